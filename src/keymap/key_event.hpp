@@ -1,0 +1,32 @@
+#pragma once
+// One key press or release, and the ordered list of them that a chord types.
+#include <cstdint>
+#include <vector>
+
+namespace plectrel {
+
+// Bit 8 of a key code marks a release; bits 0-7 are the Windows virtual-key code.
+inline constexpr std::int32_t kReleaseFlag = 0x100;
+
+struct KeyEvent {
+  std::int32_t key_code = 0;   // virtual key, plus kReleaseFlag for a release
+  std::int32_t scan_code = 0;  // the layout's scan code, bits 0-7
+
+  bool is_release() const { return (key_code & kReleaseFlag) != 0; }
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+constexpr KeyEvent key_press(std::int32_t virtual_key, std::int32_t scan_code) {
+  return {virtual_key, scan_code};
+}
+constexpr KeyEvent key_release(std::int32_t virtual_key, std::int32_t scan_code) {
+  return {virtual_key | kReleaseFlag, scan_code};
+}
+
+// What one chord types. A binding may hold no events at all; that is still a binding.
+struct Binding {
+  std::vector<KeyEvent> events;
+  friend bool operator==(const Binding&, const Binding&) = default;
+};
+
+}  // namespace plectrel

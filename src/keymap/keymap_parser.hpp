@@ -1,0 +1,31 @@
+#pragma once
+// The keymap file format: one binding per line, "THUMB FINGERS = items". The parser turns each
+// valid line into a binding and stores it in the chord table; a faulty line is reported with its
+// line number and skipped.
+#include <ostream>
+#include <string>
+
+#include "keymap/chord_code.hpp"
+#include "keymap/chord_table.hpp"
+#include "keymap/key_name_table.hpp"
+#include "keymap/modifier_scan_codes.hpp"
+#include "platform/input_services.hpp"
+
+namespace plectrel {
+
+// Everything a keymap line is parsed against, and where its messages go.
+struct KeymapContext {
+  ChordTable& table;
+  const KeyNameTable& key_names;
+  const ModifierScanCodes& modifiers;
+  InputServices& layout;  // asked VkKeyScanA and MapVirtualKeyA
+  std::ostream& messages;
+  int rejected_lines = 0;  // lines reported so far
+};
+
+// Parses one line (its line feed, if any, included) and stores its binding. Returns the line's
+// chord code when a binding was stored, -1 when the line was ignored or rejected. The line is
+// upper-cased in place outside double quotes.
+ChordCode parse_keymap_line(std::string& line, int line_number, KeymapContext& context);
+
+}  // namespace plectrel

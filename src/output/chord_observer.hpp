@@ -1,0 +1,14 @@
+#pragma once
+// Told of every chord handed to key output, before its binding is looked up (the trace output
+// prints it, so a recorded session shows what was recognized even where nothing is bound).
+#include "keymap/chord_code.hpp"
+
+namespace plectrel {
+
+class ChordObserver {
+ public:
+  virtual ~ChordObserver() = default;
+  virtual void chord_emitted(ChordCode code) = 0;
+};
+
+}  // namespace plectrel

@@ -1,0 +1,47 @@
+#pragma once
+// Key output: typing a recognized chord's binding, with the NUM latch, the lock-key rule and the
+// Shift/Control/Alt fallback for chords that have no binding of their own.
+#include <array>
+#include <cstdint>
+
+#include "keymap/chord_table.hpp"
+#include "keymap/modifier_scan_codes.hpp"
+#include "output/chord_observer.hpp"
+#include "platform/input_services.hpp"
+#include "recognizer/recognizer_state.hpp"
+
+namespace plectrel {
+
+struct KeyOutputState {
+  bool num_latch = false;
+  // Bindings that start with the press of one of these never start auto-repeat.
+  std::array<std::int32_t, 3> lock_keys{win32::VK_CAPITAL, win32::VK_NUMLOCK, win32::VK_SCROLL};
+};
+
+// The services key output works with; the chord table may be swapped between two packets.
+struct OutputServices {
+  const ChordTable* table = nullptr;
+  ModifierScanCodes modifiers;
+  InputServices* input = nullptr;
+  ChordObserver* observer = nullptr;  // may be null
+};
+
+enum class Modifier : std::uint8_t { Shift = 1, Control = 2, Alt = 4 };
+
+// A set of Modifier flags.
+struct ModifierSet {
+  std::uint8_t bits = 0;
+  bool has(Modifier m) const { return (bits & static_cast<std::uint8_t>(m)) != 0; }
+  void add(Modifier m) { bits |= static_cast<std::uint8_t>(m); }
+  bool empty() const { return bits == 0; }
+};
+
+// Emits the chord named by recognizer.last_code; may set the NUM bit in last_code and clear
+// recognizer.repeat_armed.
+void emit_chord(RecognizerState& recognizer, KeyOutputState& state, const OutputServices& services);
+
+// Sends the binding's events, wrapped in presses and releases of the modifiers in the set.
+void send_binding(const Binding& binding, ModifierSet modifiers, const ModifierScanCodes& scan_codes,
+                  InputServices& input);
+
+}  // namespace plectrel

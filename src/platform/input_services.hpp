@@ -1,0 +1,35 @@
+#pragma once
+// The five system input services the driver uses, with the Windows semantics: synthesizing key
+// and mouse input, and asking the active keyboard layout about keys and characters. The core
+// calls only this interface; each platform adapter is a thin pass-through to its system.
+#include <cstdint>
+
+#include "platform/win32_constants.hpp"
+
+namespace plectrel {
+
+class InputServices {
+ public:
+  virtual ~InputServices() = default;
+
+  // One key press (flags 0) or release (flags KEYEVENTF_KEYUP); reaches the input stream in
+  // call order. Only the low 8 bits of key and scan code exist here.
+  virtual void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
+                           std::uint32_t flags) = 0;
+
+  // MOUSEEVENTF_MOVE with signed relative amounts (dx right, dy down), or one button flag alone
+  // with dx = dy = 0.
+  virtual void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) = 0;
+
+  // Scan code of a virtual key in the active layout (map_type is MAPVK_VK_TO_VSC), or 0.
+  virtual std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) = 0;
+
+  // Low byte: virtual key typing the character; high byte: 1 Shift, 2 Ctrl, 4 Alt needed.
+  // -1 when the layout cannot type it.
+  virtual std::int16_t VkKeyScanA(char character) = 0;
+
+  // Only asked for VK_NUMLOCK: exactly 1 when NumLock is toggled on and its key is up.
+  virtual std::int16_t GetKeyState(std::int32_t virtual_key) = 0;
+};
+
+}  // namespace plectrel

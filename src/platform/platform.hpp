@@ -1,0 +1,25 @@
+#pragma once
+// What differs between operating systems, behind one set of factories. Each OS implements these
+// in src/platform/<os>/; CMake picks the folder.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/input_services.hpp"
+#include "platform/result.hpp"
+#include "platform/serial_port.hpp"
+
+namespace plectrel {
+
+// Where the keymap is read from when no "-f" file could be opened.
+std::string default_keymap_path();
+
+// The serial ports searched for the device when no --port is given (COM1 to COM3).
+std::vector<std::string> default_serial_ports();
+
+// The system's own input synthesis (the default output).
+Result<std::unique_ptr<InputServices>> open_system_input();
+
+std::unique_ptr<SerialPort> make_serial_port();
+
+}  // namespace plectrel

@@ -1,0 +1,40 @@
+#pragma once
+// A serial port as the device link uses it. The device search and the packet loop are written
+// once against this; each OS supplies one adapter.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/result.hpp"
+
+namespace plectrel {
+
+enum class ReadOutcome {
+  Byte,    // one byte delivered
+  NoData,  // nothing delivered; try again
+  Lost,    // the device is gone (hang-up, read error): the port must be re-opened
+};
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // Opens `path` read-only and exclusively; 2400 baud, 8 data bits, no parity, 1 stop bit, no
+  // flow control, DTR and RTS off; reads time out after 20 ms per byte requested.
+  virtual Status open(const std::string& path) = 0;
+
+  // One read of buffer.size() bytes within the probe time-out; the number of bytes delivered.
+  virtual Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) = 0;
+
+  // From now on reads wait until a byte arrives.
+  virtual Status set_blocking_reads() = 0;
+
+  // One blocking one-byte read.
+  virtual ReadOutcome read_byte(std::uint8_t& byte) = 0;
+
+  // Closes the port if open; true when the close succeeded.
+  virtual bool close() = 0;
+};
+
+}  // namespace plectrel

@@ -1,0 +1,63 @@
+#pragma once
+// A fake of the input services for unit tests: the US layout, a settable NumLock state, and every
+// synthesized event recorded as the same text line the trace output prints.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "output/chord_observer.hpp"
+#include "platform/input_services.hpp"
+#include "platform/portable/us_layout.hpp"
+
+namespace plectrel::testing {
+
+class RecordingInput final : public InputServices, public ChordObserver {
+ public:
+  std::vector<std::string> events;   // "key down 0x41 0x1e", "mouse move 3 -1", "chord 0x0004"
+  std::vector<std::string> calls;    // every call, layout queries included, in order
+  std::int16_t numlock_state = 0;
+
+  void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+    record(format("key %s 0x%02x 0x%02x", (flags & win32::KEYEVENTF_KEYUP) ? "up" : "down", vk,
+                  scan));
+  }
+  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
+    switch (flags) {
+      case win32::MOUSEEVENTF_MOVE: record(format("mouse move %d %d", dx, dy)); return;
+      case win32::MOUSEEVENTF_LEFTDOWN: record("mouse left down"); return;
+      case win32::MOUSEEVENTF_LEFTUP: record("mouse left up"); return;
+      case win32::MOUSEEVENTF_RIGHTDOWN: record("mouse right down"); return;
+      case win32::MOUSEEVENTF_RIGHTUP: record("mouse right up"); return;
+      case win32::MOUSEEVENTF_MIDDLEDOWN: record("mouse middle down"); return;
+      case win32::MOUSEEVENTF_MIDDLEUP: record("mouse middle up"); return;
+      default: record(format("mouse flags 0x%x %d %d", flags, dx, dy));
+    }
+  }
+  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override {
+    calls.push_back(format("MapVirtualKeyA 0x%02x %u", code, map_type));
+    return us_scan_code(code);
+  }
+  std::int16_t VkKeyScanA(char c) override {
+    calls.push_back(format("VkKeyScanA 0x%02x", static_cast<unsigned char>(c)));
+    return us_vk_key_scan(c);
+  }
+  std::int16_t GetKeyState(std::int32_t vk) override {
+    calls.push_back(format("GetKeyState 0x%02x", vk));
+    return numlock_state;
+  }
+  void chord_emitted(ChordCode code) override { record(format("chord 0x%04x", code)); }
+
+ private:
+  template <class... Args>
+  static std::string format(const char* f, Args... args) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, f, args...);
+    return buffer;
+  }
+  void record(std::string line) {
+    calls.push_back(line);
+    events.push_back(std::move(line));
+  }
+};
+
+}  // namespace plectrel::testing

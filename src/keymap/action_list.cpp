@@ -1,5 +1,6 @@
 #include "keymap/action_list.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -122,17 +123,24 @@ class ActionListReader {
   // A decimal virtual-key code. Larger numbers would reach into the release flag, so they are
   // refused, however many digits they have.
   Status read_code_item() {
-    std::uint32_t value = 0;
-    while (!cursor_.at_end() && is_digit(cursor_.peek())) {
-      if (value <= kLargestKeyCode)
-        value = value * 10 + static_cast<std::uint32_t>(cursor_.peek() - '0');
-      cursor_.advance();
-    }
+    const std::uint32_t value = read_number();
     if (value > kLargestKeyCode) return error(keymap_messages::kNumberArgumentInvalid);
     if (!append_keystroke(static_cast<std::int32_t>(value), scan_code_of(value))) {
       return too_many_events();
     }
     return step_over_separator(keymap_messages::kNumberArgumentInvalid);
+  }
+
+  // The digit run under the cursor. A value above kLargestKeyCode stays above it, but no higher,
+  // so that no run of digits can overflow.
+  std::uint32_t read_number() {
+    std::uint32_t value = 0;
+    while (!cursor_.at_end() && is_digit(cursor_.peek())) {
+      const auto digit = static_cast<std::uint32_t>(cursor_.peek() - '0');
+      value = std::min(value * 10 + digit, kLargestKeyCode + 1);
+      cursor_.advance();
+    }
+    return value;
   }
 
   // After a text or code item: blanks, then a comma or "+" (both only separate), or the end of

@@ -104,20 +104,23 @@ class ActionListReader {
     if (key_scan == kCannotBeTyped) return error(keymap_messages::kCharacterCannotBeTyped);
     const std::int32_t virtual_key = key_scan & 0xFF;
     const std::int32_t scan_code = scan_code_of(static_cast<std::uint32_t>(virtual_key));
-    for (const CharacterModifier& modifier : kCharacterModifiers) {
-      if ((key_scan & modifier.shift_state_bit) == 0) continue;
-      if (!append(key_press(modifier.virtual_key, context_.modifiers.*modifier.scan_code))) {
-        return too_many_events();
-      }
-    }
-    if (!append_keystroke(virtual_key, scan_code)) return too_many_events();
-    for (const CharacterModifier& modifier : kCharacterModifiers) {
-      if ((key_scan & modifier.shift_state_bit) == 0) continue;
-      if (!append(key_release(modifier.virtual_key, context_.modifiers.*modifier.scan_code))) {
-        return too_many_events();
-      }
+    if (!append_modifiers(key_scan, key_press) || !append_keystroke(virtual_key, scan_code) ||
+        !append_modifiers(key_scan, key_release)) {
+      return too_many_events();
     }
     return ok_status();
+  }
+
+  // One event per modifier that `key_scan` asks for, made by `make_event` (press or release).
+  [[nodiscard]] bool append_modifiers(std::int16_t key_scan,
+                                      KeyEvent (*make_event)(std::int32_t, std::int32_t)) {
+    for (const CharacterModifier& modifier : kCharacterModifiers) {
+      if ((key_scan & modifier.shift_state_bit) == 0) continue;
+      if (!append(make_event(modifier.virtual_key, context_.modifiers.*modifier.scan_code))) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // A decimal virtual-key code. Larger numbers would reach into the release flag, so they are

@@ -110,7 +110,7 @@ const WindowCase kWindowCases[] = {
 
 TEST(TiltHistory, WindowGrowsWithTheLargerAcceleratedTilt) {
   for (const WindowCase& c : kWindowCases) {
-    SCOPED_TRACE(testing::Message() << "tx " << c.tx << " ty " << c.ty);
+    SCOPED_TRACE(::testing::Message() << "tx " << c.tx << " ty " << c.ty);
     TiltHistory history = history_holding(c.tx, c.ty);
     const TiltUpdate update = update_tilt_history(history, c.tx, c.ty);
     EXPECT_EQ(std::max(std::abs(update.ax), std::abs(update.ay)), c.accelerated);

@@ -6,10 +6,12 @@
 namespace plectrel {
 namespace {
 
-// Ring positions wrap in both directions: one before 0 is the last entry.
+// Ring positions wrap in both directions: one before 0 is the last entry. Positions are at most
+// one lap away from the ring (the window never exceeds the ring).
 std::int32_t wrap(std::int32_t index) {
-  const std::int32_t r = index % kTiltRingSize;
-  return r < 0 ? r + kTiltRingSize : r;
+  if (index < 0) return index + kTiltRingSize;
+  if (index >= kTiltRingSize) return index - kTiltRingSize;
+  return index;
 }
 
 const TiltEntry& entry_at(const TiltHistory& history, std::int32_t index) {
@@ -54,10 +56,12 @@ PointerMotion sum_tilt_window(const TiltHistory& history, std::int32_t n, std::i
   // The deltas telescope: their sum is the change of ax (ay) over the last n packets.
   std::int32_t x_sum = 0;
   std::int32_t y_sum = 0;
-  for (std::int32_t back = n - 1; back >= 0; --back) {
-    const TiltEntry& entry = entry_at(history, history.index - back);
+  std::int32_t position = wrap(history.index - (n - 1));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const TiltEntry& entry = history.ring[static_cast<std::size_t>(position)];
     x_sum += entry.x_delta;
     y_sum += entry.y_delta;
+    position = wrap(position + 1);
   }
   return {(x_sum * 7) / (n * divisor), (y_sum * 7) / (n * divisor)};
 }

@@ -1,1 +1,17 @@
-int main() { return 0; }
+#include <iostream>
+
+#include "core/run.hpp"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const plectrel::RunEnvironment env{
+      plectrel::default_keymap_path(),
+      plectrel::default_serial_ports(),
+      std::cout,
+      std::cerr,
+      std::cin,
+      plectrel::open_system_input,
+      plectrel::make_serial_port,
+  };
+  return plectrel::run_plectrel(args, env);
+}

@@ -30,6 +30,8 @@ constexpr FingerButton finger_button(ChordCode code, int finger) {
   return static_cast<FingerButton>((code >> (2 * finger)) & 3);
 }
 
-constexpr bool is_chord_code(ChordCode code) { return code >= 0 && code <= kMaxChordCode; }
+constexpr bool is_chord_code(ChordCode code) {
+  return code >= 0 && code <= kMaxChordCode;
+}
 
 }  // namespace plectrel

@@ -16,9 +16,12 @@ struct ModifierScanCodes {
 
 inline ModifierScanCodes obtain_modifier_scan_codes(InputServices& input) {
   ModifierScanCodes codes;
-  codes.shift = static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_SHIFT, win32::MAPVK_VK_TO_VSC));
-  codes.control = static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_CONTROL, win32::MAPVK_VK_TO_VSC));
-  codes.alt = static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_MENU, win32::MAPVK_VK_TO_VSC));
+  codes.shift =
+      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_SHIFT, win32::MAPVK_VK_TO_VSC));
+  codes.control =
+      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_CONTROL, win32::MAPVK_VK_TO_VSC));
+  codes.alt =
+      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_MENU, win32::MAPVK_VK_TO_VSC));
   return codes;
 }
 

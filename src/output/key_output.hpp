@@ -41,7 +41,7 @@ struct ModifierSet {
 void emit_chord(RecognizerState& recognizer, KeyOutputState& state, const OutputServices& services);
 
 // Sends the binding's events, wrapped in presses and releases of the modifiers in the set.
-void send_binding(const Binding& binding, ModifierSet modifiers, const ModifierScanCodes& scan_codes,
-                  InputServices& input);
+void send_binding(const Binding& binding, ModifierSet modifiers,
+                  const ModifierScanCodes& scan_codes, InputServices& input);
 
 }  // namespace plectrel

@@ -17,8 +17,13 @@ std::string default_keymap_path();
 // The serial ports searched for the device when no --port is given (COM1 to COM3).
 std::vector<std::string> default_serial_ports();
 
+enum class SystemInputUse {
+  LayoutOnly,  // only the layout is asked (--check): no device is created, nothing is typed
+  Synthesize,  // the driver types through it
+};
+
 // The system's own input synthesis (the default output).
-Result<std::unique_ptr<InputServices>> open_system_input();
+Result<std::unique_ptr<InputServices>> open_system_input(SystemInputUse use);
 
 std::unique_ptr<SerialPort> make_serial_port();
 

@@ -29,6 +29,8 @@ class [[nodiscard]] Result {
 // Success or an error, for operations without a value.
 struct Done {};
 using Status = Result<Done>;
-inline Status ok_status() { return Done{}; }
+inline Status ok_status() {
+  return Done{};
+}
 
 }  // namespace plectrel

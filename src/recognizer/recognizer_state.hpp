@@ -9,9 +9,9 @@ namespace plectrel {
 struct RecognizerState {
   ChordCode previous_code = 0;
   ChordCode current_code = 0;
-  ChordCode last_code = kNoChord;  // most recently handed to key output; may gain the NUM bit
-  bool pending = false;            // the code grew since the last release step
-  bool repeat_armed = false;       // the last code may start repeating
+  ChordCode last_code = kNoChord;    // most recently handed to key output; may gain the NUM bit
+  bool pending = false;              // the code grew since the last release step
+  bool repeat_armed = false;         // the last code may start repeating
   std::int32_t hold_counter = 0;     // 0 .. 15
   std::int32_t release_counter = 0;  // 0 .. 20, packets since the last release step
 };

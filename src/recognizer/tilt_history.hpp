@@ -11,8 +11,8 @@ inline constexpr int kTiltRingSize = 15;
 
 struct TiltEntry {
   std::int32_t tx = 0;
-  std::int32_t ty = 0;        // as decoded, with the invert-Y sign in force then
-  std::int32_t x_delta = 0;   // this packet's ax minus the previous packet's ax
+  std::int32_t ty = 0;       // as decoded, with the invert-Y sign in force then
+  std::int32_t x_delta = 0;  // this packet's ax minus the previous packet's ax
   std::int32_t y_delta = 0;
 };
 

@@ -2,10 +2,24 @@
 
 namespace plectrel {
 
-std::string default_keymap_path() { return "/etc/plectrel/plec_defaults.ini"; }
+std::string default_keymap_path() {
+  return "/etc/plectrel/plec_defaults.ini";
+}
 
 std::vector<std::string> default_serial_ports() {
   return {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"};
+}
+
+}  // namespace plectrel
+
+namespace plectrel {
+
+Result<std::unique_ptr<InputServices>> open_system_input(SystemInputUse /*use*/) {
+  return Error{"no system input output on Linux yet; use --output trace"};
+}
+
+std::unique_ptr<SerialPort> make_serial_port() {
+  return nullptr;
 }
 
 }  // namespace plectrel

@@ -2,7 +2,7 @@
 // The trace output: every synthesized key and mouse event, and every chord handed to key output,
 // as one line of text, flushed at once. The layout is the US table and NumLock reads as off, so
 // a trace is the same on every machine.
-#include <cstdio>
+#include <ostream>
 
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
@@ -11,7 +11,7 @@ namespace plectrel {
 
 class TraceOutput final : public InputServices, public ChordObserver {
  public:
-  explicit TraceOutput(std::FILE* out = stdout) : out_(out) {}
+  explicit TraceOutput(std::ostream& out) : out_(out) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
@@ -22,7 +22,7 @@ class TraceOutput final : public InputServices, public ChordObserver {
 
  private:
   void line(const char* format, ...);
-  std::FILE* out_;
+  std::ostream& out_;
 };
 
 }  // namespace plectrel

@@ -1,0 +1,79 @@
+#include "core/command_line.hpp"
+
+#include <functional>
+#include <map>
+
+namespace plectrel {
+namespace {
+
+std::optional<OutputKind> output_kind_named(const std::string& name) {
+  if (name == "trace") return OutputKind::Trace;
+  if (name == "system") return OutputKind::System;
+  return std::nullopt;
+}
+
+// Options that take the next argument as their value.
+using ValueOption = std::function<void(CommandLine&, const std::string&)>;
+
+const std::map<std::string, ValueOption>& value_options() {
+  static const std::map<std::string, ValueOption> options = {
+      {"-f", [](CommandLine& c, const std::string& v) { c.keymap_paths.push_back(v); }},
+      {"--output",
+       [](CommandLine& c, const std::string& v) {
+         if (auto kind = output_kind_named(v)) {
+           c.output = *kind;
+         } else {
+           c.problems.push_back("unknown output \"" + v + "\" (use trace or system)");
+         }
+       }},
+      {"--replay", [](CommandLine& c, const std::string& v) { c.replay_path = v; }},
+      {"--port", [](CommandLine& c, const std::string& v) { c.ports.push_back(v); }},
+  };
+  return options;
+}
+
+const std::map<std::string, RunMode>& mode_options() {
+  static const std::map<std::string, RunMode> options = {
+      {"--check", RunMode::Check}, {"--help", RunMode::Help}, {"--version", RunMode::Version}};
+  return options;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (auto mode = mode_options().find(arg); mode != mode_options().end()) {
+      // --help and --version win over --check wherever they stand.
+      if (line.mode == RunMode::Drive || mode->second != RunMode::Check) line.mode = mode->second;
+      continue;
+    }
+    auto option = value_options().find(arg);
+    if (option == value_options().end()) continue;  // not ours: ignored
+    if (i + 1 == args.size()) {
+      // A trailing "-f" does nothing; the other options need their value.
+      if (arg != "-f") line.problems.push_back(arg + " needs a value");
+      continue;
+    }
+    option->second(line, args[++i]);
+  }
+  return line;
+}
+
+std::string usage_text() {
+  return "Usage: plectrel [-f KEYMAP]... [options]\n"
+         "\n"
+         "Reads the chord keyboard on a serial port and types its chords as key presses.\n"
+         "\n"
+         "  -f KEYMAP         load a keymap file (repeatable; later lines replace earlier ones);\n"
+         "                    without one the default keymap is loaded\n"
+         "  --port PATH       use this serial port instead of searching the default ones\n"
+         "  --replay FILE     read the device's bytes from FILE (- for standard input)\n"
+         "  --output trace    print each key and mouse event instead of synthesizing it\n"
+         "  --check           load the keymaps, report faulty lines, and stop\n"
+         "  --help            show this text\n"
+         "  --version         show the version\n";
+}
+
+}  // namespace plectrel

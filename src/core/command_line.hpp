@@ -1,0 +1,34 @@
+#pragma once
+// The command line: "-f PATH" (repeatable) names keymap files; a few long options in exactly
+// this spelling; every other argument is ignored.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plectrel {
+
+enum class OutputKind { System, Trace };
+
+enum class RunMode {
+  Drive,  // find the device (or replay a file) and type
+  Check,  // load the keymaps, report, and stop
+  Help,
+  Version,
+};
+
+struct CommandLine {
+  std::vector<std::string> keymap_paths;  // in the order given
+  OutputKind output = OutputKind::System;
+  RunMode mode = RunMode::Drive;
+  std::optional<std::string> replay_path;  // "-" for standard input
+  std::vector<std::string> ports;          // replaces the default port list when given
+  std::vector<std::string> problems;       // options given without a usable value
+};
+
+// `args` excludes the program name.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string usage_text();
+
+}  // namespace plectrel

@@ -1,0 +1,94 @@
+#include "core/run.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "core/command_line.hpp"
+#include "core/device_link.hpp"
+#include "core/packet_pump.hpp"
+#include "core/replay.hpp"
+#include "core/startup.hpp"
+#include "platform/portable/trace_output.hpp"
+
+namespace plectrel {
+namespace {
+
+// The chosen output, and the observer of recognized chords where the output has one.
+struct Output {
+  std::unique_ptr<InputServices> input;
+  ChordObserver* observer = nullptr;
+};
+
+Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
+  if (line.output == OutputKind::Trace) {
+    auto trace = std::make_unique<TraceOutput>(env.out);
+    ChordObserver* observer = trace.get();
+    return Output{std::move(trace), observer};
+  }
+  const auto use =
+      line.mode == RunMode::Check ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
+  auto system = env.open_system_input(use);
+  if (!system) return system.error();
+  return Output{std::move(system.value()), nullptr};
+}
+
+int replay_file(const std::string& path, PacketPump& pump, const RunEnvironment& env) {
+  if (path == "-") {
+    replay_stream(env.in, pump);
+    return 0;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    env.err << "plectrel: cannot open replay file " << path << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  replay_stream(file, pump);
+  return 0;
+}
+
+int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEnvironment& env) {
+  switch_numlock_off(*output.input);
+  DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
+  OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
+  PacketPump pump(state, services);
+  if (line.replay_path) return replay_file(*line.replay_path, pump, env);
+  const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
+  auto port = env.make_serial_port();
+  return run_device_link(ports, port.get(), pump, env.err);
+}
+
+}  // namespace
+
+int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
+  const CommandLine line = parse_command_line(args);
+  if (line.mode == RunMode::Help) {
+    env.out << usage_text();
+    return 0;
+  }
+  if (line.mode == RunMode::Version) {
+    env.out << "plectrel " << PLECTREL_VERSION << "\n";
+    return 0;
+  }
+  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  if (!line.problems.empty()) return 1;
+
+  print_banner(env.out);
+  auto output = open_output(line, env);
+  if (!output) {
+    env.err << "plectrel: " << output.error().message << "\n";
+    return 1;
+  }
+  Keymaps keymaps(*output.value().input);
+  const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
+                                                *output.value().input, env.out);
+  if (line.mode == RunMode::Check) {
+    env.out << keymaps.table.bound_count() << " bindings, " << loaded.rejected_lines
+            << " lines rejected\n";
+    return loaded.loaded && loaded.rejected_lines == 0 ? 0 : 1;
+  }
+  if (!loaded.loaded) return 1;
+  return drive(line, keymaps, output.value(), env);
+}
+
+}  // namespace plectrel

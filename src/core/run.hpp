@@ -1,0 +1,29 @@
+#pragma once
+// The whole program behind main: start-up, then replay or the device link.
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace plectrel {
+
+// What the program takes from its surroundings; main fills it from the platform, tests with
+// fakes.
+struct RunEnvironment {
+  std::string default_keymap_path;
+  std::vector<std::string> default_ports;
+  std::ostream& out;
+  std::ostream& err;
+  std::istream& in;  // for --replay -
+  std::function<Result<std::unique_ptr<InputServices>>(SystemInputUse)> open_system_input;
+  std::function<std::unique_ptr<SerialPort>()> make_serial_port;
+};
+
+// `args` excludes the program name. Returns the exit status.
+int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env);
+
+}  // namespace plectrel

@@ -1,0 +1,42 @@
+#pragma once
+// The start-up steps that come before the device: the banner, the shared tables, the keymaps
+// and the NumLock state.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "keymap/chord_table.hpp"
+#include "keymap/key_name_table.hpp"
+#include "keymap/modifier_scan_codes.hpp"
+#include "platform/input_services.hpp"
+
+namespace plectrel {
+
+void print_banner(std::ostream& out);
+
+// The keymap side of the driver, built once at start-up.
+struct Keymaps {
+  explicit Keymaps(InputServices& layout)
+      : modifiers(obtain_modifier_scan_codes(layout)), key_names(layout) {}
+
+  ModifierScanCodes modifiers;  // asked first, in the order Shift, Control, Alt
+  ChordTable table;
+  KeyNameTable key_names;
+};
+
+struct KeymapLoadOutcome {
+  bool loaded = false;     // some keymap file could be opened
+  int rejected_lines = 0;  // lines reported
+};
+
+// Loads every "-f" path in order; when none of them could be opened, the default path instead.
+// Prints the two default-keymap messages when that cannot be opened either.
+KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
+                               const std::string& default_path, Keymaps& keymaps,
+                               InputServices& layout, std::ostream& out);
+
+// Switches the system's NumLock off when it is on and its key is up, so that it starts off like
+// the driver's NUM latch.
+void switch_numlock_off(InputServices& input);
+
+}  // namespace plectrel

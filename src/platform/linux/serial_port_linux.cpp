@@ -177,6 +177,10 @@ Status LinuxSerialPort::set_blocking_reads() {
 }
 
 ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
+  if (arrived_next_ < arrived_count_) {
+    byte = arrived_[arrived_next_++];
+    return ReadOutcome::Byte;
+  }
   switch (wait_for_data(std::nullopt)) {
     case Wake::Readable:
       break;
@@ -186,13 +190,20 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
     case Wake::Gone:
       return ReadOutcome::Lost;
   }
-  const ssize_t got = ::read(descriptor_, &byte, 1);
-  if (got == 1) return ReadOutcome::Byte;
+  // Whatever has arrived, in one call; with VMIN 1 the read never waits for more.
+  const ssize_t got = ::read(descriptor_, arrived_.data(), arrived_.size());
+  if (got > 0) {
+    arrived_count_ = static_cast<std::size_t>(got);
+    arrived_next_ = 1;
+    byte = arrived_[0];
+    return ReadOutcome::Byte;
+  }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadOutcome::NoData;
   return ReadOutcome::Lost;  // end of file (hung up) or a read error
 }
 
 bool LinuxSerialPort::close() {
+  arrived_count_ = arrived_next_ = 0;
   if (descriptor_ < 0) return true;
   bool released = true;
   if (exclusive_) {

@@ -2,6 +2,7 @@
 // The serial port through termios: read-only, exclusive, raw 2400 8N1 without flow control,
 // DTR and RTS off. Every wait polls the port together with the stop signals, so no read blocks
 // past a stop request and no wait spins.
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -38,6 +39,11 @@ class LinuxSerialPort final : public SerialPort {
 
   int descriptor_ = -1;
   bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
+  // Bytes that had already arrived when the last byte was read: handed out one by one without
+  // another system call. Nothing waits here that the port had not delivered.
+  std::array<std::uint8_t, 64> arrived_{};
+  std::size_t arrived_count_ = 0;
+  std::size_t arrived_next_ = 0;
   StopSignals stop_;
 };
 

@@ -1,0 +1,370 @@
+// How long a typed chord takes through the serial link, and what the link costs while nothing
+// happens.
+//
+// Latency: chords are fed to a pseudo-terminal that the real plectrel executable reads
+// (--port, --output trace), and the time is taken from writing the last byte of the releasing
+// packet to the first trace line on the driver's standard output. A minimal reader of another
+// pseudo-terminal of the same kind (one byte per read, one line written per released chord) is
+// measured in the same run, chord for chord in turns, as the floor that the system sets.
+//
+// Idle cost: the driver's CPU time over a stretch with the device connected but still (idle
+// packets at 2400 baud), and over one with the device gone (the driver waiting for it).
+//
+//   plectrel_latency [--chords N] [--idle-seconds S] [--plectrel PATH] [--only latency|idle]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recognizer/packet.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "plectrel_latency: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+struct Options {
+  int chords = 3000;
+  int idle_seconds = 10;
+  std::string plectrel = PLECTREL_EXECUTABLE;
+  std::string only;  // "latency" or "idle": just that part
+};
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--chords") options.chords = std::atoi(argv[i + 1]);
+    if (name == "--idle-seconds") options.idle_seconds = std::atoi(argv[i + 1]);
+    if (name == "--plectrel") options.plectrel = argv[i + 1];
+    if (name == "--only") options.only = argv[i + 1];
+  }
+  return options;
+}
+
+// The device's side of a serial port. The slave descriptor stays open here only to see how much
+// of what was written the reader has not taken yet.
+struct Line {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+
+  void send(const std::string& bytes) const {
+    if (::write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      die("write to the pseudo-terminal");
+    }
+  }
+
+  void wait_until_taken() const {
+    for (int unread = 1; unread > 0;) {
+      if (::ioctl(slave, TIOCINQ, &unread) != 0) die("TIOCINQ");
+      if (unread > 0) std::this_thread::sleep_for(100us);
+    }
+  }
+
+  void unplug() {
+    ::close(master);
+    ::close(slave);
+    master = slave = -1;
+  }
+};
+
+Line open_line() {
+  termios raw{};
+  ::cfmakeraw(&raw);
+  char name[128] = {};
+  Line line;
+  if (::openpty(&line.master, &line.slave, name, &raw, nullptr) != 0) die("openpty");
+  ::fcntl(line.master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(line.slave, F_SETFD, FD_CLOEXEC);
+  line.path = name;
+  return line;
+}
+
+std::string packets(std::initializer_list<plectrel::ChordCode> codes) {
+  std::string bytes;
+  for (auto code : codes) {
+    const auto packet = plectrel::encode_packet(code, plectrel::MouseMode::Off, 0, 0);
+    bytes.append(packet.begin(), packet.end());
+  }
+  return bytes;
+}
+
+// A process reading one line and answering on a pipe.
+struct Reader {
+  pid_t pid = -1;
+  int output = -1;
+
+  // Waits for `lines` complete lines; the time the first byte of them arrived.
+  Clock::time_point await_lines(int lines) const {
+    Clock::time_point first{};
+    char chunk[512];
+    while (lines > 0) {
+      pollfd ready{output, POLLIN, 0};
+      if (::poll(&ready, 1, 10'000) != 1) die("no answer within 10 s");
+      const ssize_t got = ::read(output, chunk, sizeof chunk);
+      if (got <= 0) die("reader ended");
+      if (first == Clock::time_point{}) first = Clock::now();
+      lines -= static_cast<int>(std::count(chunk, chunk + got, '\n'));
+    }
+    return first;
+  }
+
+  long long cpu_ns() const {
+    clockid_t clock;
+    timespec used{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) {
+      die("CPU clock");
+    }
+    return used.tv_sec * 1'000'000'000LL + used.tv_nsec;
+  }
+
+  void end() const {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    const auto deadline = Clock::now() + 5s;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        std::fprintf(stderr, "plectrel_latency: process %d ignored SIGTERM\n", pid);
+        ::kill(pid, SIGKILL);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ::close(output);
+  }
+};
+
+Reader start_driver(const Options& options, const std::string& keymap, const std::string& port) {
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) die("pipe2");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {options.plectrel, "-f",     keymap, "--port",
+                                   port,             "--output", "trace"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  Reader driver;
+  if (posix_spawn(&driver.pid, options.plectrel.c_str(), &actions, nullptr, argv.data(),
+                  environ) != 0) {
+    die("spawning " + options.plectrel);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  driver.output = pipe_ends[0];
+  return driver;
+}
+
+// The least any program can do: read a byte at a time, frame packets, and write a line when a
+// chord is let go.
+[[noreturn]] void minimal_reader(const std::string& path) {
+  const int port = ::open(path.c_str(), O_RDONLY | O_NOCTTY);
+  if (port < 0) ::_exit(1);
+  unsigned char packet[5];
+  int position = 0;
+  int previous_code = 0;
+  for (;;) {
+    unsigned char byte;
+    if (::read(port, &byte, 1) != 1) ::_exit(0);
+    if (position == 0 && (byte & 0x80) != 0) continue;
+    packet[position++] = byte;
+    if (position < 5) continue;
+    position = 0;
+    const int code = (packet[0] & 0x7F) | ((packet[1] & 0x3F) << 7);
+    if (code < previous_code) {
+      static const char line[] = "released\n";
+      if (::write(1, line, sizeof line - 1) < 0) ::_exit(1);
+    }
+    previous_code = code;
+  }
+}
+
+Reader start_minimal_reader(const std::string& path) {
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) die("pipe2");
+  Reader reader;
+  reader.pid = ::fork();
+  if (reader.pid < 0) die("fork");
+  if (reader.pid == 0) {
+    ::dup2(pipe_ends[1], 1);
+    minimal_reader(path);
+  }
+  ::close(pipe_ends[1]);
+  reader.output = pipe_ends[0];
+  return reader;
+}
+
+// One chord through `line` to `reader`: everything but the last byte of the release is sent and
+// taken first, so the time covers one byte's way from the line to the answer.
+std::chrono::nanoseconds time_one_chord(const Line& line, const Reader& reader, int answer_lines,
+                                        plectrel::ChordCode code) {
+  const std::string bytes = packets({code, 0});
+  line.send(bytes.substr(0, bytes.size() - 1));
+  line.wait_until_taken();
+  std::this_thread::sleep_for(200us);  // back in its read, not still handling the bytes
+  line.send(bytes.substr(bytes.size() - 1));
+  const auto sent = Clock::now();
+  return reader.await_lines(answer_lines) - sent;
+}
+
+struct Spread {
+  double median_us;
+  double p99_us;
+};
+
+Spread spread_of(std::vector<std::chrono::nanoseconds> times) {
+  std::sort(times.begin(), times.end());
+  const auto at = [&](double fraction) {
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(times.size() - 1));
+    return std::chrono::duration<double, std::micro>(times[index]).count();
+  };
+  return {at(0.5), at(0.99)};
+}
+
+std::string write_keymap() {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("plectrel-latency-" + std::to_string(::getpid()) + ".ini");
+  std::ofstream(path) << "0 0L00 = \"a\"\n0 0M00 = \"b\"\n";
+  return path.string();
+}
+
+// The trace of one chord: the chord line, then the key's press and release.
+constexpr int kTraceLinesPerChord = 3;
+
+void measure_latency(const Options& options, const std::string& keymap) {
+  Line driver_line = open_line();
+  driver_line.send(packets({0, 0, 0, 0}));  // the probe
+  Reader driver = start_driver(options, keymap, driver_line.path);
+  Line reader_line = open_line();
+  Reader reader = start_minimal_reader(reader_line.path);
+
+  std::vector<std::chrono::nanoseconds> driver_times;
+  std::vector<std::chrono::nanoseconds> reader_times;
+  for (int i = 0; i < options.chords; ++i) {
+    const plectrel::ChordCode code = (i % 2 == 0) ? 0x04 : 0x08;
+    // In turns, each first every other time: neither gains from what the other left warm.
+    const auto time_driver = [&] {
+      driver_times.push_back(time_one_chord(driver_line, driver, kTraceLinesPerChord, code));
+    };
+    const auto time_reader = [&] {
+      reader_times.push_back(time_one_chord(reader_line, reader, 1, code));
+    };
+    if (i % 4 < 2) {
+      time_driver();
+      time_reader();
+    } else {
+      time_reader();
+      time_driver();
+    }
+  }
+  driver.end();
+  reader.end();
+
+  const Spread of_driver = spread_of(driver_times);
+  const Spread of_reader = spread_of(reader_times);
+  std::printf("latency over %d chords, last byte of the release to the first line:\n",
+              options.chords);
+  std::printf("  driver          median %7.1f us   p99 %7.1f us\n", of_driver.median_us,
+              of_driver.p99_us);
+  std::printf("  minimal reader  median %7.1f us   p99 %7.1f us\n", of_reader.median_us,
+              of_reader.p99_us);
+  std::printf("  ratio           median %7.2f      p99 %7.2f\n",
+              of_driver.median_us / of_reader.median_us, of_driver.p99_us / of_reader.p99_us);
+}
+
+// How an idle device's bytes reach the port: one at a time as 2400 baud delivers them (a UART
+// interrupting per byte, most USB adapters), or a packet at a time (an adapter that gathers
+// bytes for a while before passing them on).
+enum class Pacing { Byte, Packet };
+
+// Idle packets to every line at the device's rate, 240 bytes a second, until `stretch` has
+// passed.
+void send_idle_stream(const std::vector<const Line*>& lines, Pacing pacing,
+                      std::chrono::seconds stretch) {
+  const std::string idle = packets({0});
+  const std::size_t chunk = pacing == Pacing::Byte ? 1 : idle.size();
+  const auto chunk_time = std::chrono::microseconds(1'000'000 / 240) * chunk;
+  const auto end = Clock::now() + stretch;
+  auto due = Clock::now();
+  for (std::size_t offset = 0; Clock::now() < end; offset = (offset + chunk) % idle.size()) {
+    due += chunk_time;
+    std::this_thread::sleep_until(due);
+    for (const Line* line : lines) line->send(idle.substr(offset, chunk));
+  }
+}
+
+double milliseconds(long long nanoseconds) {
+  return static_cast<double>(nanoseconds) / 1e6;
+}
+
+void measure_idle(const Options& options, const std::string& keymap) {
+  const std::chrono::seconds stretch(options.idle_seconds);
+  Line driver_line = open_line();
+  driver_line.send(packets({0, 0, 0, 0}));
+  const std::string link = keymap + ".port";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(driver_line.path, link);
+  Reader driver = start_driver(options, keymap, link);
+  driver_line.send(packets({0x04, 0}));
+  driver.await_lines(kTraceLinesPerChord);  // linked and reading
+  Line reader_line = open_line();
+  Reader reader = start_minimal_reader(reader_line.path);
+
+  std::printf("idle CPU time over %d s, device connected and still (idle packets at 2400 baud):\n",
+              options.idle_seconds);
+  for (Pacing pacing : {Pacing::Byte, Pacing::Packet}) {
+    const long long driver_before = driver.cpu_ns();
+    const long long reader_before = reader.cpu_ns();
+    send_idle_stream({&driver_line, &reader_line}, pacing, stretch);
+    std::printf("  %s at a time: driver %6.2f ms, minimal reader %6.2f ms\n",
+                pacing == Pacing::Byte ? "a byte  " : "a packet",
+                milliseconds(driver.cpu_ns() - driver_before),
+                milliseconds(reader.cpu_ns() - reader_before));
+  }
+  reader.end();
+
+  std::filesystem::remove(link);  // gone for good: every attempt to re-open it fails
+  driver_line.unplug();
+  std::this_thread::sleep_for(100ms);
+  const long long gone_before = driver.cpu_ns();
+  std::this_thread::sleep_for(stretch);
+  std::printf("idle CPU time over %d s, device gone (driver waiting for it): driver %6.2f ms\n",
+              options.idle_seconds, milliseconds(driver.cpu_ns() - gone_before));
+  driver.end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
+  const std::string keymap = write_keymap();
+  if (options.only != "idle") measure_latency(options, keymap);
+  std::fflush(stdout);
+  if (options.only != "latency") measure_idle(options, keymap);
+  std::filesystem::remove(keymap);
+  return 0;
+}

@@ -163,14 +163,14 @@ Reader start_driver(const Options& options, const std::string& keymap, const std
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {options.plectrel, "-f",     keymap, "--port",
-                                   port,             "--output", "trace"};
+  std::vector<std::string> args = {options.plectrel, "-f",   keymap, "--port", port,
+                                   "--output",       "trace"};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   Reader driver;
-  if (posix_spawn(&driver.pid, options.plectrel.c_str(), &actions, nullptr, argv.data(),
-                  environ) != 0) {
+  if (posix_spawn(&driver.pid, options.plectrel.c_str(), &actions, nullptr, argv.data(), environ) !=
+      0) {
     die("spawning " + options.plectrel);
   }
   posix_spawn_file_actions_destroy(&actions);

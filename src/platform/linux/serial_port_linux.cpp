@@ -27,12 +27,16 @@ int open_read_only(const std::string& path) {
   return descriptor;
 }
 
+Error held_by_another_program() {
+  return Error{std::string(std::strerror(EBUSY)) + " (held by another program)"};
+}
+
 // Exclusive mode keeps other programs from opening the port while the driver has it. Root may
 // open an exclusive terminal anyway, so a port already in exclusive mode counts as held.
 Status claim_exclusive(int descriptor) {
   int held = 0;
   if (::ioctl(descriptor, TIOCGEXCL, &held) != 0) return os_error("TIOCGEXCL");
-  if (held != 0) return Error{std::string(std::strerror(EBUSY)) + " (held by another program)"};
+  if (held != 0) return held_by_another_program();
   if (::ioctl(descriptor, TIOCEXCL) != 0) return os_error("TIOCEXCL");
   return ok_status();
 }
@@ -119,6 +123,7 @@ int milliseconds_until(Clock::time_point deadline) {
 Status LinuxSerialPort::open(const std::string& path) {
   close();
   descriptor_ = open_read_only(path);
+  if (descriptor_ < 0 && errno == EBUSY) return held_by_another_program();
   if (descriptor_ < 0) return Error{std::strerror(errno)};
   Status ready = claim_exclusive(descriptor_);
   if (ready) {

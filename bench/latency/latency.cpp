@@ -5,10 +5,12 @@
 // (--port, --output trace), and the time is taken from writing the last byte of the releasing
 // packet to the first trace line on the driver's standard output. A minimal reader of another
 // pseudo-terminal of the same kind (one byte per read, one line written per released chord) is
-// measured in the same run, chord for chord in turns, as the floor that the system sets.
+// measured in the same run, chord for chord in turns, as the floor that the system sets; so is
+// the same reader waiting in poll() first, as the driver does.
 //
 // Idle cost: the driver's CPU time over a stretch with the device connected but still (idle
-// packets at 2400 baud), and over one with the device gone (the driver waiting for it).
+// packets at 2400 baud, next to the minimal reader fed the same; then no bytes at all), and over
+// one with the device gone (the driver waiting for it).
 //
 //   plectrel_latency [--chords N] [--idle-seconds S] [--plectrel PATH] [--only latency|idle]
 #include <fcntl.h>
@@ -179,9 +181,14 @@ Reader start_driver(const Options& options, const std::string& keymap, const std
   return driver;
 }
 
-// The least any program can do: read a byte at a time, frame packets, and write a line when a
-// chord is let go.
-[[noreturn]] void minimal_reader(const std::string& path) {
+enum class ReaderWait {
+  InRead,  // blocked in read(), as the least any program can do
+  InPoll,  // blocked in poll() on the port, then read(): what the driver does so that SIGINT
+           // and SIGTERM can end its wait without a race
+};
+
+// Reads a byte at a time, frames packets, and writes a line when a chord is let go.
+[[noreturn]] void minimal_reader(const std::string& path, ReaderWait wait) {
   const int port = ::open(path.c_str(), O_RDONLY | O_NOCTTY);
   if (port < 0) ::_exit(1);
   unsigned char packet[5];
@@ -189,6 +196,8 @@ Reader start_driver(const Options& options, const std::string& keymap, const std
   int previous_code = 0;
   for (;;) {
     unsigned char byte;
+    pollfd ready{port, POLLIN, 0};
+    if (wait == ReaderWait::InPoll && ::poll(&ready, 1, -1) != 1) ::_exit(1);
     if (::read(port, &byte, 1) != 1) ::_exit(0);
     if (position == 0 && (byte & 0x80) != 0) continue;
     packet[position++] = byte;
@@ -203,7 +212,7 @@ Reader start_driver(const Options& options, const std::string& keymap, const std
   }
 }
 
-Reader start_minimal_reader(const std::string& path) {
+Reader start_minimal_reader(const std::string& path, ReaderWait wait) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) die("pipe2");
   Reader reader;
@@ -211,7 +220,7 @@ Reader start_minimal_reader(const std::string& path) {
   if (reader.pid < 0) die("fork");
   if (reader.pid == 0) {
     ::dup2(pipe_ends[1], 1);
-    minimal_reader(path);
+    minimal_reader(path, wait);
   }
   ::close(pipe_ends[1]);
   reader.output = pipe_ends[0];
@@ -255,45 +264,48 @@ std::string write_keymap() {
 // The trace of one chord: the chord line, then the key's press and release.
 constexpr int kTraceLinesPerChord = 3;
 
-void measure_latency(const Options& options, const std::string& keymap) {
-  Line driver_line = open_line();
-  driver_line.send(packets({0, 0, 0, 0}));  // the probe
-  Reader driver = start_driver(options, keymap, driver_line.path);
-  Line reader_line = open_line();
-  Reader reader = start_minimal_reader(reader_line.path);
+// One reader of its own line, and the times it took.
+struct Contestant {
+  const char* name;
+  Line line;
+  Reader reader;
+  int answer_lines;
+  std::vector<std::chrono::nanoseconds> times;
+};
 
-  std::vector<std::chrono::nanoseconds> driver_times;
-  std::vector<std::chrono::nanoseconds> reader_times;
+void measure_latency(const Options& options, const std::string& keymap) {
+  std::vector<Contestant> contestants;
+  {
+    Line line = open_line();
+    line.send(packets({0, 0, 0, 0}));  // the probe
+    Reader driver = start_driver(options, keymap, line.path);
+    contestants.push_back({"driver", line, driver, kTraceLinesPerChord, {}});
+  }
+  for (auto [name, wait] : {std::pair{"minimal reader", ReaderWait::InRead},
+                            std::pair{"polling reader", ReaderWait::InPoll}}) {
+    Line line = open_line();
+    contestants.push_back({name, line, start_minimal_reader(line.path, wait), 1, {}});
+  }
+
   for (int i = 0; i < options.chords; ++i) {
     const plectrel::ChordCode code = (i % 2 == 0) ? 0x04 : 0x08;
-    // In turns, each first every other time: neither gains from what the other left warm.
-    const auto time_driver = [&] {
-      driver_times.push_back(time_one_chord(driver_line, driver, kTraceLinesPerChord, code));
-    };
-    const auto time_reader = [&] {
-      reader_times.push_back(time_one_chord(reader_line, reader, 1, code));
-    };
-    if (i % 4 < 2) {
-      time_driver();
-      time_reader();
-    } else {
-      time_reader();
-      time_driver();
+    // In turns, each first in its turn: none gains from what another left warm.
+    for (std::size_t k = 0; k < contestants.size(); ++k) {
+      Contestant& next = contestants[(k + static_cast<std::size_t>(i)) % contestants.size()];
+      next.times.push_back(time_one_chord(next.line, next.reader, next.answer_lines, code));
     }
   }
-  driver.end();
-  reader.end();
+  for (Contestant& contestant : contestants) contestant.reader.end();
 
-  const Spread of_driver = spread_of(driver_times);
-  const Spread of_reader = spread_of(reader_times);
   std::printf("latency over %d chords, last byte of the release to the first line:\n",
               options.chords);
-  std::printf("  driver          median %7.1f us   p99 %7.1f us\n", of_driver.median_us,
-              of_driver.p99_us);
-  std::printf("  minimal reader  median %7.1f us   p99 %7.1f us\n", of_reader.median_us,
-              of_reader.p99_us);
-  std::printf("  ratio           median %7.2f      p99 %7.2f\n",
-              of_driver.median_us / of_reader.median_us, of_driver.p99_us / of_reader.p99_us);
+  const Spread of_driver = spread_of(contestants[0].times);
+  for (const Contestant& contestant : contestants) {
+    const Spread spread = spread_of(contestant.times);
+    std::printf("  %-15s median %6.1f us  p99 %7.1f us   driver/this: median %4.2f  p99 %4.2f\n",
+                contestant.name, spread.median_us, spread.p99_us,
+                of_driver.median_us / spread.median_us, of_driver.p99_us / spread.p99_us);
+  }
 }
 
 // How an idle device's bytes reach the port: one at a time as 2400 baud delivers them (a UART
@@ -332,7 +344,7 @@ void measure_idle(const Options& options, const std::string& keymap) {
   driver_line.send(packets({0x04, 0}));
   driver.await_lines(kTraceLinesPerChord);  // linked and reading
   Line reader_line = open_line();
-  Reader reader = start_minimal_reader(reader_line.path);
+  Reader reader = start_minimal_reader(reader_line.path, ReaderWait::InRead);
 
   std::printf("idle CPU time over %d s, device connected and still (idle packets at 2400 baud):\n",
               options.idle_seconds);
@@ -346,6 +358,10 @@ void measure_idle(const Options& options, const std::string& keymap) {
                 milliseconds(reader.cpu_ns() - reader_before));
   }
   reader.end();
+  const long long silent_before = driver.cpu_ns();
+  std::this_thread::sleep_for(stretch);
+  std::printf("  no bytes at all (the device sends nothing): driver %6.2f ms\n",
+              milliseconds(driver.cpu_ns() - silent_before));
 
   std::filesystem::remove(link);  // gone for good: every attempt to re-open it fails
   driver_line.unplug();

@@ -12,10 +12,9 @@
 #include "sim/us_layout_services.hpp"
 
 namespace plectrel::sim {
-namespace {
-
 Result<CharacterChordFinder> load_character_chords(const std::vector<std::string>& paths,
                                                    std::ostream& messages) {
+  if (paths.empty()) return CharacterChordFinder();
   UsLayoutServices layout;
   Keymaps keymaps(layout);
   KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, messages};
@@ -30,19 +29,10 @@ Result<CharacterChordFinder> load_character_chords(const std::vector<std::string
   return CharacterChordFinder([chords](char c) { return chords->chord_for(c); });
 }
 
-}  // namespace
-
-Result<Timeline> prepare_timeline(const SimOptions& options, std::istream& script,
-                                  std::ostream& messages) {
-  CharacterChordFinder finder;
-  if (!options.keymap_paths.empty()) {
-    auto loaded = load_character_chords(options.keymap_paths, messages);
-    if (!loaded) return loaded.error();
-    finder = std::move(loaded.value());
-  }
+Result<Timeline> play_script(std::istream& script, const CharacterChordFinder& find_chord) {
   auto steps = parse_script(script);
   if (!steps) return steps.error();
-  return build_timeline(steps.value(), finder);
+  return build_timeline(steps.value(), find_chord);
 }
 
 std::string timeline_summary(const Timeline& timeline) {

@@ -3,17 +3,22 @@
 // a timeline. Any error stops it here, so a faulty script sends nothing.
 #include <istream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/result.hpp"
-#include "sim/sim_options.hpp"
 #include "sim/timeline.hpp"
 
 namespace plectrel::sim {
 
-// Keymap line errors are reported on `messages` as the driver reports them, and loading goes on;
-// a keymap that cannot be opened is an error.
-Result<Timeline> prepare_timeline(const SimOptions& options, std::istream& script,
-                                  std::ostream& messages);
+// What type steps use: the chords of the keymaps, loaded in order (none: no finder). Keymap line
+// errors are reported on `messages` as the driver reports them, and loading goes on; a keymap
+// that cannot be opened is an error.
+Result<CharacterChordFinder> load_character_chords(const std::vector<std::string>& keymap_paths,
+                                                   std::ostream& messages);
+
+// The script read and played; an error names the faulty line.
+Result<Timeline> play_script(std::istream& script, const CharacterChordFinder& find_chord);
 
 // What --check prints: the script's length in packets and in seconds.
 std::string timeline_summary(const Timeline& timeline);

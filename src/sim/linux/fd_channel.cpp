@@ -16,6 +16,7 @@ namespace {
 // How long the end of a session waits for the driver to read the last bytes.
 constexpr long long kDrainLimitNs = 5'000'000'000LL;
 constexpr long long kDrainPollNs = 10'000'000LL;
+constexpr int kEmptyLooks = 5;
 
 }  // namespace
 
@@ -73,13 +74,17 @@ Result<Progress> FdChannel::send(const Packet& packet) {
 
 Progress FdChannel::drain() {
   if (kind_ == ChannelKind::Stream) return Progress::Going;
-  // The bytes the reader has not taken yet wait in the slave side's input queue.
+  // The bytes the reader has not taken yet wait in the slave side's input queue. Bytes written
+  // to the master reach that queue a moment later, so it must stay empty for a while.
   UniqueFd slave(open(slave_path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!slave.valid()) return Progress::Going;  // locked by the reader: cannot look
-  for (long long waited = 0; waited < kDrainLimitNs; waited += kDrainPollNs) {
-    int queued = 0;
-    if (ioctl(slave.get(), FIONREAD, &queued) != 0 || queued == 0) break;
+  int empty_looks = 0;
+  for (long long waited = 0; waited < kDrainLimitNs && empty_looks < kEmptyLooks;
+       waited += kDrainPollNs) {
     if (wait(kDrainPollNs, false) == Woken::Signal) return Progress::Interrupted;
+    int queued = 0;
+    if (ioctl(slave.get(), FIONREAD, &queued) != 0) break;
+    empty_looks = queued == 0 ? empty_looks + 1 : 0;
   }
   return Progress::Going;
 }

@@ -11,6 +11,7 @@
 #include "sim/linux/pseudo_terminal.hpp"
 #include "sim/linux/signal_watch.hpp"
 #include "sim/session.hpp"
+#include "sim/sim_options.hpp"
 #include "sim/sim_program.hpp"
 
 namespace plectrel::sim {
@@ -22,6 +23,8 @@ int fail(const std::string& message) {
 }
 
 Result<Timeline> read_timeline(const SimOptions& options) {
+  auto finder = load_character_chords(options.keymap_paths, std::cerr);
+  if (!finder) return finder.error();
   const bool from_stdin = !options.script_path || *options.script_path == "-";
   const std::string name = from_stdin ? "standard input" : *options.script_path;
   std::ifstream file;
@@ -29,7 +32,7 @@ Result<Timeline> read_timeline(const SimOptions& options) {
     file.open(*options.script_path);
     if (!file) return Error{"cannot open the script " + name + ": " + std::strerror(errno)};
   }
-  auto timeline = prepare_timeline(options, from_stdin ? std::cin : file, std::cerr);
+  auto timeline = play_script(from_stdin ? std::cin : file, finder.value());
   if (!timeline) return Error{name + ": " + timeline.error().message};
   return timeline;
 }

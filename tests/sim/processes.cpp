@@ -87,6 +87,16 @@ bool wait_for_terminal_link(const std::string& path) {
   return true;
 }
 
+bool wait_for_file_size(const std::string& path, std::size_t size) {
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  std::error_code error;
+  while (std::filesystem::file_size(path, error) < size || error) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(kLookInterval);
+  }
+  return true;
+}
+
 std::string file_contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;

@@ -53,6 +53,9 @@ Finished run_to_end(const std::string& program, const std::vector<std::string>& 
 // Waits until `path` is a symbolic link to a pseudo-terminal; false when patience ran out.
 bool wait_for_terminal_link(const std::string& path);
 
+// Waits until the file at `path` holds at least `size` bytes; false when patience ran out.
+bool wait_for_file_size(const std::string& path, std::size_t size);
+
 std::string file_contents(const std::string& path);
 
 }  // namespace plectrel::testing

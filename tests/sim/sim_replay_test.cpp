@@ -3,6 +3,8 @@
 // scripts that fail before anything is sent.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "recognizer/packet.hpp"
@@ -132,6 +134,25 @@ TEST_F(SimSession, KeymapProblemsAreReportedTheDriversWay) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "plectrel-sim: cannot open the keymap " + dir_.file("missing.ini") +
                              ": No such file or directory\n");
+}
+
+// --stay: the keyboard goes on reporting its last state, at the device's rate, until it is
+// interrupted, and that is a normal end.
+TEST_F(SimSession, StaySendsTheLastStateUntilInterrupted) {
+  const std::string stream = dir_.file("stay.bin");
+  Child sim(PLECTREL_SIM_EXECUTABLE,
+            {"--out", stream, "--fast", "--stay", script_file("mouse on\npress 0 0L00\n")}, dir_,
+            "sim");
+  const std::size_t played = (24 + 1) * kPacketSize;
+  ASSERT_TRUE(wait_for_file_size(stream, played + 3 * kPacketSize));
+  const Finished stopped = sim.stop_with(SIGINT);
+  EXPECT_EQ(stopped.status, 0) << stopped.err;
+  const std::string bytes = file_contents(stream);
+  ASSERT_EQ(bytes.size() % kPacketSize, 0u);
+  const Packet held = encode_packet(0x04, MouseMode::On, 0, 0);
+  for (std::size_t i = played - kPacketSize; i < bytes.size(); i += kPacketSize) {
+    EXPECT_EQ(bytes.substr(i, kPacketSize), std::string(held.begin(), held.end())) << i;
+  }
 }
 
 TEST_F(SimSession, CheckSaysHowLongTheScriptPlaysAndSendsNothing) {

@@ -54,8 +54,9 @@ int play_into_stream(const SimOptions& options, const Timeline& timeline,
   if (*options.out_path != "-") {
     file =
         UniqueFd(open(options.out_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file.valid())
+    if (!file.valid()) {
       return fail("cannot write " + *options.out_path + ": " + std::strerror(errno));
+    }
     fd = file.get();
   }
   FdChannel channel(fd, ChannelKind::Stream, signals.fd(), std::cerr);

@@ -4,6 +4,7 @@
 
 #include "core/probe.hpp"
 #include "platform/windows/win32_error.hpp"
+#include "platform/windows/win32_message_box.hpp"
 
 namespace plectrel {
 namespace {
@@ -89,6 +90,10 @@ bool Win32SerialPort::close() {
   const bool closed = CloseHandle(handle_) != 0;
   handle_ = INVALID_HANDLE_VALUE;
   return closed;
+}
+
+void Win32SerialPort::alert_not_detected() {
+  show_not_detected_box();
 }
 
 }  // namespace plectrel

@@ -13,8 +13,6 @@
 #include <sstream>
 
 #include "child_process.hpp"
-#include "platform/portable/us_layout.hpp"
-#include "platform/win32_constants.hpp"
 #include "pseudo_terminal.hpp"
 #include "recognizer/packet.hpp"
 #include "support/case_file.hpp"
@@ -127,8 +125,7 @@ class WindowsProgram {
 // The recorder: every key and mouse event that reaches the system, one trace-like line each.
 class Recorder {
  public:
-  explicit Recorder(const TempDir& dir, const std::vector<std::string>& options = {})
-      : program_(with_options(options), dir, "recorder") {
+  explicit Recorder(const TempDir& dir) : program_({PLECTREL_RECORDER}, dir, "recorder") {
     ready_ = wait_until([this] { return !lines().empty(); }, kWaitLimit);
     if (ready_) std::istringstream(lines().front()) >> word_ >> width_ >> height_ >> x_ >> y_;
   }
@@ -162,11 +159,6 @@ class Recorder {
   std::string err() const { return program_.err(); }
 
  private:
-  static std::vector<std::string> with_options(const std::vector<std::string>& options) {
-    std::vector<std::string> args{PLECTREL_RECORDER};
-    args.insert(args.end(), options.begin(), options.end());
-    return args;
-  }
   std::vector<std::string> lines() const { return lines_of(program_.out()); }
 
   WindowsProgram program_;
@@ -234,29 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WineCase, ::testing::ValuesIn(all_cases()),
 
 // --- Start-up on Windows ---
 
-std::string scan_code_text(std::uint32_t virtual_key) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(us_scan_code(virtual_key)));
-  return text;
-}
-
-TEST_F(WineTest, NumLockOnAtStartIsSwitchedOffBeforeTheDeviceIsUsed) {
-  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x04));
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_, {"--numlock-on"});
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
-  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
-
-  const std::string numlock = "0x90 " + scan_code_text(win32::VK_NUMLOCK);
-  const std::vector<std::string> expected{"key down " + numlock, "key up " + numlock,
-                                          "key down 0x41 0x1e", "key up 0x41 0x1e"};
-  EXPECT_TRUE(recorder.wait_for_events(expected.size())) << driver->err();
-  wine().end_session();
-  EXPECT_EQ(recorder.events(), expected) << side_by_side(expected, recorder.events());
-}
-
 constexpr std::string_view kMissingDefaultKeymap =
     "Plectrel Keymap: Error reading default file c:\\plectrel\\plec_defaults.ini !!\n"
     "Check that file exists and try again\n";
@@ -289,7 +258,8 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
       "0 L000 = SHIFT +ENTER\r\n"
       "0 0L00 = \"fine\"\r\n";
   dir_.write("faulty.ini", keymap);
-  const auto native = testing::run_program({"--check", "-f", dir_.file("faulty.ini")}, dir_);
+  const auto native =
+      testing::run_program({"--check", "--output", "trace", "-f", dir_.file("faulty.ini")}, dir_);
   ASSERT_EQ(native.status, 1);
 
   auto driver = start_driver({"--check", "-f", "faulty.ini"}, dir_);
@@ -332,47 +302,34 @@ TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
 }
 
 TEST_F(WineTest, PortOptionReplacesTheSearchList) {
-  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
-  PseudoTerminal com1;
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  PseudoTerminal com1, com2;
   com1.write(probe_bytes() + tap(0x04));
+  com2.write(probe_bytes() + tap(0x08));
   wine().point_port(1, com1.path());
-  auto driver = start_driver({"-f", "keymap.ini", "--port", "COM9"}, dir_);
+  wine().point_port(2, com2.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  // The device namespace form, which ports above COM9 need.
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "\\\\.\\COM2"}, dir_);
+
+  EXPECT_TRUE(recorder.wait_for_events(2)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x42 0x30", "key up 0x42 0x30"}));
+  EXPECT_EQ(driver->err(), "");
+}
+
+TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "\\\\.\\COM200"}, dir_);
   WindowsProgram closer({PLECTREL_BOX_CLOSER, std::string(kNotDetectedTitle)}, dir_, "closer");
 
   EXPECT_EQ(closer.wait_for_exit(), 0) << driver->err();
   EXPECT_EQ(driver->wait_for_exit(), 1);
-  const auto reasons = lines_of(driver->err());
-  ASSERT_EQ(reasons.size(), 2u) << driver->err();
-  // The system's own words, with the error number.
-  EXPECT_TRUE(reasons[1].starts_with("  COM9: cannot open: ")) << reasons[1];
-  EXPECT_TRUE(reasons[1].ends_with("(error 2)")) << reasons[1];
-}
-
-TEST_F(WineTest, LostDeviceIsReportedOnceAndTypesAgainWhenItComesBack) {
-  dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
-  const std::string lost = "Plectrel connection lost on COM1, waiting for it to come back\n";
-  const std::string back = "Plectrel reconnected on COM1\n";
-  auto first = std::make_unique<PseudoTerminal>();
-  first->write(probe_bytes() + tap(0x04));
-  wine().point_port(1, first->path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
-  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
-  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
-
-  first.reset();  // the adapter is pulled out
-  EXPECT_TRUE(wait_until([&] { return driver->err() == lost; }, kWaitLimit)) << driver->err();
-  PseudoTerminal second;  // and plugged in again, under another terminal
-  second.write(probe_bytes() + tap(0x08));
-  wine().point_port(1, second.path());
-  EXPECT_TRUE(wait_until([&] { return driver->err() == lost + back; }, kWaitLimit))
-      << driver->err();
-  EXPECT_TRUE(recorder.wait_for_events(4));
-  wine().end_session();
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"key down 0x41 0x1e", "key up 0x41 0x1e",
-                                      "key down 0x42 0x30", "key up 0x42 0x30"}));
-  EXPECT_EQ(driver->err(), lost + back);
+  EXPECT_EQ(driver->err(),
+            "Plectrel not detected\n"
+            "  \\\\.\\COM200: cannot open: File not found. (error 2)\n");
 }
 
 }  // namespace

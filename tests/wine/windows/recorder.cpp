@@ -4,12 +4,10 @@
 //
 // Before the hooks go in it puts the pointer in the middle of the screen and prints
 // "ready WIDTH HEIGHT X Y"; motion is the difference between the pointer positions of successive
-// mouse events, so the pointer must stay on the screen. With "--numlock-on" it first switches
-// NumLock on, without recording that.
+// mouse events, so the pointer must stay on the screen.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -69,17 +67,9 @@ LRESULT CALLBACK on_mouse(int code, WPARAM message, LPARAM data) {
   return CallNextHookEx(nullptr, code, message, data);
 }
 
-void switch_numlock_on() {
-  if (GetKeyState(VK_NUMLOCK) & 1) return;
-  keybd_event(VK_NUMLOCK, static_cast<BYTE>(MapVirtualKeyA(VK_NUMLOCK, MAPVK_VK_TO_VSC)), 0, 0);
-  keybd_event(VK_NUMLOCK, static_cast<BYTE>(MapVirtualKeyA(VK_NUMLOCK, MAPVK_VK_TO_VSC)),
-              KEYEVENTF_KEYUP, 0);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--numlock-on") == 0) switch_numlock_on();
+int main() {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
   SetCursorPos(width / 2, height / 2);

@@ -50,6 +50,9 @@ Status Win32SerialPort::apply_line_settings() {
   if (!BuildCommDCBA(kLineSettings, &settings)) return failure("cannot build the port settings");
   settings.fDtrControl = DTR_CONTROL_DISABLE;
   settings.fRtsControl = RTS_CONTROL_DISABLE;
+  // A line error (a byte cut in half when the port opens on a device that is already sending)
+  // must not make every later read fail until the error is cleared.
+  settings.fAbortOnError = FALSE;
   if (!SetCommState(handle_, &settings)) return failure("cannot apply the port settings");
   return ok_status();
 }

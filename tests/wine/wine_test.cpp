@@ -55,7 +55,7 @@ std::string packets(ChordCode code, int count) {
   return bytes;
 }
 
-// Tapping a chord: one packet of it held for two, released on the next.
+// Tapping a chord: no button, the chord for two packets, no button again.
 std::string tap(ChordCode code) {
   return packets(0, 1) + packets(code, 2) + packets(0, 1);
 }
@@ -69,7 +69,7 @@ std::string probe_bytes() {
 // knows when the driver has handled the whole stream. The idle packets before it end a partial
 // packet or a chord that the case left behind the same way on both builds.
 constexpr ChordCode kSentinelChord = 0x1CFF;  // FUNC+CTRL+ALT RRRR
-const std::string kSentinelKeymap =
+constexpr std::string_view kSentinelKeymap =
     "FUNC+CTRL+ALT RRRR = F24\n"
     "NUM+FUNC+CTRL+ALT RRRR = F24\n";
 std::string sentinel_stream() {
@@ -190,7 +190,7 @@ class WineCase : public WineTest, public ::testing::WithParamInterface<std::file
 TEST_P(WineCase, SystemReceivesExactlyTheEventsTheTracePrints) {
   const testing::CaseFile c = testing::read_case_file(GetParam());
   const std::string stream = c.stream + sentinel_stream();
-  dir_.write("keymap.ini", c.keymap + kSentinelKeymap);
+  dir_.write("keymap.ini", c.keymap + std::string(kSentinelKeymap));
   dir_.write("stream.bin", stream);
   const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"), dir_);
   ASSERT_GE(expected.events.size(), 2u);

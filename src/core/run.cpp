@@ -70,6 +70,9 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port();
+  // The link runs until the program is stopped: what start-up printed must be out before it,
+  // also when standard output is a pipe or a file, which buffer it.
+  env.out.flush();
   return run_device_link(ports, port.get(), pump, env.err);
 }
 

@@ -1,0 +1,115 @@
+#include "chart/text_fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plectrel {
+namespace {
+
+constexpr double kSizeStep = 0.2;
+constexpr const char* kEllipsis = "\u2026";
+
+bool is_break_after(char c) {
+  return c == ' ' || c == '+' || c == ',';
+}
+
+bool starts_code_point(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// Pieces that may start a line: each ends after a blank, "+" or ",".
+std::vector<std::string> break_pieces(const std::string& text) {
+  std::vector<std::string> pieces(1);
+  for (char c : text) {
+    pieces.back() += c;
+    if (is_break_after(c)) pieces.emplace_back();
+  }
+  if (pieces.back().empty()) pieces.pop_back();
+  return pieces;
+}
+
+std::string without_trailing_blank(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+double line_width(const std::string& line, ChartFont font) {
+  return text_width_em(without_trailing_blank(line), font);
+}
+
+void drop_last_code_point(std::string& text) {
+  while (!text.empty()) {
+    const char c = text.back();
+    text.pop_back();
+    if (starts_code_point(c)) return;
+  }
+}
+
+// Cuts a piece too wide for any line into lines, between code points.
+void split_wide_piece(const std::string& piece, double width_em, ChartFont font,
+                      std::vector<std::string>& lines) {
+  std::string line;
+  for (std::size_t i = 0; i < piece.size();) {
+    std::size_t end = i + 1;
+    while (end < piece.size() && !starts_code_point(piece[end])) ++end;
+    const std::string code_point = piece.substr(i, end - i);
+    if (!line.empty() && line_width(line + code_point, font) > width_em) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += code_point;
+    i = end;
+  }
+  if (!line.empty()) lines.push_back(line);
+}
+
+std::vector<std::string> wrapped(const std::string& text, double width_em, ChartFont font) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string& piece : break_pieces(text)) {
+    if (line_width(line + piece, font) <= width_em) {
+      line += piece;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(without_trailing_blank(line));
+    line.clear();
+    if (line_width(piece, font) <= width_em) {
+      line = piece;
+    } else {
+      split_wide_piece(piece, width_em, font, lines);
+      line = lines.back();
+      lines.pop_back();
+    }
+  }
+  if (!line.empty()) lines.push_back(without_trailing_blank(line));
+  return lines;
+}
+
+std::size_t lines_that_fit(const TextBox& box, double size) {
+  return static_cast<std::size_t>(std::floor(box.height / (size * kLineHeight) + 1e-9));
+}
+
+}  // namespace
+
+FittedText fit_text(const std::string& text, ChartFont font, const TextBox& box) {
+  for (double size = box.largest_size; size >= box.smallest_size - 1e-9; size -= kSizeStep) {
+    const std::size_t room = lines_that_fit(box, size);
+    if (room == 0) continue;
+    auto lines = wrapped(text, box.width / size, font);
+    if (lines.size() <= room) return {size, std::move(lines)};
+  }
+  const double size = box.smallest_size;
+  auto lines = wrapped(text, box.width / size, font);
+  const std::size_t room = std::max<std::size_t>(1, lines_that_fit(box, size));
+  if (lines.size() > room) {
+    lines.resize(room);
+    std::string& last = lines.back();
+    while (!last.empty() && line_width(last + kEllipsis, font) * size > box.width) {
+      drop_last_code_point(last);
+    }
+    last = without_trailing_blank(last) + kEllipsis;
+  }
+  return {size, std::move(lines)};
+}
+
+}  // namespace plectrel

@@ -1,0 +1,225 @@
+// Start-up through the program's real entry path (run_plectrel, which main calls with the
+// platform's services): the "-f" options, the default keymap, NumLock, --check and the exit
+// statuses.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/run.hpp"
+#include "recognizer/packet.hpp"
+#include "support/recording_input.hpp"
+#include "support/temp_dir.hpp"
+
+namespace plectrel {
+namespace {
+
+constexpr const char* kBanner =
+    "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
+    "Note: This program has been stripped of all NT specific\n"
+    "code, and should run on Windows 95.  The driver will quit\n"
+    "when this window is closed. (Minimize for convenience)\n\n";
+
+// Forwards to a recording fake the test keeps, so that the program can own its output.
+class ForwardingInput final : public InputServices {
+ public:
+  explicit ForwardingInput(testing::RecordingInput& target) : target_(target) {}
+  void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+    target_.keybd_event(vk, scan, flags);
+  }
+  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
+    target_.mouse_event(flags, dx, dy);
+  }
+  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t type) override {
+    return target_.MapVirtualKeyA(code, type);
+  }
+  std::int16_t VkKeyScanA(char c) override { return target_.VkKeyScanA(c); }
+  std::int16_t GetKeyState(std::int32_t vk) override { return target_.GetKeyState(vk); }
+
+ private:
+  testing::RecordingInput& target_;
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  // The default keymap binds finger 2 on L (0x04) to "d"; other keymaps bind it to other
+  // letters, so the letter typed tells which keymap won.
+  void SetUp() override { default_path_ = dir_.write("defaults.ini", "0 0L00 = \"d\"\n"); }
+
+  int run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    RunEnvironment env{default_path_,
+                       {},
+                       out_,
+                       err_,
+                       in_,
+                       [this](SystemInputUse) -> Result<std::unique_ptr<InputServices>> {
+                         return std::unique_ptr<InputServices>(
+                             std::make_unique<ForwardingInput>(system_));
+                       },
+                       [] { return std::unique_ptr<SerialPort>(); }};
+    return run_plectrel(args, env);
+  }
+
+  // Output after the banner, which must come first.
+  std::string after_banner() const {
+    const std::string all = out_.str();
+    EXPECT_EQ(all.rfind(kBanner, 0), 0u) << all;
+    return all.substr(std::min(all.size(), std::string(kBanner).size()));
+  }
+
+  // Replays one tap of chord 0x04 through the trace output and returns the letter's key-down.
+  std::string key_typed_by_tap(std::vector<std::string> args) {
+    std::string stream;
+    for (ChordCode code : {0, 4, 4, 0}) {
+      const Packet p = encode_packet(code, MouseMode::Off, 0, 0);
+      stream.append(p.begin(), p.end());
+    }
+    // In front, so that a trailing "-f" in the case stays trailing.
+    args.insert(args.begin(), {"--replay", dir_.write("tap.bin", stream), "--output", "trace"});
+    EXPECT_EQ(run(args), 0) << err_.str();
+    std::istringstream lines(after_banner());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("key down", 0) == 0) return line;
+    }
+    return "nothing typed";
+  }
+
+  testing::TempDir dir_;
+  std::string default_path_;
+  std::ostringstream out_, err_;
+  std::istringstream in_;
+  testing::RecordingInput system_;
+};
+
+constexpr const char* kTypesD = "key down 0x44 0x20";
+constexpr const char* kTypesA = "key down 0x41 0x1e";
+constexpr const char* kTypesB = "key down 0x42 0x30";
+
+TEST_F(Startup, NoArgumentsLoadsTheDefaultKeymap) {
+  EXPECT_EQ(key_typed_by_tap({}), kTypesD);
+}
+
+TEST_F(Startup, KeymapOptionChoosesWhatIsLoaded) {
+  const std::string a = dir_.write("a.ini", "0 0L00 = \"a\"\n");
+  const std::string b = dir_.write("b.ini", "0 0L00 = \"b\"\n");
+  const std::string missing = dir_.file("missing.ini");
+  struct Case {
+    std::vector<std::string> args;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {{"-f", a}, kTypesA},
+      {{"-f", a, "-f", b}, kTypesB},        // both load, the later line wins
+      {{"-f", b, "-f", a}, kTypesA},
+      {{"-f", missing}, kTypesD},           // nothing opened: the default instead
+      {{"-f", missing, "-f", b}, kTypesB},  // one opened: the default is not read
+      {{"-f"}, kTypesD},                    // a trailing -f does nothing
+      {{"-F", a}, kTypesD},                 // not "-f": skipped, and so is what follows
+      {{"-fx", a}, kTypesD},
+      {{"-fx", "-f", a}, kTypesA},  // the argument after a skipped one is examined normally
+      {{"-f", a, "-f"}, kTypesA},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& arg : c.args) joined += arg + " ";
+    EXPECT_EQ(key_typed_by_tap(c.args), c.typed) << joined;
+  }
+}
+
+TEST_F(Startup, MissingKeymapFilePrintsNothingOfItsOwn) {
+  EXPECT_EQ(run({"-f", dir_.file("missing.ini"), "--check"}), 0);
+  EXPECT_EQ(after_banner(), "1 bindings, 0 lines rejected\n");
+}
+
+TEST_F(Startup, EmptyKeymapFileCountsAsLoaded) {
+  EXPECT_EQ(run({"-f", dir_.write("empty.ini", ""), "--check"}), 0);
+  EXPECT_EQ(after_banner(), "0 bindings, 0 lines rejected\n");
+}
+
+TEST_F(Startup, DefaultKeymapMissingStopsWithItsMessagesAndStatus1) {
+  default_path_ = dir_.file("nowhere.ini");
+  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(after_banner(), "Plectrel Keymap: Error reading default file " + default_path_ +
+                                " !!\nCheck that file exists and try again\n");
+  for (const auto& call : system_.calls) EXPECT_EQ(call.rfind("GetKeyState", 0), std::string::npos);
+  EXPECT_TRUE(system_.events.empty());
+}
+
+TEST_F(Startup, CheckReportsRejectedLinesAndFails) {
+  const std::string keymap = dir_.write("k.ini", "0 L000 = \"a\"\n0 LX00 = ENTER\n0 R000 = 65\n");
+  EXPECT_EQ(run({"-f", keymap, "--check"}), 1);
+  EXPECT_EQ(after_banner(),
+            "Error in config file,line 2: Finger field LX00 is invalid\n"
+            "2 bindings, 1 lines rejected\n");
+}
+
+TEST_F(Startup, CheckWithoutAnyKeymapFails) {
+  default_path_ = dir_.file("nowhere.ini");
+  EXPECT_EQ(run({"--check"}), 1);
+  EXPECT_NE(after_banner().find("0 bindings, 0 lines rejected\n"), std::string::npos);
+}
+
+TEST_F(Startup, CheckLeavesNumLockAndDevicesAlone) {
+  system_.numlock_state = 1;
+  EXPECT_EQ(run({"--check"}), 0);
+  EXPECT_TRUE(system_.events.empty());
+}
+
+TEST_F(Startup, NumLockIsSwitchedOffOnlyWhenOnAndUp) {
+  struct Case {
+    std::int16_t state;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {1, {"key down 0x90 0x45", "key up 0x90 0x45"}},
+      {0, {}},
+      {static_cast<std::int16_t>(0xFF81), {}},  // on, but the key is held down
+      {static_cast<std::int16_t>(0xFF80), {}},  // off and held down
+  };
+  for (const Case& c : cases) {
+    system_ = testing::RecordingInput{};
+    system_.numlock_state = c.state;
+    EXPECT_EQ(run({"--replay", dir_.write("none.bin", "")}), 0);
+    EXPECT_EQ(system_.events, c.sent) << c.state;
+  }
+}
+
+TEST_F(Startup, LayoutIsAskedForModifiersThenTheKeyNamesBeforeAnyKeymapLine) {
+  system_.numlock_state = 0;
+  EXPECT_EQ(run({"--check"}), 0);
+  ASSERT_GE(system_.calls.size(), 3u + 66u);
+  EXPECT_EQ(system_.calls[0], "MapVirtualKeyA 0x10 0");
+  EXPECT_EQ(system_.calls[1], "MapVirtualKeyA 0x11 0");
+  EXPECT_EQ(system_.calls[2], "MapVirtualKeyA 0x12 0");
+  EXPECT_EQ(system_.calls[3], "MapVirtualKeyA 0x08 0");  // BACKSPACE, the first key name
+  EXPECT_EQ(system_.calls[3 + 66], "VkKeyScanA 0x64");   // then the default keymap's "d"
+}
+
+TEST_F(Startup, NoDeviceFoundExitsWithStatus1) {
+  EXPECT_EQ(run({}), 1);
+  EXPECT_NE(err_.str().find("Plectrel not detected"), std::string::npos);
+}
+
+TEST_F(Startup, HelpAndVersionPrintAndSucceed) {
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("Usage: plectrel"), std::string::npos);
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_.str().rfind("plectrel ", 0), 0u);
+}
+
+TEST_F(Startup, BadOptionValuesStopBeforeAnythingRuns) {
+  EXPECT_EQ(run({"--output", "paper"}), 1);
+  EXPECT_NE(err_.str().find("unknown output \"paper\""), std::string::npos);
+  EXPECT_EQ(run({"--replay"}), 1);
+  EXPECT_NE(err_.str().find("--replay needs a value"), std::string::npos);
+  EXPECT_TRUE(system_.calls.empty());
+}
+
+TEST_F(Startup, ReplayFileThatCannotBeOpenedFails) {
+  EXPECT_EQ(run({"--replay", dir_.file("missing.bin")}), 1);
+  EXPECT_NE(err_.str().find("cannot open replay file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plectrel

@@ -39,6 +39,8 @@ constexpr double kLabelLeft = kGridInset + kGridWidth + 1.2;
 constexpr double kLabelWidth = kCellWidth - kLabelLeft - 1.0;
 constexpr double kLabelTop = 1.2;
 constexpr double kLabelHeight = 13.0;
+constexpr double kCaptionSize = 2.3;  // a punctuation character's name, under it
+constexpr double kCaptionHeight = 3.0;
 constexpr double kNotationBaseline = kCellHeight - 1.4;
 constexpr double kNotationSize = 2.3;
 
@@ -172,7 +174,8 @@ class ChartDrawer {
     svg_.raw("<style type=\"text/css\"><![CDATA[");
     svg_.raw(kStyle);
     svg_.raw("]]></style>\n");
-    for (int i = 0; i < page_count; ++i) draw_page(pages[static_cast<std::size_t>(i)], i, page_count);
+    for (int i = 0; i < page_count; ++i)
+      draw_page(pages[static_cast<std::size_t>(i)], i, page_count);
     svg_.close("svg");
     return page_count;
   }
@@ -199,10 +202,11 @@ class ChartDrawer {
 
   void draw_header(const Page& page) {
     const ChartLayer& layer = *page.layer;
-    svg_.text_element("text", {{"class", "title"}, {"x", n(kMargin)}, {"y", "19"}, {"font-size", "7.5"}},
+    svg_.text_element("text",
+                      {{"class", "title"}, {"x", n(kMargin)}, {"y", "19"}, {"font-size", "7.5"}},
                       layer.title);
-    std::string subtitle = std::to_string(layer.chord_count) +
-                           (layer.chord_count == 1 ? " chord" : " chords");
+    std::string subtitle =
+        std::to_string(layer.chord_count) + (layer.chord_count == 1 ? " chord" : " chords");
     if (page.continued) subtitle += " (continued)";
     svg_.text_element("text",
                       {{"class", "quiet"}, {"x", n(kMargin)}, {"y", "25.5"}, {"font-size", "3.4"}},
@@ -252,12 +256,10 @@ class ChartDrawer {
     }
     for (int finger = 0; finger < 4; ++finger) {
       const double y = kTop + finger * (kSize + kGap);
-      svg_.text_element("text",
-                        {{"class", "end quiet"},
-                         {"x", n(kLeft - 1.2)},
-                         {"y", n(y + 2.6)},
-                         {"font-size", "2.6"}},
-                        std::to_string(finger + 1));
+      svg_.text_element(
+          "text",
+          {{"class", "end quiet"}, {"x", n(kLeft - 1.2)}, {"y", n(y + 2.6)}, {"font-size", "2.6"}},
+          std::to_string(finger + 1));
       for (int b = 0; b < 3; ++b) {
         // One pressed button as an example: finger 2 on L.
         const bool pressed = finger == 1 && b == 0;
@@ -270,7 +272,7 @@ class ChartDrawer {
       }
     }
     const char* lines[] = {"Rows: fingers 1 to 4", "Columns: buttons L, M, R",
-                           "Filled: pressed (here 0L00)", "Below: the keymap line's start"};
+                           "Filled: pressed (here 0L00)", "Below: as the keymap writes it"};
     for (int i = 0; i < 4; ++i) {
       svg_.text_element("text",
                         {{"class", "quiet"},
@@ -282,12 +284,10 @@ class ChartDrawer {
   }
 
   void draw_heading(const PlacedHeading& heading) {
-    svg_.text_element("text",
-                      {{"class", "heading"},
-                       {"x", n(kMargin)},
-                       {"y", n(heading.y + 4.4)},
-                       {"font-size", "3.3"}},
-                      heading.text);
+    svg_.text_element(
+        "text",
+        {{"class", "heading"}, {"x", n(kMargin)}, {"y", n(heading.y + 4.4)}, {"font-size", "3.3"}},
+        heading.text);
   }
 
   void draw_cell(const PlacedCell& cell) {
@@ -302,9 +302,9 @@ class ChartDrawer {
     draw_finger_buttons(cell.x + kGridInset, cell.y + kGridInset, entry.code);
     draw_label(cell, entry.label);
     const std::string notation = chord_notation(entry.code);
-    const FittedText fitted = fit_text(
-        notation, ChartFont::Mono,
-        {kCellWidth - 2 * kGridInset, kNotationSize * kLineHeight, kNotationSize, 1.6});
+    const FittedText fitted =
+        fit_text(notation, ChartFont::Mono,
+                 {kCellWidth - 2 * kGridInset, kNotationSize * kLineHeight, kNotationSize, 1.6, 0});
     svg_.text_element("text",
                       {{"class", "mono code"},
                        {"x", n(cell.x + kGridInset)},
@@ -331,20 +331,28 @@ class ChartDrawer {
   void draw_label(const PlacedCell& cell, const ChordLabel& label) {
     const ChartFont font = label.style == LabelStyle::Text ? ChartFont::Mono : ChartFont::Sans;
     const bool one_character = label.style == LabelStyle::Text && is_single_code_point(label.text);
-    const FittedText fitted = fit_text(
-        label.text, font, {kLabelWidth, kLabelHeight, one_character ? 9.0 : 5.6, 2.2});
+    const double height = label.caption.empty() ? kLabelHeight : kLabelHeight - kCaptionHeight;
+    const FittedText fitted =
+        fit_text(label.text, font, {kLabelWidth, height, one_character ? 9.0 : 5.6, 2.2, 3.6});
     const double size = fitted.font_size;
     const double block = static_cast<double>(fitted.lines.size()) * size * kLineHeight;
+    const double middle = cell.x + kLabelLeft + kLabelWidth / 2;
+    if (!label.caption.empty()) {
+      svg_.text_element("text",
+                        {{"class", "label quiet"},
+                         {"x", n(middle)},
+                         {"y", n(cell.y + kLabelTop + kLabelHeight - 0.4)},
+                         {"font-size", n(kCaptionSize)}},
+                        label.caption);
+    }
     // Baselines, so that the block of lines sits in the middle of the label area.
-    double baseline = cell.y + kLabelTop + (kLabelHeight - block) / 2 + size * 0.86;
+    double baseline = cell.y + kLabelTop + (height - block) / 2 + size * 0.86;
     const std::string font_class = font == ChartFont::Mono ? "label mono" : "label";
     for (const std::string& line : fitted.lines) {
-      svg_.text_element("text",
-                        {{"class", font_class},
-                         {"x", n(cell.x + kLabelLeft + kLabelWidth / 2)},
-                         {"y", n(baseline)},
-                         {"font-size", n(size)}},
-                        line);
+      svg_.text_element(
+          "text",
+          {{"class", font_class}, {"x", n(middle)}, {"y", n(baseline)}, {"font-size", n(size)}},
+          line);
       baseline += size * kLineHeight;
     }
   }
@@ -353,7 +361,7 @@ class ChartDrawer {
     double baseline = 283;
     for (const std::string* note : {&model_.fallback_note, &model_.latch_note}) {
       if (note->empty()) continue;
-      const FittedText fitted = fit_text(*note, ChartFont::Sans, {kContentWidth, 3.0, 2.6, 1.6});
+      const FittedText fitted = fit_text(*note, ChartFont::Sans, {kContentWidth, 3.0, 2.6, 1.6, 0});
       svg_.text_element("text",
                         {{"x", n(kMargin)}, {"y", n(baseline)}, {"font-size", n(fitted.font_size)}},
                         fitted.lines.front());

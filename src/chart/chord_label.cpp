@@ -1,5 +1,6 @@
 #include "chart/chord_label.hpp"
 
+#include <string_view>
 #include <vector>
 
 #include "chart/key_caption.hpp"
@@ -68,6 +69,21 @@ std::string unread_label(const KeyEvent& event) {
   return key_caption(event.key_code & 0xFF) + (event.is_release() ? " up" : " down");
 }
 
+// Names for the punctuation characters that are easily told apart only by name: ' and `, . and ,
+// - and _ are small marks at a distance.
+std::string punctuation_name(char c) {
+  static constexpr std::string_view kNames[] = {
+      "exclamation",   "quote",        "hash",        "dollar",   "percent",      "ampersand",
+      "apostrophe",    "open paren",   "close paren", "asterisk", "plus",         "comma",
+      "minus",         "period",       "slash",       "colon",    "semicolon",    "less than",
+      "equals",        "greater than", "question",    "at",       "open bracket", "backslash",
+      "close bracket", "caret",        "underscore",  "backtick", "open brace",   "bar",
+      "close brace",   "tilde"};
+  constexpr std::string_view kPunctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+  const auto at = kPunctuation.find(c);
+  return at == std::string_view::npos ? "" : std::string(kNames[at]);
+}
+
 bool starts_with_num_lock(const Binding& binding) {
   return !binding.events.empty() && binding.events.front().key_code == kNumLockKey;
 }
@@ -88,11 +104,13 @@ ChordLabel chord_label(const Binding& binding, const BindingReading& reading) {
   for (const KeyEvent& event : reading.unread) parts.push_back(unread_label(event));
   if (!reading.held_at_end.empty() || !reading.unread.empty()) only_text = false;
 
-  if (parts.empty()) return {"nothing", LabelStyle::Keys};
+  if (parts.empty()) return {"nothing", LabelStyle::Keys, ""};
   std::string text = joined(parts, ", ");
   // Key output toggles the NUM latch for a chord whose own binding starts with this press.
   if (starts_with_num_lock(binding)) text += " (latch)";
-  return {text, only_text ? LabelStyle::Text : LabelStyle::Keys};
+  const bool one_character = single_item && only_text && text.size() == 1;
+  return {text, only_text ? LabelStyle::Text : LabelStyle::Keys,
+          one_character ? punctuation_name(text[0]) : ""};
 }
 
 }  // namespace plectrel

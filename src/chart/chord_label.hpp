@@ -15,6 +15,7 @@ enum class LabelStyle {
 struct ChordLabel {
   std::string text;  // UTF-8
   LabelStyle style = LabelStyle::Text;
+  std::string caption;  // the name of a lone punctuation character ("apostrophe"), else empty
 };
 
 // The binding read with the US layout (see binding_items.hpp); `reading` is what read_binding

@@ -41,7 +41,8 @@ std::string svg_number(double value) {
 
 void SvgWriter::start_tag(std::string_view name, Attributes attributes) {
   out_ << '<' << name;
-  for (const auto& [key, value] : attributes) out_ << ' ' << key << "=\"" << xml_escaped(value) << '"';
+  for (const auto& [key, value] : attributes)
+    out_ << ' ' << key << "=\"" << xml_escaped(value) << '"';
 }
 
 void SvgWriter::open(std::string_view name, Attributes attributes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace plectrel {
 namespace {
@@ -63,7 +64,11 @@ void split_wide_piece(const std::string& piece, double width_em, ChartFont font,
   if (!line.empty()) lines.push_back(line);
 }
 
-std::vector<std::string> wrapped(const std::string& text, double width_em, ChartFont font) {
+enum class WordCuts { Allowed, Refused };
+
+// Lines no wider than `width_em`; nothing when a word would have to be cut but cuts are refused.
+std::optional<std::vector<std::string>> wrapped(const std::string& text, double width_em,
+                                                ChartFont font, WordCuts cuts) {
   std::vector<std::string> lines;
   std::string line;
   for (const std::string& piece : break_pieces(text)) {
@@ -76,6 +81,7 @@ std::vector<std::string> wrapped(const std::string& text, double width_em, Chart
     if (line_width(piece, font) <= width_em) {
       line = piece;
     } else {
+      if (cuts == WordCuts::Refused) return std::nullopt;
       split_wide_piece(piece, width_em, font, lines);
       line = lines.back();
       lines.pop_back();
@@ -89,17 +95,22 @@ std::size_t lines_that_fit(const TextBox& box, double size) {
   return static_cast<std::size_t>(std::floor(box.height / (size * kLineHeight) + 1e-9));
 }
 
-}  // namespace
-
-FittedText fit_text(const std::string& text, ChartFont font, const TextBox& box) {
-  for (double size = box.largest_size; size >= box.smallest_size - 1e-9; size -= kSizeStep) {
+// The largest size, above `floor`, at which the text wraps between words into the box.
+std::optional<FittedText> wrapped_between_words(const std::string& text, ChartFont font,
+                                                const TextBox& box, double floor) {
+  for (double size = box.largest_size; size > floor + 1e-9; size -= kSizeStep) {
     const std::size_t room = lines_that_fit(box, size);
-    if (room == 0) continue;
-    auto lines = wrapped(text, box.width / size, font);
-    if (lines.size() <= room) return {size, std::move(lines)};
+    if (room < 2) continue;
+    auto lines = wrapped(text, box.width / size, font, WordCuts::Refused);
+    if (lines && lines->size() <= room) return FittedText{size, std::move(*lines)};
   }
+  return std::nullopt;
+}
+
+// At the smallest size, cutting words, and the last line cut off with an ellipsis.
+FittedText cut_to_fit(const std::string& text, ChartFont font, const TextBox& box) {
   const double size = box.smallest_size;
-  auto lines = wrapped(text, box.width / size, font);
+  auto lines = *wrapped(text, box.width / size, font, WordCuts::Allowed);
   const std::size_t room = std::max<std::size_t>(1, lines_that_fit(box, size));
   if (lines.size() > room) {
     lines.resize(room);
@@ -110,6 +121,18 @@ FittedText fit_text(const std::string& text, ChartFont font, const TextBox& box)
     last = without_trailing_blank(last) + kEllipsis;
   }
   return {size, std::move(lines)};
+}
+
+}  // namespace
+
+FittedText fit_text(const std::string& text, ChartFont font, const TextBox& box) {
+  const double width_em = std::max(text_width_em(text, font), 1e-9);
+  const double one_line =
+      std::min({box.largest_size, box.width / width_em, box.height / kLineHeight});
+  if (one_line >= box.wrap_below && one_line >= box.smallest_size) return {one_line, {text}};
+  if (auto wrapped = wrapped_between_words(text, font, box, one_line)) return *wrapped;
+  if (one_line >= box.smallest_size) return {one_line, {text}};
+  return cut_to_fit(text, font, box);
 }
 
 }  // namespace plectrel

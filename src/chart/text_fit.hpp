@@ -1,6 +1,7 @@
 #pragma once
-// Fitting a label into a box: the largest font size at which it fits, wrapped onto as many lines
-// as the box holds; at the smallest size, what does not fit is cut off with an ellipsis.
+// Fitting a label into a box: on one line, as large as fits, unless wrapping it between words onto
+// more lines lets it be larger and the one line would be small; words are cut only when nothing
+// else fits at the smallest size, and what still does not fit is cut off with an ellipsis.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct TextBox {
   double height = 0;  // mm
   double largest_size = 0;
   double smallest_size = 0;
+  // A text that fits on one line at this size or larger is not wrapped.
+  double wrap_below = 0;
 };
 
 inline constexpr double kLineHeight = 1.15;  // of the font size

@@ -97,9 +97,10 @@ std::optional<std::string> keymap_items(const BindingReading& reading,
 }
 
 void dump_chord_table(const ChordTable& table, const DumpContext& context, std::ostream& out) {
-  const LayoutQueries layout{
-      [&](char c) { return context.layout.VkKeyScanA(c); },
-      [&](std::uint32_t key) { return context.layout.MapVirtualKeyA(key, win32::MAPVK_VK_TO_VSC); }};
+  const LayoutQueries layout{[&](char c) { return context.layout.VkKeyScanA(c); },
+                             [&](std::uint32_t key) {
+                               return context.layout.MapVirtualKeyA(key, win32::MAPVK_VK_TO_VSC);
+                             }};
   const ItemVocabulary vocabulary =
       make_item_vocabulary(layout, context.modifiers, context.key_names, ScanCodes::Compared);
   LineCheck check(context);

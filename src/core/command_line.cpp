@@ -96,7 +96,9 @@ std::string usage_text() {
          "  --chart FILE      write a printable chart of the loaded chords to FILE (SVG),\n"
          "                    and stop\n"
          "  --help            show this text\n"
-         "  --version         show the version\n";
+         "  --version         show the version\n"
+         "\n"
+         "On Linux, SIGHUP makes the running driver read its keymap files again.\n";
 }
 
 }  // namespace plectrel

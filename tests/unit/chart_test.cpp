@@ -10,6 +10,7 @@
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
 #include "chart/text_fit.hpp"
+#include "core/command_line.hpp"
 #include "keymap/binding_items.hpp"
 #include "keymap/chord_notation.hpp"
 #include "keymap/keymap_loader.hpp"
@@ -303,6 +304,17 @@ TEST_F(ChartDocument, AnEmptyTableStillMakesOnePage) {
   ASSERT_EQ(chart.xml.error, "");
   EXPECT_EQ(chart.pages, 1);
   EXPECT_NE(chart.xml.root->all_text().find("No chord is bound"), std::string::npos);
+}
+
+TEST(ChartOption, TakesAFileAndOnlyLoadsTheKeymaps) {
+  const CommandLine line = parse_command_line({"-f", "k.ini", "--chart", "out.svg"});
+  EXPECT_EQ(line.chart_path, "out.svg");
+  EXPECT_EQ(line.keymap_paths, std::vector<std::string>{"k.ini"});
+  EXPECT_TRUE(line.loads_only());
+  EXPECT_TRUE(line.problems.empty());
+  const CommandLine without_file = parse_command_line({"--chart"});
+  EXPECT_FALSE(without_file.chart_path);
+  EXPECT_EQ(without_file.problems, std::vector<std::string>{"--chart needs a value"});
 }
 
 TEST(ChartOption, WritesTheChartFileAndReportsAFileItCannotWrite) {

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "core/command_line.hpp"
 #include "core/dump.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "support/keymap_harness.hpp"
@@ -143,6 +144,27 @@ TEST(Dump, ReadBackGivesTheSameChordTableForTheDefaultKeymap) {
   KeymapHarness read_back;
   parse_lines(dump, read_back);
   expect_same_tables(original, read_back);
+}
+
+TEST(DumpOption, WinsOverCheckAndLosesToHelpAndVersionWhereverItStands) {
+  const struct {
+    std::vector<std::string> args;
+    RunMode mode;
+  } kCases[] = {
+      {{"--dump"}, RunMode::Dump},
+      {{"--check", "--dump"}, RunMode::Dump},
+      {{"--dump", "--check"}, RunMode::Dump},
+      {{"--dump", "--help"}, RunMode::Help},
+      {{"--help", "--dump"}, RunMode::Help},
+      {{"--version", "--dump"}, RunMode::Version},
+      {{"--DUMP"}, RunMode::Drive},  // only the exact spelling
+      {{"-dump"}, RunMode::Drive},
+  };
+  for (const auto& c : kCases) {
+    const CommandLine line = parse_command_line(c.args);
+    EXPECT_EQ(line.mode, c.mode) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.loads_only(), c.mode == RunMode::Dump) << ::testing::PrintToString(c.args);
+  }
 }
 
 TEST(Dump, TheProgramPrintsOnlyTheDumpOnStandardOutput) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace plectrel {
 namespace {
 
 constexpr double kSizeStep = 0.2;
 constexpr const char* kEllipsis = "\u2026";
+constexpr std::string_view kVisibleBlank = "\u2423";  // how a label shows a blank inside text
 
 bool is_break_after(char c) {
   return c == ' ' || c == '+' || c == ',';
@@ -18,12 +20,16 @@ bool starts_code_point(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
-// Pieces that may start a line: each ends after a blank, "+" or ",".
+bool ends_with(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Pieces that may start a line: each ends after a blank, "+", "," or a visible blank.
 std::vector<std::string> break_pieces(const std::string& text) {
   std::vector<std::string> pieces(1);
   for (char c : text) {
     pieces.back() += c;
-    if (is_break_after(c)) pieces.emplace_back();
+    if (is_break_after(c) || ends_with(pieces.back(), kVisibleBlank)) pieces.emplace_back();
   }
   if (pieces.back().empty()) pieces.pop_back();
   return pieces;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/reload_requests.hpp"
-#include "support/chord_packets.hpp"
+#include "serial/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -107,13 +107,13 @@ TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
   const std::string keymap = dir.write("keymap.ini", "0 0L00 = \"a\"\n");
   Driver driver({"--output", "trace", "-f", keymap, "--replay", "-"});
   ASSERT_TRUE(driver.started());
-  driver.send(testing::chord_packets({0, 4, 4, 0}));
+  driver.send(testing::device_packets({0, 4, 4, 0}));
   ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.output();
 
   dir.write("keymap.ini", "0 0L00 = \"b\"\n0 M000 = nokey\n");
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
   // The driver sits in a read; the reload comes with the next packet, before it is handled.
-  driver.send(testing::chord_packets({4, 4, 0}));
+  driver.send(testing::device_packets({4, 4, 0}));
   EXPECT_TRUE(
       driver.wait_for("Error in config file, line 2: NOKEY is an Invalid Keyword\n"
                       "Plectrel Keymap: reloaded, 1 bindings, 1 lines rejected\n" +
@@ -123,7 +123,7 @@ TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
   // Another request, with the file gone: the new table stays in use.
   std::filesystem::remove(keymap);
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
-  driver.send(testing::chord_packets({4, 0}));
+  driver.send(testing::device_packets({4, 0}));
   EXPECT_TRUE(
       driver.wait_for("Plectrel Keymap: no keymap file could be read; the keymap in use stays\n" +
                       std::string(kTypedB)))
@@ -149,7 +149,7 @@ TEST(ReloadSignal, StillEndsTheDriverWhenItsTerminalCloses) {
   }
   const int device = open(fifo.c_str(), O_WRONLY);  // waits until the driver opens it
   ASSERT_GE(device, 0) << std::strerror(errno);
-  const std::string tap = testing::chord_packets({0, 4, 4, 0});
+  const std::string tap = testing::device_packets({0, 4, 4, 0});
   ASSERT_EQ(write(device, tap.data(), tap.size()), static_cast<ssize_t>(tap.size()));
   // Its trace on the terminal shows that the driver is past start-up and listening.
   std::string seen;

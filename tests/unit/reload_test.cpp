@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "core/run.hpp"
-#include "support/chord_packets.hpp"
+#include "serial/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -78,14 +78,14 @@ TEST_F(Reload, TakesEffectAtTheNextPacket) {
   // The chord is pressed with the old table and released, at packet 4, with the new one: the
   // pending chord survives the swap, and the release types the new binding.
   EXPECT_EQ(
-      replay(testing::chord_packets({0, 4, 4, 0, 4, 0})),
+      replay(testing::device_packets({0, 4, 4, 0, 4, 0})),
       std::string("Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n") + kTypedB + kTypedB);
 }
 
 TEST_F(Reload, PrintsTheKeymapMessagesAsAtStartUp) {
   write_keymap("0 0L00 = \"a\"\n");
   script_[5] = [this] { write_keymap("0 0L00 = \"b\"\n0 L000 = entr\n"); };
-  const std::string after = replay(testing::chord_packets({0, 4, 4, 0, 4, 0}));
+  const std::string after = replay(testing::device_packets({0, 4, 4, 0, 4, 0}));
   EXPECT_EQ(after, std::string(kTypedA) +
                        "Error in config file, line 2: ENTR is an Invalid Keyword\n"
                        "Plectrel Keymap: reloaded, 1 bindings, 1 lines rejected\n" +
@@ -95,7 +95,7 @@ TEST_F(Reload, PrintsTheKeymapMessagesAsAtStartUp) {
 TEST_F(Reload, KeepsTheTableInUseWhenNoFileCanBeOpened) {
   write_keymap("0 0L00 = \"a\"\n");
   script_[5] = [this] { std::filesystem::remove(keymap_); };
-  const std::string after = replay(testing::chord_packets({0, 4, 4, 0, 4, 0}));
+  const std::string after = replay(testing::device_packets({0, 4, 4, 0, 4, 0}));
   EXPECT_EQ(after, std::string(kTypedA) + "Plectrel Keymap: Error reading default file " +
                        dir_.file("missing-default.ini") +
                        " !!\n"
@@ -109,7 +109,7 @@ TEST_F(Reload, KeepsTheNumLatch) {
   script_[4] = [this] { write_keymap("NUM 0000 = NUM_LOCK\n0 0L00 = \"a\"\nNUM 0L00 = \"2\"\n"); };
   // Tap NUM alone (the latch goes on), reload, tap finger 2 on L: its NUM variant, from the new
   // table.
-  const std::string after = replay(testing::chord_packets({0, 0x200, 0, 4, 0}));
+  const std::string after = replay(testing::device_packets({0, 0x200, 0, 4, 0}));
   EXPECT_NE(after.find("Plectrel Keymap: reloaded, 3 bindings, 0 lines rejected\n"
                        "chord 0x0004\nkey down 0x32 0x03\nkey up 0x32 0x03\n"),
             std::string::npos)
@@ -121,7 +121,7 @@ TEST_F(Reload, ReloadsAgainAndAgain) {
   script_[3] = [this] { write_keymap("0 0L00 = \"b\"\n"); };
   script_[5] = [this] { write_keymap("0 0L00 = \"a\"\n"); };
   script_[7] = [this] { write_keymap("0 0L00 = \"b\"\n"); };
-  const std::string after = replay(testing::chord_packets({0, 4, 0, 4, 0, 4, 0, 4, 0}));
+  const std::string after = replay(testing::device_packets({0, 4, 0, 4, 0, 4, 0, 4, 0}));
   const std::string reloaded = "Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n";
   EXPECT_EQ(after, reloaded + kTypedB + reloaded + kTypedA + reloaded + kTypedB + kTypedB);
 }

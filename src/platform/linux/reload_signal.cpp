@@ -16,6 +16,7 @@ namespace {
 
 // A signal handler can reach nothing but objects of static duration; these are the only state
 // shared with it, and lock-free atomics are safe to touch from it.
+std::atomic<bool> listening{false};
 std::atomic<bool> reload_requested{false};
 std::atomic<bool> had_controlling_terminal{false};
 std::atomic<bool> hang_up_ignored{false};  // started with SIGHUP ignored (nohup)
@@ -30,14 +31,9 @@ bool controlling_terminal_present() {
 }
 
 extern "C" void on_sighup(int signal_number) {
-  if (!controlling_terminal_lost()) {
-    note_reload_request();
-    return;
-  }
-  // The terminal is gone: end as an unhandled SIGHUP ends a program, unless the program was
-  // started to survive that. The signal is blocked while its handler runs, so the raised one is
-  // delivered right after the return.
-  if (hang_up_ignored.load()) return;
+  if (take_sighup() != SighupMeaning::EndProgram) return;
+  // End as an unhandled SIGHUP ends a program. The signal is blocked while its handler runs, so
+  // the raised one is delivered right after the return.
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -45,7 +41,10 @@ extern "C" void on_sighup(int signal_number) {
 class SighupRequests final : public ReloadRequests {
  public:
   explicit SighupRequests(const struct sigaction& previous) : previous_(previous) {}
-  ~SighupRequests() override { ::sigaction(SIGHUP, &previous_, nullptr); }
+  ~SighupRequests() override {
+    listening.store(false);
+    ::sigaction(SIGHUP, &previous_, nullptr);
+  }
   SighupRequests(const SighupRequests&) = delete;
   SighupRequests& operator=(const SighupRequests&) = delete;
 
@@ -57,12 +56,12 @@ class SighupRequests final : public ReloadRequests {
 
 }  // namespace
 
-void note_reload_request() {
+SighupMeaning take_sighup() {
+  if (!listening.load()) return SighupMeaning::EndProgram;
+  const bool hung_up = had_controlling_terminal.load() && !controlling_terminal_present();
+  if (hung_up) return hang_up_ignored.load() ? SighupMeaning::Nothing : SighupMeaning::EndProgram;
   reload_requested.store(true);
-}
-
-bool controlling_terminal_lost() {
-  return had_controlling_terminal.load() && !controlling_terminal_present();
+  return SighupMeaning::Reload;
 }
 
 Result<std::unique_ptr<ReloadRequests>> listen_for_reload_requests() {
@@ -73,6 +72,7 @@ Result<std::unique_ptr<ReloadRequests>> listen_for_reload_requests() {
   had_controlling_terminal.store(controlling_terminal_present());
   hang_up_ignored.store(previous.sa_handler == SIG_IGN);
   reload_requested.store(false);
+  listening.store(true);
   struct sigaction action {};
   action.sa_handler = on_sighup;
   sigemptyset(&action.sa_mask);
@@ -80,6 +80,7 @@ Result<std::unique_ptr<ReloadRequests>> listen_for_reload_requests() {
   // a read failing with EINTR would end a replay from standard input.
   action.sa_flags = SA_RESTART;
   if (::sigaction(SIGHUP, &action, nullptr) != 0) {
+    listening.store(false);
     return Error{std::string("cannot listen for SIGHUP: ") + std::strerror(errno)};
   }
   return std::unique_ptr<ReloadRequests>(std::make_unique<SighupRequests>(previous));

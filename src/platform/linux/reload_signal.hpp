@@ -3,13 +3,16 @@
 // driver's terminal was closed: then it ends the driver, as it always did.
 namespace plectrel {
 
-// Notes a reload request, as the SIGHUP handler does. Async-signal-safe, so that other signal
-// code may call it for a SIGHUP it received instead.
-void note_reload_request();
+enum class SighupMeaning {
+  Reload,      // someone asks for the keymaps to be read again
+  EndProgram,  // the terminal was closed (or nobody listens for reload requests)
+  Nothing,     // the terminal was closed, but the program was started to survive that (nohup)
+};
 
-// True when the process had a controlling terminal when listening started and has lost it since:
-// the terminal was closed (a hang-up), rather than someone sending SIGHUP to ask for a reload.
-// Async-signal-safe.
-bool controlling_terminal_lost();
+// Takes a SIGHUP that has just come: notes the reload request it makes, if it makes one, and
+// says what it meant. A hang-up is told from a request by the controlling terminal: the process
+// had one when listening started and has lost it. Async-signal-safe, so that other signal code
+// (which may take SIGHUP instead of the handler) can use it too.
+SighupMeaning take_sighup();
 
 }  // namespace plectrel

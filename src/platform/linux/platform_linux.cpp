@@ -1,5 +1,7 @@
 #include "platform/platform.hpp"
 
+#include "platform/linux/serial_port_linux.hpp"
+
 namespace plectrel {
 
 std::string default_keymap_path() {
@@ -19,7 +21,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(SystemInputUse /*use*/)
 }
 
 std::unique_ptr<SerialPort> make_serial_port() {
-  return nullptr;
+  return std::make_unique<LinuxSerialPort>();
 }
 
 }  // namespace plectrel

@@ -1,0 +1,224 @@
+#include "keymap/action_list.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "keymap/keymap_messages.hpp"
+
+namespace plectrel {
+namespace {
+
+using keymap_messages::keymap_error;
+
+// Whether an item leaves the modifiers held before it pressed (a key name directly followed by
+// "+" is itself held) or is complete, so that they are released after it.
+enum class ItemEnd { Complete, Held };
+
+// The modifiers a character may need, in the order they are pressed and released, with the bit
+// of VkKeyScanA's result that asks for each.
+struct CharacterModifier {
+  std::int32_t shift_state_bit;
+  std::int32_t virtual_key;
+  std::uint8_t ModifierScanCodes::*scan_code;
+};
+
+constexpr std::array<CharacterModifier, 3> kCharacterModifiers{{
+    {0x100, win32::VK_SHIFT, &ModifierScanCodes::shift},
+    {0x200, win32::VK_CONTROL, &ModifierScanCodes::control},
+    {0x400, win32::VK_MENU, &ModifierScanCodes::alt},
+}};
+
+constexpr std::int16_t kCannotBeTyped = -1;
+constexpr std::uint32_t kLargestKeyCode = 0xFF;
+
+constexpr bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+class ActionListReader {
+ public:
+  ActionListReader(LineCursor& cursor, int line_number, const KeymapContext& context)
+      : cursor_(cursor), line_number_(line_number), context_(context) {}
+
+  Result<Binding> read() {
+    cursor_.skip_blanks();
+    while (!cursor_.at_line_end()) {
+      const auto end = read_item();
+      if (!end) return end.error();
+      if (end.value() == ItemEnd::Complete) {
+        const Status released = release_held_modifiers();
+        if (!released) return released.error();
+      }
+      cursor_.skip_blanks();
+    }
+    return Binding{std::move(events_)};
+  }
+
+ private:
+  Result<ItemEnd> read_item() {
+    const char first = cursor_.peek();
+    if (first == '"') return complete_item(read_text_item());
+    if (is_digit(first)) return complete_item(read_code_item());
+    return read_key_name_item();
+  }
+
+  static Result<ItemEnd> complete_item(const Status& status) {
+    if (!status) return status.error();
+    return ItemEnd::Complete;
+  }
+
+  Status read_text_item() {
+    const auto text = read_quoted_text();
+    if (!text) return text.error();
+    for (const char c : text.value()) {
+      const Status typed = append_character(c);
+      if (!typed) return typed;
+    }
+    return step_over_separator(keymap_messages::kStringArgumentInvalid);
+  }
+
+  // The text between the quote under the cursor and the next unescaped quote, escapes resolved.
+  // A line feed is text here: only the end of the line's characters leaves the quote open.
+  Result<std::string> read_quoted_text() {
+    std::string text;
+    cursor_.advance();
+    while (!cursor_.at_end()) {
+      char c = cursor_.peek();
+      cursor_.advance();
+      if (c == '"') return text;
+      if (c == '\\') {
+        if (cursor_.at_end()) break;
+        c = cursor_.peek();
+        cursor_.advance();
+      }
+      text += c;
+    }
+    return error(keymap_messages::kMissingClosingQuote);
+  }
+
+  // The key that types `c`, wrapped in the modifiers the layout says it needs.
+  Status append_character(char c) {
+    const std::int16_t key_scan = context_.layout.VkKeyScanA(c);
+    if (key_scan == kCannotBeTyped) return error(keymap_messages::kCharacterCannotBeTyped);
+    const std::int32_t virtual_key = key_scan & 0xFF;
+    const std::int32_t scan_code = scan_code_of(static_cast<std::uint32_t>(virtual_key));
+    if (!append_modifiers(key_scan, key_press) || !append_keystroke(virtual_key, scan_code) ||
+        !append_modifiers(key_scan, key_release)) {
+      return too_many_events();
+    }
+    return ok_status();
+  }
+
+  // One event per modifier that `key_scan` asks for, made by `make_event` (press or release).
+  [[nodiscard]] bool append_modifiers(std::int16_t key_scan,
+                                      KeyEvent (*make_event)(std::int32_t, std::int32_t)) {
+    for (const CharacterModifier& modifier : kCharacterModifiers) {
+      if ((key_scan & modifier.shift_state_bit) == 0) continue;
+      if (!append(make_event(modifier.virtual_key, context_.modifiers.*modifier.scan_code))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A decimal virtual-key code. Larger numbers would reach into the release flag, so they are
+  // refused, however many digits they have.
+  Status read_code_item() {
+    const std::uint32_t value = read_number();
+    if (value > kLargestKeyCode) return error(keymap_messages::kNumberArgumentInvalid);
+    if (!append_keystroke(static_cast<std::int32_t>(value), scan_code_of(value))) {
+      return too_many_events();
+    }
+    return step_over_separator(keymap_messages::kNumberArgumentInvalid);
+  }
+
+  // The digit run under the cursor. A value above kLargestKeyCode stays above it, but no higher,
+  // so that no run of digits can overflow.
+  std::uint32_t read_number() {
+    std::uint32_t value = 0;
+    while (!cursor_.at_end() && is_digit(cursor_.peek())) {
+      const auto digit = static_cast<std::uint32_t>(cursor_.peek() - '0');
+      value = std::min(value * 10 + digit, kLargestKeyCode + 1);
+      cursor_.advance();
+    }
+    return value;
+  }
+
+  // After a text or code item: blanks, then a comma or "+" (both only separate), or the end of
+  // the line. Anything else is reported with `message`.
+  Status step_over_separator(std::string_view message) {
+    cursor_.skip_blanks();
+    if (cursor_.at_line_end()) return ok_status();
+    const char c = cursor_.peek();
+    if (c != ',' && c != '+') return error(message);
+    cursor_.advance();
+    return ok_status();
+  }
+
+  // A name from the key-name table. Only a comma or "+" directly after the name separates; after
+  // a blank, one starts a new item (an empty name, refused).
+  Result<ItemEnd> read_key_name_item() {
+    const std::string_view token = cursor_.read_key_name_token();
+    const char ended_by = cursor_.at_line_end() ? '\n' : cursor_.peek();
+    if (!cursor_.at_line_end()) cursor_.advance();
+    cursor_.skip_blanks();
+    const KeyNameRow* row = context_.key_names.lookup_key_name(token);
+    if (row == nullptr) return error(keymap_messages::kInvalidKeyword, token);
+    const KeyEvent press = key_press(row->key_code, row->scan_code);
+    if (ended_by == '+') {
+      if (!append(press) || !hold(press)) return too_many_events();
+      return ItemEnd::Held;
+    }
+    if (!append_keystroke(row->key_code, row->scan_code)) return too_many_events();
+    return ItemEnd::Complete;
+  }
+
+  // Releases the held modifiers in the order they were pressed.
+  Status release_held_modifiers() {
+    for (const KeyEvent& press : held_) {
+      if (!append(key_release(press.key_code, press.scan_code))) return too_many_events();
+    }
+    held_.clear();
+    return ok_status();
+  }
+
+  std::int32_t scan_code_of(std::uint32_t virtual_key) {
+    return static_cast<std::int32_t>(
+        context_.layout.MapVirtualKeyA(virtual_key, win32::MAPVK_VK_TO_VSC));
+  }
+
+  [[nodiscard]] bool append_keystroke(std::int32_t virtual_key, std::int32_t scan_code) {
+    return append(key_press(virtual_key, scan_code)) && append(key_release(virtual_key, scan_code));
+  }
+
+  [[nodiscard]] bool append(KeyEvent event) { return append_bounded(events_, event); }
+  [[nodiscard]] bool hold(KeyEvent event) { return append_bounded(held_, event); }
+
+  static bool append_bounded(std::vector<KeyEvent>& list, KeyEvent event) {
+    if (list.size() == kMaxLineKeyEvents) return false;
+    list.push_back(event);
+    return true;
+  }
+
+  Error error(std::string_view message, std::string_view shown = {}) const {
+    return keymap_error(message, line_number_, shown);
+  }
+  Error too_many_events() const { return error(keymap_messages::kTooManyKeyEvents); }
+
+  LineCursor& cursor_;
+  const int line_number_;
+  const KeymapContext& context_;
+  std::vector<KeyEvent> events_;
+  std::vector<KeyEvent> held_;
+};
+
+}  // namespace
+
+Result<Binding> read_action_list(LineCursor& cursor, int line_number,
+                                 const KeymapContext& context) {
+  return ActionListReader(cursor, line_number, context).read();
+}
+
+}  // namespace plectrel

@@ -1,0 +1,13 @@
+#pragma once
+// The head of a keymap line, "THUMB FINGERS =": the chord the line binds.
+#include "keymap/chord_code.hpp"
+#include "keymap/line_cursor.hpp"
+#include "platform/result.hpp"
+
+namespace plectrel {
+
+// Reads the thumb field, the finger field and the equals sign, and leaves the cursor after the
+// equals sign. The code is always a chord code: each thumb keyword may be named once only.
+Result<ChordCode> read_chord_fields(LineCursor& cursor, int line_number);
+
+}  // namespace plectrel

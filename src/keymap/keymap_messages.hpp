@@ -1,0 +1,38 @@
+#pragma once
+// The messages of the keymap parser, one per way a line can be rejected. Users of older keymaps
+// know these texts, so they stay exactly as they are, the one without a blank after the comma
+// included. "%d" stands for the line number, "%s" for the field, keyword or name shown.
+#include <string_view>
+
+#include "platform/result.hpp"
+
+namespace plectrel::keymap_messages {
+
+inline constexpr std::string_view kThumbKeywordInvalid =
+    "Error in config file, line %d: %s not a valid thumb button keyword\n";
+inline constexpr std::string_view kThumbKeywordRepeated =
+    "Error in config file, line %d: %s repeated in thumb field\n";
+inline constexpr std::string_view kFingerFieldLength =
+    "Error in config file, line %d: Finger field %s is invalid\n";
+inline constexpr std::string_view kFingerFieldCharacter =
+    "Error in config file,line %d: Finger field %s is invalid\n";
+inline constexpr std::string_view kEqualSignMissing =
+    "Error in config file, line %d: Equal sign Missing\n";
+inline constexpr std::string_view kStringArgumentInvalid =
+    "Error in config file, line %d: String argument invalid\n";
+inline constexpr std::string_view kMissingClosingQuote =
+    "Error in config file, line %d: Missing closing quote\n";
+inline constexpr std::string_view kCharacterCannotBeTyped =
+    "Error in config file, line %d: Character cannot be typed\n";
+inline constexpr std::string_view kNumberArgumentInvalid =
+    "Error in config file, line %d: Number argument invalid\n";
+inline constexpr std::string_view kInvalidKeyword =
+    "Error in config file, line %d: %s is an Invalid Keyword\n";
+inline constexpr std::string_view kTooManyKeyEvents =
+    "Error in config file, line %d: Too many key events\n";
+
+// The message `format` filled in with the line number and, where it has "%s", `shown` whole,
+// however long it is.
+Error keymap_error(std::string_view format, int line_number, std::string_view shown = {});
+
+}  // namespace plectrel::keymap_messages

@@ -1,0 +1,46 @@
+#include "keymap/keymap_parser.hpp"
+
+#include "keymap/action_list.hpp"
+#include "keymap/chord_fields.hpp"
+#include "keymap/line_cursor.hpp"
+#include "keymap/upper_case_outside_quotes.hpp"
+
+namespace plectrel {
+namespace {
+
+constexpr std::size_t kShortestBindingLine = 2;  // its line feed included
+
+constexpr bool starts_comment(char c) {
+  return c == '#' || c == ';';
+}
+
+// Lines that hold no binding and are skipped without a word: very short lines, lines of blanks
+// only, and comments (a "#" or ";" as the first character after any blanks).
+bool holds_no_binding(const std::string& line) {
+  if (line.size() < kShortestBindingLine) return true;
+  LineCursor cursor(line);
+  cursor.skip_blanks();
+  return cursor.at_line_end() || starts_comment(cursor.peek());
+}
+
+ChordCode reject(const Error& error, KeymapContext& context) {
+  context.messages << error.message;
+  ++context.rejected_lines;
+  return kNoChord;
+}
+
+}  // namespace
+
+ChordCode parse_keymap_line(std::string& line, int line_number, KeymapContext& context) {
+  if (holds_no_binding(line)) return kNoChord;
+  upper_case_outside_quotes(line);
+  LineCursor cursor(line);
+  const auto code = read_chord_fields(cursor, line_number);
+  if (!code) return reject(code.error(), context);
+  auto binding = read_action_list(cursor, line_number, context);
+  if (!binding) return reject(binding.error(), context);
+  context.table.store(code.value(), std::move(binding.value()));
+  return code.value();
+}
+
+}  // namespace plectrel

@@ -1,0 +1,74 @@
+#pragma once
+// A keymap parser over the recording US layout, its messages caught in a string, and stored
+// bindings shown as short event text: "+SHIFT +A -A -SHIFT" (press "+", release "-"; a key is
+// named by its key-name row, as a letter or digit, or in hex). A scan code that is not the
+// layout's own for the key is shown after "@", so wrong scan codes show in every comparison.
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "keymap/chord_table.hpp"
+#include "keymap/key_name_table.hpp"
+#include "keymap/keymap_loader.hpp"
+#include "keymap/keymap_parser.hpp"
+#include "keymap/modifier_scan_codes.hpp"
+#include "platform/portable/us_layout.hpp"
+#include "support/recording_input.hpp"
+
+namespace plectrel::testing {
+
+struct KeymapHarness {
+  RecordingInput input;
+  ModifierScanCodes modifiers = obtain_modifier_scan_codes(input);
+  KeyNameTable key_names{input};
+  ChordTable table;
+  std::ostringstream messages;
+  KeymapContext context{table, key_names, modifiers, input, messages};
+
+  ChordCode parse(std::string line, int line_number = 1) {
+    return parse_keymap_line(line, line_number, context);
+  }
+
+  std::string key_name_of(std::int32_t virtual_key) const {
+    for (const KeyNameRow& row : key_names.rows()) {
+      if (row.key_code == virtual_key) return std::string(row.name);
+    }
+    const bool letter_or_digit =
+        (virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= 'A' && virtual_key <= 'Z');
+    if (letter_or_digit) return std::string(1, static_cast<char>(virtual_key));
+    return hex(virtual_key);
+  }
+
+  std::string event_text(const KeyEvent& event) const {
+    const std::int32_t virtual_key = event.key_code & 0xFF;
+    std::string text = (event.is_release() ? "-" : "+") + key_name_of(virtual_key);
+    if ((event.key_code & ~0x1FF) != 0) text += "!" + hex(event.key_code);
+    if (event.scan_code != static_cast<std::int32_t>(us_scan_code(virtual_key))) {
+      text += "@" + hex(event.scan_code);
+    }
+    return text;
+  }
+
+  std::string binding_text(const Binding& binding) const {
+    std::string text;
+    for (const KeyEvent& event : binding.events) {
+      if (!text.empty()) text += ' ';
+      text += event_text(event);
+    }
+    return text;
+  }
+
+  // The events stored for `code`, or "(empty slot)".
+  std::string stored(ChordCode code) const {
+    const Binding* binding = table.lookup(code);
+    return binding == nullptr ? "(empty slot)" : binding_text(*binding);
+  }
+
+  static std::string hex(std::int32_t value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%02x", static_cast<unsigned>(value));
+    return buffer;
+  }
+};
+
+}  // namespace plectrel::testing

@@ -1,0 +1,162 @@
+// Reading keymap files: whole lines however long, numbered as they stand in the file, CRLF
+// files read like LF files, and no content (binary, NUL bytes, noise) breaks the reading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "support/keymap_harness.hpp"
+
+namespace plectrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::KeymapHarness;
+
+// A folder of its own for each test, removed afterwards.
+class KeymapLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() / ("plectrel-keymap-" + std::string(test->name()) + "-" +
+                                           std::to_string(std::random_device{}()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(file_path(), fs::perms::owner_all, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::string file_path() const { return (folder_ / "keymap.ini").string(); }
+
+  std::string write_file(const std::string& content) {
+    std::ofstream(file_path(), std::ios::binary) << content;
+    return file_path();
+  }
+
+  int load(const std::string& content) { return load_keymap(write_file(content), keymap.context); }
+
+  KeymapHarness keymap;
+  fs::path folder_;
+};
+
+TEST_F(KeymapLoader, ReadsCrLfLinesLikeLfLines) {
+  EXPECT_EQ(load("0 L000 = ENTER\r\nbad\r\n\r\n0 0L00 = \"a\"\r\n0 00L0 =\r\n"), 1);
+  EXPECT_EQ(keymap.messages.str(),
+            "Error in config file, line 2: BAD not a valid thumb button keyword\n");
+  EXPECT_EQ(keymap.stored(0x001), "+ENTER -ENTER");
+  EXPECT_EQ(keymap.stored(0x004), "+A -A");
+  EXPECT_EQ(keymap.stored(0x010), "");
+}
+
+TEST_F(KeymapLoader, NumbersWholeLinesAsTheyStandInTheFile) {
+  std::string long_line = "0 L000 = ENTER";  // 150 characters, 70 events
+  while (long_line.size() < 150) long_line += ",TAB";
+  long_line.resize(150);
+  std::string line_of_119 = "0 0L00 = \"a\"";
+  line_of_119 += std::string(119 - line_of_119.size(), ' ');
+  ASSERT_EQ(long_line.size(), 150u);
+  EXPECT_EQ(load(long_line + "\n" + line_of_119 + "\nbad\n0 00L0 = ESCAPE\n"), 1);
+  EXPECT_EQ(keymap.messages.str(),
+            "Error in config file, line 3: BAD not a valid thumb button keyword\n");
+  EXPECT_EQ(keymap.table.lookup(0x001)->events.size(), 2u + 2u * 34u);
+  EXPECT_EQ(keymap.stored(0x004), "+A -A");
+  EXPECT_EQ(keymap.stored(0x010), "+ESCAPE -ESCAPE");
+}
+
+TEST_F(KeymapLoader, ReadsALastLineWithoutLineFeed) {
+  EXPECT_EQ(load("0 L000 = ENTER\n0 0L00 = SHIFT+"), 1);
+  EXPECT_EQ(keymap.stored(0x004), "+SHIFT");
+  EXPECT_EQ(load("0 00L0 = \"a"), 1);
+  EXPECT_EQ(keymap.messages.str(), "Error in config file, line 1: Missing closing quote\n");
+}
+
+TEST_F(KeymapLoader, AnEmptyFileCountsAsLoaded) {
+  EXPECT_EQ(load(""), 1);
+  EXPECT_EQ(keymap.table.bound_count(), 0);
+}
+
+TEST_F(KeymapLoader, ReportsAFileItCannotOpenWithoutAWord) {
+  EXPECT_EQ(load_keymap((folder_ / "missing.ini").string(), keymap.context), -1);
+  EXPECT_EQ(load_keymap(folder_.string(), keymap.context), -1);
+  EXPECT_EQ(load_keymap("", keymap.context), -1);
+  const std::string file = write_file("0 L000 = ENTER\n");
+  EXPECT_EQ(load_keymap(file + "/below-a-file.ini", keymap.context), -1);
+  EXPECT_EQ(keymap.messages.str(), "");
+  EXPECT_EQ(keymap.table.bound_count(), 0);
+}
+
+TEST_F(KeymapLoader, ReportsAnUnreadableFileAsNotOpened) {
+  const std::string path = write_file("0 L000 = ENTER\n");
+  fs::permissions(path, fs::perms::none);
+  if (std::ifstream(path)) GTEST_SKIP() << "this user may read any file";
+  EXPECT_EQ(load_keymap(path, keymap.context), -1);
+  EXPECT_EQ(keymap.table.bound_count(), 0);
+}
+
+TEST_F(KeymapLoader, TakesNulBytesAsCharacters) {
+  const std::string nul(1, '\0');
+  EXPECT_EQ(load("0 L000 = \"a" + nul + "b\"\n" + nul + nul + " 0L00 = TAB\n0 00L0 = TAB\n"), 1);
+  EXPECT_EQ(keymap.messages.str(),
+            "Error in config file, line 1: Character cannot be typed\n"
+            "Error in config file, line 2: " +
+                nul + nul + " not a valid thumb button keyword\n");
+  EXPECT_EQ(keymap.table.bound_count(), 1);
+  EXPECT_EQ(keymap.stored(0x010), "+TAB -TAB");
+}
+
+TEST_F(KeymapLoader, ReadsAMegabyteLineWhole) {
+  const std::string name(1 << 20, 'X');
+  EXPECT_EQ(
+      load("0 L000 = " + name + "\n0 0L00 = \"" + std::string(1 << 20, 'a') + "\"\n0 00L0 = TAB\n"),
+      1);
+  EXPECT_EQ(keymap.messages.str(), "Error in config file, line 1: " + name +
+                                       " is an Invalid Keyword\n"
+                                       "Error in config file, line 2: Too many key events\n");
+  EXPECT_EQ(keymap.stored(0x010), "+TAB -TAB");
+}
+
+// Random bytes, and random runs of the grammar's own pieces, which reach deeper into a line.
+std::string keymap_noise(std::size_t size) {
+  static const char* const kPieces[] = {
+      "0 ",     "L000 ", "0R0M ", "= ", "=",     "\"",    "\\",          "SHIFT", "+",
+      ",",      " ",     "\t",    "\n", "\r\n",  "ENTER", "NUM_ENTER",   "65",    "300",
+      "\"aB\"", "CTRL",  "#",     ";",  "R_ALT", "\0",    "99999999999",
+  };
+  std::mt19937 random(20240611);
+  std::string noise;
+  noise.reserve(size);
+  while (noise.size() < size / 2) noise += static_cast<char>(random() & 0xFF);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  while (noise.size() < size) {
+    const char* chosen = kPieces[piece(random)];
+    noise += *chosen == '\0' ? std::string(1, '\0') : std::string(chosen);
+  }
+  return noise;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(KeymapLoader, SurvivesTenMegabytesOfNoise) {
+  EXPECT_EQ(load(keymap_noise(10 << 20)), 1);
+  const std::string messages = keymap.messages.str();
+  EXPECT_GT(keymap.context.rejected_lines, 0);
+  EXPECT_GT(keymap.table.bound_count(), 0);
+  EXPECT_EQ(count_of(messages, "Error in config file,"), keymap.context.rejected_lines);
+  for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
+    const Binding* binding = keymap.table.lookup(code);
+    if (binding != nullptr) {
+      ASSERT_LE(binding->events.size(), 120u) << code;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plectrel

@@ -1,7 +1,8 @@
 // Fuzz target: an arbitrary file given to the keymap reader, and its lines given one by one to
 // the line parser. Neither may crash, overflow or store outside the chord table; every stored
 // binding fits the parser's 120-event list; every message is one of the keymap error messages,
-// one per reported line; the parser's result names a slot that now holds a binding.
+// one per reported line; the parser's result names a slot that now holds a binding; and the
+// reader stores and reports exactly what the parser does for the file's lines.
 #include <unistd.h>
 
 #include <cstddef>
@@ -75,42 +76,66 @@ Layout& layout() {
   return instance;
 }
 
-void load_as_file(const std::uint8_t* data, std::size_t size) {
+// A keymap read one way or the other: its table and its messages.
+struct LoadedKeymap {
+  ChordTable table;
+  std::ostringstream messages;
+  int rejected_lines = 0;
+};
+
+void load_as_file(const std::uint8_t* data, std::size_t size, LoadedKeymap& loaded) {
   Layout& l = layout();
   write_scratch(data, size);
-  ChordTable table;
-  std::ostringstream messages;
-  KeymapContext context{table, l.keymaps.key_names, l.keymaps.modifiers, l.input, messages};
+  KeymapContext context{loaded.table, l.keymaps.key_names, l.keymaps.modifiers, l.input,
+                        loaded.messages};
   require(load_keymap(scratch_path(), context) == 1, "an existing keymap file did not load");
-  check_table(table);
-  check_messages(messages.str(), context.rejected_lines);
+  loaded.rejected_lines = context.rejected_lines;
 }
 
-void parse_line_by_line(const std::uint8_t* data, std::size_t size) {
+// The file's lines as the reader must see them: up to and including each line feed, a carriage
+// return before the line feed dropped, the last line possibly without a line feed.
+void parse_line_by_line(const std::uint8_t* data, std::size_t size, LoadedKeymap& loaded) {
   Layout& l = layout();
-  ChordTable table;
-  std::ostringstream messages;
-  KeymapContext context{table, l.keymaps.key_names, l.keymaps.modifiers, l.input, messages};
+  KeymapContext context{loaded.table, l.keymaps.key_names, l.keymaps.modifiers, l.input,
+                        loaded.messages};
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   int line_number = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t feed = text.find('\n', start);
     const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
     std::string line(text.substr(start, end - start));
+    if (line.ends_with("\r\n")) line.erase(line.size() - 2, 1);
     const ChordCode code = parse_keymap_line(line, ++line_number, context);
     require(code == kNoChord || is_chord_code(code), "parser result neither -1 nor a chord");
-    require(code == kNoChord || table.lookup(code) != nullptr, "parser result names no binding");
+    require(code == kNoChord || loaded.table.lookup(code) != nullptr,
+            "parser result names no binding");
     start = end;
   }
-  check_table(table);
-  check_messages(messages.str(), context.rejected_lines);
+  loaded.rejected_lines = context.rejected_lines;
+}
+
+void require_same(const LoadedKeymap& file, const LoadedKeymap& lines) {
+  require(file.messages.str() == lines.messages.str(),
+          "the file reader and the line parser gave different messages");
+  for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
+    const Binding* a = file.table.lookup(code);
+    const Binding* b = lines.table.lookup(code);
+    require(a == nullptr ? b == nullptr : b != nullptr && *a == *b,
+            "the file reader and the line parser stored different bindings");
+  }
 }
 
 }  // namespace
 }  // namespace plectrel::fuzzing
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  plectrel::fuzzing::load_as_file(data, size);
-  plectrel::fuzzing::parse_line_by_line(data, size);
+  using namespace plectrel::fuzzing;
+  LoadedKeymap from_file;
+  load_as_file(data, size, from_file);
+  check_table(from_file.table);
+  check_messages(from_file.messages.str(), from_file.rejected_lines);
+  LoadedKeymap from_lines;
+  parse_line_by_line(data, size, from_lines);
+  require_same(from_file, from_lines);
   return 0;
 }

@@ -17,7 +17,11 @@ targets=(keymap packet_stream)
 
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLECTREL_FUZZ=ON -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >"$build/build.log" 2>&1
+then
+  cat "$build/build.log"
+  exit 1
+fi
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -29,7 +33,7 @@ run_target() {
                  -artifact_prefix="$work/artifacts/")
   [[ -f "$repo/fuzz/$name.dict" ]] && options+=(-dict="$repo/fuzz/$name.dict")
   if (( workers > 1 )); then options+=(-fork="$workers"); fi
-  "$build/fuzz_$name" "${options[@]}" "$work/corpus" "$repo/fuzz/corpus/$name" >"$work/log" 2>&1
+  "$build/fuzz/fuzz_$name" "${options[@]}" "$work/corpus" "$repo/fuzz/corpus/$name" >"$work/log" 2>&1
 }
 
 declare -A pids

@@ -82,8 +82,8 @@ class SessionGenerator {
   }
 
   void mouse_stretch() {
-    static constexpr ChordCode kMouseChords[] = {0x03, 0x01, 0x02, 0x0C, 0x13, 0x23, 0x33,
-                                                 0x103, 0x0D, 0x54, 0xC0, 0x100};
+    static constexpr ChordCode kMouseChords[] = {0x03, 0x01,  0x02, 0x0C, 0x13, 0x23,
+                                                 0x33, 0x103, 0x0D, 0x54, 0xC0, 0x100};
     const int gestures = uniform(3, 30);
     for (int i = 0; i < gestures; ++i) {
       idle(uniform(0, 10), MouseMode::On);

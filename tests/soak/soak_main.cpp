@@ -1,12 +1,13 @@
 // The soak: a long random session (default 1,000,000 packets) through the framer and the packet
 // handler with the rich keymap, every invariant checked after every packet (a broken one
 // aborts). Run under the sanitizer build it also proves the path free of memory errors,
-// undefined behaviour and leaks. The resident memory is sampled from packet 10,000 on and must
-// not grow: the packet path allocates nothing, so even a leak of a few bytes per packet would
-// show as megabytes. The few pages that a lookup can touch for the first time late in the run
-// (the chord table is 8192 slots) are what the small allowance is for.
+// undefined behaviour and leaks. The resident memory is sampled from packet 10,000 on, and its
+// anonymous part (the heap, stacks and data: where a leak shows) must not grow at all. The
+// file-backed part is printed too: it may grow a little as library code runs for the first time
+// late in the run, which is no leak.
 //
 //   plectrel_soak [PACKETS [SEED]]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -20,20 +21,23 @@ namespace {
 
 constexpr long long kWarmUpPackets = 10'000;
 constexpr long long kSampleEvery = 50'000;
-constexpr std::int64_t kAllowedGrowth = 64 * 1024;
-
 struct MemoryWatch {
-  std::int64_t baseline = -1;
-  std::int64_t highest = -1;
+  ResidentMemory baseline;
+  ResidentMemory highest;
 
   void sample(long long packets) {
     if (packets < kWarmUpPackets) return;
-    const std::int64_t now = resident_bytes();
-    if (baseline < 0) baseline = now;
-    if (now > highest) highest = now;
+    const ResidentMemory now = resident_memory();
+    if (baseline.total < 0) baseline = now;
+    highest.total = std::max(highest.total, now.total);
+    highest.anonymous = std::max(highest.anonymous, now.anonymous);
   }
-  std::int64_t growth() const { return highest - baseline; }
+  std::int64_t anonymous_growth() const { return highest.anonymous - baseline.anonymous; }
 };
+
+long long kibibytes(std::int64_t bytes) {
+  return static_cast<long long>(bytes / 1024);
+}
 
 // Every bound chord code of the keymap was typed at least once: the session reached every kind
 // of binding.
@@ -53,7 +57,8 @@ int run(long long wanted_packets, std::uint32_t seed) {
   fuzzing::CheckedDriver driver(setup);
   SessionGenerator session(setup.keymaps.table, seed);
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(1 << 16);  // far more than one gesture; never grows
+  bytes.resize(1 << 16);  // far more than one gesture, so it never grows; its pages are touched
+  bytes.clear();
   MemoryWatch memory;
   long long next_sample = kWarmUpPackets;
   while (driver.packets() < wanted_packets) {
@@ -70,20 +75,22 @@ int run(long long wanted_packets, std::uint32_t seed) {
   const auto& totals = setup.input.totals();
   std::printf("packets %lld, chords %lld, key events %lld, moves %lld, button events %lld\n",
               driver.packets(), totals.chords, totals.keys, totals.moves, totals.buttons);
-  std::printf("resident after %lld packets: %lld KiB, highest later: %lld KiB\n", kWarmUpPackets,
-              static_cast<long long>(memory.baseline / 1024),
-              static_cast<long long>(memory.highest / 1024));
+  std::printf(
+      "resident after %lld packets: %lld KiB (%lld KiB anonymous); highest later: %lld KiB "
+      "(%lld KiB anonymous)\n",
+      kWarmUpPackets, kibibytes(memory.baseline.total), kibibytes(memory.baseline.anonymous),
+      kibibytes(memory.highest.total), kibibytes(memory.highest.anonymous));
   int failures = unreached_bindings(setup);
   if (totals.moves == 0 || totals.buttons == 0) {
     std::printf("the session never moved the pointer or pressed a mouse button\n");
     ++failures;
   }
-  if (memory.baseline < 0) {
+  if (memory.baseline.total < 0) {
     std::printf("resident memory could not be read\n");
     ++failures;
-  } else if (memory.growth() > kAllowedGrowth) {
-    std::printf("resident memory grew by %lld KiB after the warm-up\n",
-                static_cast<long long>(memory.growth() / 1024));
+  } else if (memory.anonymous_growth() > 0) {
+    std::printf("anonymous resident memory grew by %lld KiB after the warm-up\n",
+                kibibytes(memory.anonymous_growth()));
     ++failures;
   }
   std::printf("soak %s\n", failures == 0 ? "passed" : "FAILED");

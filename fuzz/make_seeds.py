@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets: keymaps with every line kind and the known edge
-cases, and byte streams of typical device sessions. Run from anywhere; rewrites corpus/*/seed-*."""
+cases, byte streams of typical device sessions, and keymaps joined to streams. Run from anywhere;
+rewrites corpus/*/seed-*."""
 import pathlib
 import random
 
@@ -93,6 +94,12 @@ def main():
     write("packet_stream", "continuation-only", continuation_only())
     for name, text in KEYMAPS.items():
         write("keymap", name, text.encode("latin-1"))
+    rich = KEYMAPS["rich"].encode("latin-1")
+    for name in ("num-latch", "fallback", "lock-keys", "repeat", "mouse-buttons"):
+        write("keymap_stream", name, rich + b"\xff" + STREAMS[name])
+    long_binding = '0 0L00 = "' + "A" * 30 + '"\nSHIFT 0000 = SHIFT+CONTROL+ALT+\n0 000R = 255, 0\n'
+    write("keymap_stream", "long-binding",
+          long_binding.encode() + b"\xff" + stream(tap(0x04) + tap(0x100) + tap(0xC0)))
 
 
 if __name__ == "__main__":

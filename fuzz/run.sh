@@ -13,7 +13,7 @@ seconds="${1:-60}"
 workers="${FUZZ_WORKERS:-1}"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
-targets=(keymap packet_stream)
+targets=(keymap packet_stream keymap_stream)
 
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLECTREL_FUZZ=ON -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF >/dev/null
@@ -31,7 +31,9 @@ run_target() {
   mkdir -p "$work/corpus" "$work/artifacts"
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
                  -artifact_prefix="$work/artifacts/")
-  [[ -f "$repo/fuzz/$name.dict" ]] && options+=(-dict="$repo/fuzz/$name.dict")
+  # keymap.dict serves every target whose input starts with a keymap.
+  local dict="$repo/fuzz/${name%%_*}.dict"
+  [[ -f "$dict" ]] && options+=(-dict="$dict")
   if (( workers > 1 )); then options+=(-fork="$workers"); fi
   "$build/fuzz/fuzz_$name" "${options[@]}" "$work/corpus" "$repo/fuzz/corpus/$name" >"$work/log" 2>&1
 }

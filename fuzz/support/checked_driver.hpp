@@ -1,7 +1,6 @@
 #pragma once
 // The packet path as the serial link drives it (framer, then handle_packet), with every
-// invariant checked after every packet, over the rich keymap. Shared by the packet-stream fuzz
-// target and the soak.
+// invariant checked after every packet. Shared by the packet fuzz targets and the soak.
 #include <cstdint>
 
 #include "core/startup.hpp"
@@ -25,9 +24,10 @@ struct RichKeymapSetup {
 
 class CheckedDriver {
  public:
-  explicit CheckedDriver(RichKeymapSetup& setup)
-      : input_(setup.input),
-        services_{&setup.keymaps.table, setup.keymaps.modifiers, &setup.input, &setup.input} {}
+  // `input` must allow only the keys of `keymaps` (CheckingInput::allow_only_keys_of).
+  CheckedDriver(CheckingInput& input, const Keymaps& keymaps)
+      : input_(input), services_{&keymaps.table, keymaps.modifiers, &input, &input} {}
+  explicit CheckedDriver(RichKeymapSetup& setup) : CheckedDriver(setup.input, setup.keymaps) {}
 
   void push(std::uint8_t byte) {
     const auto packet = framer_.push(byte);

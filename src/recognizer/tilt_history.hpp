@@ -42,6 +42,7 @@ std::int32_t accelerate(std::int32_t smoothed);
 TiltUpdate update_tilt_history(TiltHistory& history, std::int32_t tx, std::int32_t ty);
 
 // Motion of the last n packets: the change of ax, ay scaled by 7 / (n * divisor), truncated.
+// n lies within 1 .. kTiltRingSize (update_tilt_history gives 5 .. 9); divisor is positive.
 PointerMotion sum_tilt_window(const TiltHistory& history, std::int32_t n, std::int32_t divisor);
 
 }  // namespace plectrel

@@ -75,7 +75,8 @@ class Startup : public ::testing::Test {
       const Packet p = encode_packet(code, MouseMode::Off, 0, 0);
       stream.append(p.begin(), p.end());
     }
-    args.insert(args.end(), {"--replay", dir_.write("tap.bin", stream), "--output", "trace"});
+    // In front, so that a trailing "-f" in the case stays trailing.
+    args.insert(args.begin(), {"--replay", dir_.write("tap.bin", stream), "--output", "trace"});
     EXPECT_EQ(run(args), 0) << err_.str();
     std::istringstream lines(after_banner());
     for (std::string line; std::getline(lines, line);) {

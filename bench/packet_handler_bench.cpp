@@ -1,0 +1,46 @@
+// The cost of handling one packet, on the streams a user produces: typing (chords pressed, held,
+// released, some repeats) and pointing in mouse mode. The output goes nowhere, so the figures
+// are the driver's own work without the system's input services.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "recognizer/packet_handler.hpp"
+#include "support/packet_streams.hpp"
+
+namespace plectrel {
+namespace {
+
+constexpr std::size_t kStreamPackets = 1 << 14;
+
+void replay(benchmark::State& bench, const std::vector<Packet>& packets) {
+  const ChordTable table = streams::keymap_sized_table();
+  streams::NullInput output;
+  const OutputServices services{&table, ModifierScanCodes{0x2a, 0x1d, 0x38}, &output, nullptr};
+  DriverState state;
+  std::size_t next = 0;
+  for (auto _ : bench) {
+    handle_packet(packets[next], state, services);
+    if (++next == packets.size()) next = 0;
+  }
+  benchmark::DoNotOptimize(state);
+  bench.SetItemsProcessed(bench.iterations());
+}
+
+void BM_HandlePacketTyping(benchmark::State& bench) {
+  replay(bench, streams::typing_stream(kStreamPackets));
+}
+BENCHMARK(BM_HandlePacketTyping);
+
+void BM_HandlePacketMouseMode(benchmark::State& bench) {
+  replay(bench, streams::mouse_stream(kStreamPackets));
+}
+BENCHMARK(BM_HandlePacketMouseMode);
+
+void BM_HandlePacketMixed(benchmark::State& bench) {
+  replay(bench, streams::mixed_stream(kStreamPackets));
+}
+BENCHMARK(BM_HandlePacketMixed);
+
+}  // namespace
+}  // namespace plectrel

@@ -1,0 +1,102 @@
+#include "output/key_output.hpp"
+
+#include <algorithm>
+
+namespace plectrel {
+namespace {
+
+constexpr std::int32_t kNumLockPress = win32::VK_NUMLOCK;
+
+// Nothing for a code outside the table (the recognizer's "no chord yet" included).
+const Binding* find_binding(const ChordTable& table, ChordCode code) {
+  return is_chord_code(code) ? table.lookup(code) : nullptr;
+}
+
+// Release bit included, so only a press can match a press.
+bool starts_with(const Binding& binding, std::int32_t key_code) {
+  return !binding.events.empty() && binding.events.front().key_code == key_code;
+}
+
+bool starts_with_lock_key(const Binding& binding, const KeyOutputState& state) {
+  return std::any_of(state.lock_keys.begin(), state.lock_keys.end(),
+                     [&](std::int32_t key) { return starts_with(binding, key); });
+}
+
+// Lock keys must never auto-repeat: one tap toggles them, a repeat would toggle them back.
+void send_disarming_lock_keys(const Binding& binding, ModifierSet modifiers,
+                              RecognizerState& recognizer, const KeyOutputState& state,
+                              const OutputServices& services) {
+  if (starts_with_lock_key(binding, state)) recognizer.repeat_armed = false;
+  send_binding(binding, modifiers, services.modifiers, *services.input);
+}
+
+// The Shift, Control and Alt thumb buttons of a chord; NUM and FUNC are not modifiers.
+ModifierSet thumb_modifiers(ChordCode code) {
+  ModifierSet set;
+  if (code & kThumbShift) set.add(Modifier::Shift);
+  if (code & kThumbCtrl) set.add(Modifier::Control);
+  if (code & kThumbAlt) set.add(Modifier::Alt);
+  return set;
+}
+
+ChordCode finger_part(ChordCode code, const KeyOutputState& state) {
+  return (code & kFingerBits) | (state.num_latch ? kThumbNum : 0);
+}
+
+void press(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& input) {
+  input.keybd_event(static_cast<std::uint8_t>(virtual_key), scan_code, 0);
+}
+
+void release(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& input) {
+  input.keybd_event(static_cast<std::uint8_t>(virtual_key), scan_code, win32::KEYEVENTF_KEYUP);
+}
+
+}  // namespace
+
+void emit_chord(RecognizerState& recognizer, KeyOutputState& state,
+                const OutputServices& services) {
+  if (services.observer != nullptr) services.observer->chord_emitted(recognizer.last_code);
+  const ChordTable& table = *services.table;
+
+  const Binding* binding = find_binding(table, recognizer.last_code);
+  if (binding != nullptr && starts_with(*binding, kNumLockPress)) {
+    // Found under the chord's own code only, so the NumLock chord works with the latch either way.
+    state.num_latch = !state.num_latch;
+  } else if (state.num_latch) {
+    recognizer.last_code |= kThumbNum;
+    binding = find_binding(table, recognizer.last_code);
+  }
+  if (binding != nullptr) {
+    send_disarming_lock_keys(*binding, ModifierSet{}, recognizer, state, services);
+    return;
+  }
+
+  // No binding: type the finger part with the chord's Shift, Control and Alt held.
+  const ModifierSet modifiers = thumb_modifiers(recognizer.last_code);
+  if (modifiers.empty()) return;
+  const Binding* fingers = find_binding(table, finger_part(recognizer.last_code, state));
+  if (fingers == nullptr) return;
+  send_disarming_lock_keys(*fingers, modifiers, recognizer, state, services);
+}
+
+void send_binding(const Binding& binding, ModifierSet modifiers,
+                  const ModifierScanCodes& scan_codes, InputServices& input) {
+  if (modifiers.has(Modifier::Shift)) press(win32::VK_SHIFT, scan_codes.shift, input);
+  if (modifiers.has(Modifier::Control)) press(win32::VK_CONTROL, scan_codes.control, input);
+  if (modifiers.has(Modifier::Alt)) press(win32::VK_MENU, scan_codes.alt, input);
+
+  for (const KeyEvent& event : binding.events) {
+    const auto scan_code = static_cast<std::uint8_t>(event.scan_code);
+    if (event.is_release()) {
+      release(event.key_code, scan_code, input);
+    } else {
+      press(event.key_code, scan_code, input);
+    }
+  }
+
+  if (modifiers.has(Modifier::Shift)) release(win32::VK_SHIFT, scan_codes.shift, input);
+  if (modifiers.has(Modifier::Control)) release(win32::VK_CONTROL, scan_codes.control, input);
+  if (modifiers.has(Modifier::Alt)) release(win32::VK_MENU, scan_codes.alt, input);
+}
+
+}  // namespace plectrel

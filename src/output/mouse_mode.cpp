@@ -1,0 +1,97 @@
+#include "output/mouse_mode.hpp"
+
+namespace plectrel {
+namespace {
+
+// Finger 3 selects the pointer speed; fingers 1, 2 and 4 select the buttons.
+constexpr ChordCode kButtonFingers = 0xCF;
+constexpr ChordCode kRightButtonChord = 0x01;   // finger 1 on L
+constexpr ChordCode kMiddleButtonChord = 0x02;  // finger 1 on M
+constexpr ChordCode kLeftButtonChord = 0x03;    // finger 1 on R
+constexpr ChordCode kDoubleClickChord = 0x0C;   // finger 2 on R
+constexpr ChordCode kInvertYChord = 0x54;       // fingers 2, 3 and 4 on L
+
+std::int32_t speed_divisor(ChordCode code) {
+  switch (finger_button(code, 2)) {
+    case FingerButton::M:
+      return 8;
+    case FingerButton::R:
+      return 4;
+    default:
+      return 2;
+  }
+}
+
+void send_button(std::uint32_t flag, InputServices& input) {
+  input.mouse_event(flag, 0, 0);
+}
+
+void move_pointer(const TiltHistory& tilt, std::int32_t n, std::int32_t divisor,
+                  InputServices& input) {
+  const PointerMotion motion = sum_tilt_window(tilt, n, divisor);
+  // At the slowest speed the pointer is nudged every packet, even by nothing.
+  if (motion.dx != 0 || motion.dy != 0 || divisor == 8) {
+    input.mouse_event(win32::MOUSEEVENTF_MOVE, motion.dx, motion.dy);
+  }
+}
+
+void release_all_buttons(MouseButtons& buttons, InputServices& input) {
+  if (buttons.left) send_button(win32::MOUSEEVENTF_LEFTUP, input);
+  if (buttons.middle) send_button(win32::MOUSEEVENTF_MIDDLEUP, input);
+  if (buttons.right) send_button(win32::MOUSEEVENTF_RIGHTUP, input);
+  buttons = MouseButtons{};
+}
+
+void double_click(MouseButtons& buttons, InputServices& input) {
+  if (!buttons.left) send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
+  send_button(win32::MOUSEEVENTF_LEFTUP, input);
+  send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
+  send_button(win32::MOUSEEVENTF_LEFTUP, input);
+  buttons.left = 0;
+}
+
+// A press does not look at the button's state: a held button is pressed again.
+void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& input) {
+  switch (code & kButtonFingers) {
+    case kRightButtonChord:
+      send_button(win32::MOUSEEVENTF_RIGHTDOWN, input);
+      buttons.right = 1;
+      return;
+    case kMiddleButtonChord:
+      send_button(win32::MOUSEEVENTF_MIDDLEDOWN, input);
+      buttons.middle = 1;
+      return;
+    case kLeftButtonChord:
+      send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
+      buttons.left = 1;
+      return;
+    case kDoubleClickChord:
+      double_click(buttons, input);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool& pending,
+                       std::int32_t n, MouseButtons& buttons, TiltHistory& tilt,
+                       InputServices& input) {
+  move_pointer(tilt, n, speed_divisor(current_code), input);
+  if (!pending) return;
+
+  if ((current_code & kFingerBits) == 0) {
+    pending = false;
+    release_all_buttons(buttons, input);
+    return;
+  }
+  if (current_code > previous_code) {
+    press_named_button(current_code, buttons, input);
+  } else if (current_code < previous_code && previous_code == kInvertYChord) {
+    pending = false;
+    tilt.invert_y = tilt.invert_y == 0 ? 1 : 0;
+  }
+}
+
+}  // namespace plectrel

@@ -1,0 +1,64 @@
+#include "recognizer/packet_handler.hpp"
+
+namespace plectrel {
+namespace {
+
+// A hold at least this long repeats; the counter stays here while the repeat goes on.
+constexpr std::int32_t kRepeatHold = 15;
+// A hold may start repeating only this many packets after the release that armed it.
+constexpr std::int32_t kRepeatWindow = 20;
+
+// The code shrank: the chord that was down just before is typed.
+void release_step(DriverState& state, const OutputServices& services) {
+  RecognizerState& r = state.recognizer;
+  r.repeat_armed = r.hold_counter < kRepeatHold;  // a chord that was repeating is not re-armed
+  r.release_counter = 0;
+  r.hold_counter = 0;
+  r.last_code = r.previous_code;
+  r.pending = false;
+  emit_chord(r, state.keys, services);
+}
+
+bool holds_repeatable_chord(const RecognizerState& r, const ChordTable& table) {
+  return r.repeat_armed && r.release_counter - r.hold_counter < kRepeatWindow &&
+         r.last_code == r.current_code && table.lookup(r.current_code) != nullptr;
+}
+
+// The code grew or stayed: count how long the chord just typed is held again.
+void hold_step(DriverState& state, const OutputServices& services) {
+  RecognizerState& r = state.recognizer;
+  r.hold_counter = holds_repeatable_chord(r, *services.table) ? r.hold_counter + 1 : 0;
+  if (r.hold_counter > kRepeatHold) r.hold_counter = kRepeatHold;
+  if (r.hold_counter == kRepeatHold) {
+    r.last_code = r.current_code;
+    emit_chord(r, state.keys, services);
+  }
+}
+
+}  // namespace
+
+void handle_packet(const Packet& packet, DriverState& state, const OutputServices& services) {
+  RecognizerState& r = state.recognizer;
+  const DecodedPacket decoded = decode_packet(packet, state.tilt.invert_y);
+
+  r.previous_code = r.current_code;
+  r.current_code = decoded.chord_code;
+  if (r.previous_code < r.current_code) r.pending = true;
+  if (r.release_counter < kRepeatWindow) ++r.release_counter;
+
+  const TiltUpdate tilt = update_tilt_history(state.tilt, decoded.tx, decoded.ty);
+
+  if (decoded.mouse_mode) {
+    mouse_mode_packet(r.current_code, r.previous_code, r.pending, tilt.n, state.mouse, state.tilt,
+                      *services.input);
+    return;
+  }
+  if (!r.pending) return;
+  if (r.current_code < r.previous_code) {
+    release_step(state, services);
+  } else {
+    hold_step(state, services);
+  }
+}
+
+}  // namespace plectrel

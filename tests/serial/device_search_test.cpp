@@ -29,7 +29,7 @@ std::string with_byte(std::string stream, std::size_t index, std::uint8_t value)
 
 struct StreamCase {
   const char* name;
-  std::string stream;  // what the device has sent when the driver opens the port
+  std::string stream;   // what the device has sent when the driver opens the port
   const char* failure;  // nullptr: the probe passes
 };
 

@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
   ::dup2(null, 0);
   ::dup2(out, 1);
   ::dup2(err, 2);
+  ::close_range(3, ~0u, 0);  // nothing of the test's: no terminal, no pipe end
   std::vector<char*> argv;
   std::string program = PLECTREL_EXECUTABLE;
   argv.push_back(program.data());
@@ -145,8 +146,8 @@ long long DriverProcess::cpu_time_ns() const {
 std::vector<std::string> DriverProcess::open_files() const {
   std::vector<std::string> targets;
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(
-           "/proc/" + std::to_string(pid_) + "/fd", ignored)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ignored)) {
     targets.push_back(std::filesystem::read_symlink(entry.path(), ignored).string());
   }
   return targets;

@@ -1,5 +1,6 @@
 #include "pty.hpp"
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,6 +23,9 @@ Pty::Pty() {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   }
   path_ = name;
+  // The driver under test must not inherit them: a master it kept open would never hang up.
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 void Pty::write(const std::string& bytes) {

@@ -79,7 +79,7 @@ TEST(LinuxSerialPort, ProbeReadTakesExactlyTheBytesAskedForAndLeavesTheRest) {
   auto delivered = port.read_probe(probe);
   ASSERT_TRUE(delivered);
   EXPECT_EQ(delivered.value(), probe.size());
-  EXPECT_TRUE(std::equal(probe.begin(), probe.end(), stream.begin()));
+  EXPECT_EQ(std::string(probe.begin(), probe.end()), stream.substr(0, probe.size()));
   ASSERT_TRUE(port.set_blocking_reads());
   for (std::size_t i = probe.size(); i < stream.size(); ++i) {
     std::uint8_t byte = 0;

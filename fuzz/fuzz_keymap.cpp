@@ -24,14 +24,16 @@ namespace {
 
 constexpr std::size_t kMaxBindingEvents = 120;
 
-// One file for the whole run, rewritten for every input.
+// One file for the whole run, rewritten for every input, removed when the run ends normally.
+char scratch_name[] = "/tmp/plectrel-keymap-fuzz-XXXXXX";
+
 const std::string& scratch_path() {
   static const std::string path = [] {
-    char name[] = "/tmp/plectrel-keymap-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
+    const int fd = mkstemp(scratch_name);
     require(fd >= 0, "cannot create the scratch keymap file");
     ::close(fd);
-    return std::string(name);
+    std::atexit([] { ::unlink(scratch_name); });
+    return std::string(scratch_name);
   }();
   return path;
 }

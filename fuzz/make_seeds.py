@@ -6,6 +6,7 @@ import pathlib
 import random
 
 HERE = pathlib.Path(__file__).resolve().parent
+REPO = HERE.parent
 
 
 def packet(code, mouse=False, tx=0, ty=0):
@@ -81,6 +82,35 @@ KEYMAPS = {
 }
 
 
+def golden_case(path):
+    """The keymap and the stream bytes of one tests/golden/*.case file."""
+    keymap, stream, section = [], b"", None
+    for line in path.read_text().splitlines():
+        if line in ("keymap:", "stream:", "expect:"):
+            section = line
+        elif section == "keymap:":
+            keymap.append(line)
+        elif section == "stream:":
+            words = line.split("#")[0].split()
+            if not words:
+                continue
+            if words[0] == "bytes":
+                stream += bytes(int(b, 16) for b in words[1:])
+                continue
+            mouse, tx, ty, count, i = False, 0, 0, 1, 1
+            while i < len(words):
+                if words[i] == "mouse":
+                    mouse = True
+                elif words[i] == "tilt":
+                    tx, ty = int(words[i + 1]), int(words[i + 2])
+                    i += 2
+                elif words[i].startswith("x"):
+                    count = int(words[i][1:])
+                i += 1
+            stream += packet(int(words[0], 0), mouse, tx, ty) * count
+    return ("\n".join(keymap) + "\n").encode(), stream
+
+
 def write(folder, name, data):
     path = HERE / "corpus" / folder / f"seed-{name}"
     path.parent.mkdir(parents=True, exist_ok=True)
@@ -97,6 +127,10 @@ def main():
     rich = KEYMAPS["rich"].encode("latin-1")
     for name in ("num-latch", "fallback", "lock-keys", "repeat", "mouse-buttons"):
         write("keymap_stream", name, rich + b"\xff" + STREAMS[name])
+    for path in sorted((REPO / "tests" / "golden").glob("*.case")):
+        keymap, stream_bytes = golden_case(path)
+        write("keymap_stream", "golden-" + path.stem, keymap + b"\xff" + stream_bytes)
+    write("keymap", "format-examples", (REPO / "tests" / "data" / "format_examples.ini").read_bytes())
     long_binding = '0 0L00 = "' + "A" * 30 + '"\nSHIFT 0000 = SHIFT+CONTROL+ALT+\n0 000R = 255, 0\n'
     write("keymap_stream", "long-binding",
           long_binding.encode() + b"\xff" + stream(tap(0x04) + tap(0x100) + tap(0xC0)))

@@ -9,13 +9,13 @@
 #include "keymap/keymap_loader.hpp"
 #include "sim/character_chords.hpp"
 #include "sim/session.hpp"
-#include "sim/us_layout_services.hpp"
+#include "platform/portable/us_layout_services.hpp"
 
 namespace plectrel::sim {
 Result<CharacterChordFinder> load_character_chords(const std::vector<std::string>& paths,
                                                    std::ostream& messages) {
   if (paths.empty()) return CharacterChordFinder();
-  UsLayoutServices layout;
+  UsLayoutOnly layout;
   Keymaps keymaps(layout);
   KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, messages};
   for (const std::string& path : paths) {

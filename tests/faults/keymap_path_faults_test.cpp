@@ -11,16 +11,13 @@
 
 #include "core/run.hpp"
 #include "run_as_nobody.hpp"
+#include "support/banner.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
-constexpr std::string_view kBanner =
-    "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
-    "Note: This program has been stripped of all NT specific\n"
-    "code, and should run on Windows 95.  The driver will quit\n"
-    "when this window is closed. (Minimize for convenience)\n\n";
+using testing::kBanner;
 
 struct Outcome {
   int status = -1;

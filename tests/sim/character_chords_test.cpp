@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "keymap/keymap_parser.hpp"
-#include "sim/us_layout_services.hpp"
+#include "platform/portable/us_layout_services.hpp"
 
 namespace plectrel::sim {
 namespace {
@@ -26,7 +26,7 @@ class CharacterChordsTest : public ::testing::Test {
     return CharacterChords(keymaps_, layout_);
   }
 
-  UsLayoutServices layout_;
+  UsLayoutOnly layout_;
   Keymaps keymaps_{layout_};
   std::ostringstream messages_;
 };

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/banner.hpp"
 #include "support/case_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -12,11 +13,7 @@
 namespace plectrel {
 namespace {
 
-constexpr std::string_view kBanner =
-    "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
-    "Note: This program has been stripped of all NT specific\n"
-    "code, and should run on Windows 95.  The driver will quit\n"
-    "when this window is closed. (Minimize for convenience)\n\n";
+using testing::kBanner;
 
 std::vector<std::filesystem::path> golden_cases() {
   return testing::case_files_in(std::string(PLECTREL_SOURCE_DIR) + "/tests/golden");

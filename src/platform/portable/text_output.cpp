@@ -152,16 +152,4 @@ void TextOutput::erase_last() {
        << std::flush;
 }
 
-std::uint32_t TextOutput::MapVirtualKeyA(std::uint32_t code, std::uint32_t /*map_type*/) {
-  return us_scan_code(code);
-}
-
-std::int16_t TextOutput::VkKeyScanA(char character) {
-  return us_vk_key_scan(character);
-}
-
-std::int16_t TextOutput::GetKeyState(std::int32_t /*virtual_key*/) {
-  return 0;
-}
-
 }  // namespace plectrel

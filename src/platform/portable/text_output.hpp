@@ -16,19 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_services.hpp"
+#include "platform/portable/us_layout_services.hpp"
 
 namespace plectrel {
 
-class TextOutput final : public InputServices {
+class TextOutput final : public UsLayoutQueries {
  public:
   explicit TextOutput(std::ostream& out);
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
-  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
-  std::int16_t VkKeyScanA(char character) override;
-  std::int16_t GetKeyState(std::int32_t virtual_key) override;
 
  private:
   void key_down(std::uint8_t virtual_key);

@@ -28,6 +28,7 @@ const std::map<std::string, ValueOption>& value_options() {
        }},
       {"--replay", [](CommandLine& c, const std::string& v) { c.replay_path = v; }},
       {"--port", [](CommandLine& c, const std::string& v) { c.ports.push_back(v); }},
+      {"--layout", [](CommandLine& c, const std::string& v) { c.layout = v; }},
   };
   return options;
 }
@@ -71,6 +72,8 @@ std::string usage_text() {
          "  --port PATH       use this serial port instead of searching the default ones\n"
          "  --replay FILE     read the device's bytes from FILE (- for standard input)\n"
          "  --output trace    print each key and mouse event instead of synthesizing it\n"
+         "  --layout NAME     type text for this keyboard layout (an XKB name like de or fr;\n"
+         "                    Linux; the default is US)\n"
          "  --check           load the keymaps, report faulty lines, and stop\n"
          "  --help            show this text\n"
          "  --version         show the version\n";

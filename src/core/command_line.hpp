@@ -22,6 +22,7 @@ struct CommandLine {
   RunMode mode = RunMode::Drive;
   std::optional<std::string> replay_path;  // "-" for standard input
   std::vector<std::string> ports;          // replaces the default port list when given
+  std::string layout;                      // --layout: keyboard layout of the system output
   std::vector<std::string> problems;       // options given without a usable value
 };
 

@@ -28,7 +28,7 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   }
   const auto use =
       line.mode == RunMode::Check ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
-  auto system = env.open_system_input(use);
+  auto system = env.open_system_input(SystemInputOptions{use, line.layout});
   if (!system) return system.error();
   return Output{std::move(system.value()), nullptr};
 }

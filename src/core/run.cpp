@@ -9,6 +9,7 @@
 #include "core/packet_pump.hpp"
 #include "core/replay.hpp"
 #include "core/startup.hpp"
+#include "core/unsendable_keys.hpp"
 #include "platform/portable/trace_output.hpp"
 
 namespace plectrel {
@@ -83,6 +84,7 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
                                                 *output.value().input, env.out);
   if (line.mode == RunMode::Check) {
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, env.out);
     env.out << keymaps.table.bound_count() << " bindings, " << loaded.rejected_lines
             << " lines rejected\n";
     return loaded.loaded && loaded.rejected_lines == 0 ? 0 : 1;

@@ -29,8 +29,12 @@ bool is_typing_key(unsigned virtual_key) {
   return virtual_key == 0x20 || (virtual_key >= 0x30 && virtual_key <= 0x39) ||
          (virtual_key >= 0x41 && virtual_key <= 0x5A) ||
          (virtual_key >= 0xBA && virtual_key <= 0xC1) ||
-         (virtual_key >= 0xDB && virtual_key <= 0xDE) || virtual_key == 0xE2;
+         (virtual_key >= 0xDB && virtual_key <= 0xDE);
 }
+
+// The key beside left Shift (VK_OEM_102) exists only on ISO keyboards, so it types only what no
+// other key does (< on US pc105 is Shift+comma, as on an ANSI keyboard; on "de" it is < itself).
+constexpr unsigned kIsoExtraKey = 0xE2;
 
 struct Level {
   bool shift;
@@ -75,13 +79,16 @@ StatePtr state_at_level(xkb_keymap* keymap, Level level, std::uint16_t level3_ke
   return state;
 }
 
-void invert_printable_characters(xkb_keymap* keymap, KeyboardLayout& layout) {
+// Gives each printable ASCII character not yet placed a key among those `is_candidate` accepts,
+// lower levels first.
+template <class KeyFilter>
+void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout& layout) {
   for (const Level& level : kLevels) {
     if (level.altgr && layout.level3_key == 0) continue;
     StatePtr state = state_at_level(keymap, level, layout.level3_key);
     if (!state) continue;
     for (unsigned vk = 0; vk < 256; ++vk) {
-      if (!is_typing_key(vk)) continue;
+      if (!is_candidate(vk)) continue;
       const std::uint16_t key = linux_key_for_virtual_key(static_cast<std::uint8_t>(vk));
       const std::uint32_t character = xkb_state_key_get_utf32(state.get(), key + kXkbKeycodeOffset);
       if (character < 0x20 || character > 0x7E) continue;
@@ -91,6 +98,12 @@ void invert_printable_characters(xkb_keymap* keymap, KeyboardLayout& layout) {
       if (level.altgr) layout.altgr_keys.push_back(key);
     }
   }
+}
+
+void invert_printable_characters(xkb_keymap* keymap, KeyboardLayout& layout) {
+  place_characters(keymap, is_typing_key, layout);
+  place_characters(
+      keymap, [](unsigned vk) { return vk == kIsoExtraKey; }, layout);
   std::sort(layout.altgr_keys.begin(), layout.altgr_keys.end());
   layout.altgr_keys.erase(std::unique(layout.altgr_keys.begin(), layout.altgr_keys.end()),
                           layout.altgr_keys.end());

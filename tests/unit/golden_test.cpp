@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "recognizer/packet.hpp"
+#include "support/packet_stream_text.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -32,39 +33,6 @@ struct GoldenCase {
   std::vector<std::string> expected;
 };
 
-std::string strip_comment(const std::string& line) {
-  return line.substr(0, line.find('#'));
-}
-
-// One stream line as bytes; throws std::invalid_argument on a malformed line.
-std::string stream_line_bytes(const std::string& line) {
-  std::istringstream tokens(strip_comment(line));
-  std::string first;
-  if (!(tokens >> first)) return "";
-  std::string bytes;
-  if (first == "bytes") {
-    for (std::string b; tokens >> b;) bytes += static_cast<char>(std::stoi(b, nullptr, 16));
-    return bytes;
-  }
-  const ChordCode code = std::stoi(first, nullptr, 0);
-  MouseMode mode = MouseMode::Off;
-  int tx = 0, ty = 0, count = 1;
-  for (std::string word; tokens >> word;) {
-    if (word == "mouse") {
-      mode = MouseMode::On;
-    } else if (word == "tilt") {
-      if (!(tokens >> tx >> ty)) throw std::invalid_argument("tilt needs two values: " + line);
-    } else if (word.size() > 1 && word[0] == 'x') {
-      count = std::stoi(word.substr(1));
-    } else {
-      throw std::invalid_argument("unknown word '" + word + "' in: " + line);
-    }
-  }
-  const Packet packet = encode_packet(code, mode, tx, ty);
-  for (int i = 0; i < count; ++i) bytes.append(packet.begin(), packet.end());
-  return bytes;
-}
-
 GoldenCase read_case(const std::filesystem::path& path) {
   std::ifstream in(path);
   GoldenCase c;
@@ -75,7 +43,7 @@ GoldenCase read_case(const std::filesystem::path& path) {
     } else if (section == "keymap:") {
       c.keymap += line + "\n";
     } else if (section == "stream:") {
-      c.stream += stream_line_bytes(line);
+      c.stream += testing::stream_line_bytes(line);
     } else if (section == "expect:" && !line.empty() && line[0] != '#') {
       c.expected.push_back(line);
     }

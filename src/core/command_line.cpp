@@ -8,6 +8,7 @@ namespace {
 
 std::optional<OutputKind> output_kind_named(const std::string& name) {
   if (name == "trace") return OutputKind::Trace;
+  if (name == "text") return OutputKind::Text;
   if (name == "system") return OutputKind::System;
   return std::nullopt;
 }
@@ -23,11 +24,12 @@ const std::map<std::string, ValueOption>& value_options() {
          if (auto kind = output_kind_named(v)) {
            c.output = *kind;
          } else {
-           c.problems.push_back("unknown output \"" + v + "\" (use trace or system)");
+           c.problems.push_back("unknown output \"" + v + "\" (use trace, text or system)");
          }
        }},
       {"--replay", [](CommandLine& c, const std::string& v) { c.replay_path = v; }},
       {"--port", [](CommandLine& c, const std::string& v) { c.ports.push_back(v); }},
+      {"--record", [](CommandLine& c, const std::string& v) { c.record_path = v; }},
       {"--layout", [](CommandLine& c, const std::string& v) { c.layout = v; }},
   };
   return options;
@@ -59,6 +61,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     option->second(line, args[++i]);
   }
+  if (line.record_path && line.replay_path) {
+    line.problems.push_back("--record records the device; a replay has nothing to record");
+  }
   return line;
 }
 
@@ -71,7 +76,9 @@ std::string usage_text() {
          "                    without one the default keymap is loaded\n"
          "  --port PATH       use this serial port instead of searching the default ones\n"
          "  --replay FILE     read the device's bytes from FILE (- for standard input)\n"
+         "  --record FILE     append every byte read from the device to FILE, for --replay\n"
          "  --output trace    print each key and mouse event instead of synthesizing it\n"
+         "  --output text     print the text the key events type on the US layout instead\n"
          "  --layout NAME     type text for this keyboard layout (an XKB name like de or fr;\n"
          "                    Linux; the default is US)\n"
          "  --check           load the keymaps, report faulty lines, and stop\n"

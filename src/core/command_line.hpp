@@ -7,7 +7,7 @@
 
 namespace plectrel {
 
-enum class OutputKind { System, Trace };
+enum class OutputKind { System, Trace, Text };
 
 enum class RunMode {
   Drive,  // find the device (or replay a file) and type
@@ -21,6 +21,7 @@ struct CommandLine {
   OutputKind output = OutputKind::System;
   RunMode mode = RunMode::Drive;
   std::optional<std::string> replay_path;  // "-" for standard input
+  std::optional<std::string> record_path;  // every byte read from the device is appended here
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
   std::vector<std::string> problems;       // options given without a usable value

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/byte_recorder.hpp"
 #include "recognizer/packet_framer.hpp"
 #include "recognizer/packet_handler.hpp"
 
@@ -14,6 +15,7 @@ class PacketPump {
   PacketPump(DriverState& state, OutputServices& services) : state_(state), services_(services) {}
 
   void push(std::uint8_t byte) {
+    if (recorder_ != nullptr) recorder_->record(byte);
     if (auto packet = framer_.push(byte)) handle_packet(*packet, state_, services_);
   }
 
@@ -24,6 +26,9 @@ class PacketPump {
   // Drops a partial packet, so that the next packet is framed afresh (after the link was lost).
   void reset_framing() { framer_.reset(); }
 
+  // From now on every byte pushed is also recorded (--record).
+  void record_to(ByteRecorder& recorder) { recorder_ = &recorder; }
+
   DriverState& state() { return state_; }
   OutputServices& services() { return services_; }
 
@@ -31,6 +36,7 @@ class PacketPump {
   DriverState& state_;
   OutputServices& services_;
   PacketFramer framer_;
+  ByteRecorder* recorder_ = nullptr;
 };
 
 }  // namespace plectrel

@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
+#include "core/byte_recorder.hpp"
 #include "core/command_line.hpp"
 #include "core/device_link.hpp"
 #include "core/packet_pump.hpp"
 #include "core/replay.hpp"
 #include "core/startup.hpp"
 #include "core/unsendable_keys.hpp"
+#include "platform/portable/text_output.hpp"
 #include "platform/portable/trace_output.hpp"
 
 namespace plectrel {
@@ -27,6 +30,8 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
     ChordObserver* observer = trace.get();
     return Output{std::move(trace), observer};
   }
+  if (line.output == OutputKind::Text)
+    return Output{std::make_unique<TextOutput>(env.out), nullptr};
   const auto use =
       line.mode == RunMode::Check ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
   auto system = env.open_system_input(SystemInputOptions{use, line.layout});
@@ -54,6 +59,16 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
   OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
   PacketPump pump(state, services);
   if (line.replay_path) return replay_file(*line.replay_path, pump, env);
+  std::optional<ByteRecorder> recorder;
+  if (line.record_path) {
+    auto opened = ByteRecorder::open(*line.record_path, env.err);
+    if (!opened) {
+      env.err << "plectrel: " << opened.error().message << "\n";
+      return 1;
+    }
+    recorder.emplace(std::move(opened.value()));
+    pump.record_to(*recorder);
+  }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port();
   return run_device_link(ports, port.get(), pump, env.err);

@@ -1,10 +1,12 @@
 #pragma once
 // A serial port as the device link uses it. The device search and the packet loop are written
 // once against this; each OS supplies one adapter.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "platform/result.hpp"
 
@@ -35,6 +37,14 @@ class SerialPort {
 
   // Closes the port if open; true when the close succeeded.
   virtual bool close() = 0;
+
+  // Waits before the link tries a lost device again. An adapter that learns of stop requests
+  // returns early on one.
+  virtual void pause(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
+
+  // True once the program has been asked to end (SIGINT, SIGTERM, the console closed). The
+  // waits end early then: read_byte with NoData, read_probe with the bytes it has, pause.
+  virtual bool stop_requested() { return false; }
 };
 
 }  // namespace plectrel

@@ -81,10 +81,6 @@ done
 sed -n '/^expect:$/,$p' "$case_file" | sed '1d' | grep -v '^#' | grep -v '^$' >"$work/expected.txt"
 failed=0
 for mode in replay port; do
-  if [ "$mode" = port ] && grep -qxF "PORT-UNSUPPORTED" <<<"$guest_lines"; then
-    echo "port: plectrel has no serial port support yet; only the replay run was compared"
-    continue
-  fi
   sed -n "/^BEGIN $mode\$/,/^END $mode\$/p" <<<"$guest_lines" | sed '1d;$d' >"$work/$mode.txt"
   if diff -u "$work/expected.txt" "$work/$mode.txt" >"$work/$mode.diff"; then
     echo "$mode: $(wc -l <"$work/expected.txt") frames as expected"

@@ -380,9 +380,7 @@ class ByteSink {
   // `write_fd` is written; `queue_fd` answers FIONREAD with the bytes not yet read.
   ByteSink(int write_fd, int queue_fd) : write_fd_(write_fd), queue_fd_(queue_fd) {}
 
-  // Writes the packet, then waits (briefly) until it has been read, so that plectrel is never
-  // far ahead of the frame reader.
-  void put(const Packet& packet) {
+  void write_packet(const Packet& packet) {
     const char* bytes = reinterpret_cast<const char*>(packet.data());
     std::size_t done = 0;
     while (done < packet.size()) {
@@ -391,6 +389,12 @@ class ByteSink {
       check(wrote > 0, "write to plectrel");
       done += static_cast<std::size_t>(wrote);
     }
+  }
+
+  // Writes the packet, then waits (briefly) until it has been read, so that plectrel is never
+  // far ahead of the frame reader.
+  void put(const Packet& packet) {
+    write_packet(packet);
     wait_for(
         [&] {
           int queued = 0;
@@ -444,11 +448,13 @@ Case read_case(const std::string& path) {
 }
 
 // Sends the framed stream and prints what the device sent for it.
+// With `running` (a port), the stream starts once a sync chord has come through.
 void drive(const std::string& mode, const Case& c, ByteSink& sink, FrameReader& reader,
-           bool needs_sync) {
-  if (needs_sync) {
+           const std::function<void()>& running = nullptr) {
+  if (running) {
     bool synced = false;
     for (int attempt = 0; attempt < 60 && !synced; ++attempt) {
+      running();
       sink.put(0, 6);
       sink.tap(kSyncChord);
       synced = reader.wait_for_frame("KEY_F24 0", 300ms);
@@ -480,7 +486,7 @@ void run_replay(const std::string& plectrel, const std::string& keymap, const Ca
   keyboard.wait_numlock(false, "NumLock is still on after plectrel started");
   say("NUMLOCK off after start");
   ByteSink sink(pipe_fds[1], pipe_fds[1]);
-  drive("replay", c, sink, reader, false);
+  drive("replay", c, sink, reader);
   ::close(pipe_fds[1]);
   const auto status = wait_exit(program, 10s);
   say("EXIT replay " + (status ? std::to_string(*status) : std::string("none")));
@@ -502,22 +508,19 @@ void run_port(const std::string& plectrel, const std::string& keymap, const Case
   check(::chown(slave_path.c_str(), kUserId, kInputGroup) == 0, "chown " + slave_path);
   const Program program =
       start_plectrel(plectrel, "/tmp/port.out", {{"-f", keymap, "--port", slave_path}, -1, true});
-  const auto early = wait_exit(program, 1s);
-  if (early) {
-    const std::string output = read_text(program.output_path);
-    if (output.find("no serial port support") != std::string::npos) {
-      say("PORT-UNSUPPORTED");
-    } else {
-      fail("port: plectrel stopped at once with status " + std::to_string(*early) + ": " +
-           first_lines_after_banner(output));
+  FrameReader reader(wait_for_event_node(kDeviceName));
+  ByteSink sink(master, slave);
+  // plectrel opens the port right after creating its device, and its probe wants 20 bytes within
+  // 400 ms: have them waiting, as a keyboard that is already sending would.
+  for (int i = 0; i < 8; ++i) sink.write_packet(packet_of(0));
+  drive("port", c, sink, reader, [&] {
+    if (const auto status = wait_exit(program, 0ms)) {
+      fail("port: plectrel stopped with status " + std::to_string(*status) + ": " +
+           first_lines_after_banner(read_text(program.output_path)));
     }
-  } else {
-    FrameReader reader(wait_for_event_node(kDeviceName));
-    ByteSink sink(master, slave);
-    drive("port", c, sink, reader, true);
-    ::kill(program.pid, SIGTERM);
-    if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
-  }
+  });
+  ::kill(program.pid, SIGTERM);
+  if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
   ::close(slave);
   ::close(master);
 }
@@ -543,7 +546,10 @@ void run_all(const std::string& plectrel, const std::string& case_path) {
 
   run_replay(plectrel, keymap, c, keyboard);
   run_port(plectrel, keymap, c);
-  say("PLECTREL-OUTPUT replay " + first_lines_after_banner(read_text("/tmp/replay.out")));
+  for (const std::string mode : {"replay", "port"}) {
+    say("PLECTREL-OUTPUT " + mode + " " +
+        first_lines_after_banner(read_text("/tmp/" + mode + ".out")));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/platform.hpp"
 
+#include "platform/linux/serial_port_linux.hpp"
 #include "platform/linux/uinput_output.hpp"
 
 namespace plectrel {
@@ -21,7 +22,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 std::unique_ptr<SerialPort> make_serial_port() {
-  return nullptr;
+  return std::make_unique<LinuxSerialPort>();
 }
 
 }  // namespace plectrel

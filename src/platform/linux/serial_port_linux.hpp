@@ -1,0 +1,44 @@
+#pragma once
+// The serial port through termios: read-only, exclusive, raw 2400 8N1 without flow control,
+// DTR and RTS off. Every wait polls the port together with the stop signals, so no read blocks
+// past a stop request and no wait spins.
+#include <chrono>
+#include <optional>
+
+#include "platform/linux/stop_signals.hpp"
+#include "platform/serial_port.hpp"
+
+namespace plectrel {
+
+class LinuxSerialPort final : public SerialPort {
+ public:
+  LinuxSerialPort() = default;
+  ~LinuxSerialPort() override { close(); }
+  LinuxSerialPort(const LinuxSerialPort&) = delete;
+  LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
+
+  Status open(const std::string& path) override;
+  Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
+  Status set_blocking_reads() override;
+  ReadOutcome read_byte(std::uint8_t& byte) override;
+  bool close() override;
+  void pause(std::chrono::milliseconds delay) override;
+  bool stop_requested() override { return stop_.requested(); }
+
+ private:
+  enum class Wake {
+    Readable,  // data, or an error the next read reports
+    Gone,      // hung up with nothing left to read
+    TimedOut,
+    Stopped,
+  };
+  using Clock = std::chrono::steady_clock;
+  // Waits for the port to become readable, for ever when there is no deadline.
+  Wake wait_for_data(std::optional<Clock::time_point> deadline);
+
+  int descriptor_ = -1;
+  bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
+  StopSignals stop_;
+};
+
+}  // namespace plectrel

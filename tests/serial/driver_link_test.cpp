@@ -1,0 +1,212 @@
+// The plectrel executable on pseudo-terminals: it types the chords the device sends after the
+// probe, reports the ports it could not use, ends cleanly on SIGINT and SIGTERM, and rides out
+// the device being unplugged and plugged back in.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "device_stream.hpp"
+#include "driver_process.hpp"
+#include "pty.hpp"
+#include "support/temp_dir.hpp"
+
+namespace plectrel {
+namespace {
+
+using testing::Channel;
+using testing::device_packets;
+using testing::DriverProcess;
+using testing::idle_probe;
+using testing::Pty;
+
+// What the keymap below makes the trace print for a tap of finger 2 on L and on M.
+const std::vector<std::string> kTypedA = {"chord 0x0004", "key down 0x41 0x1e", "key up 0x41 0x1e"};
+const std::vector<std::string> kTypedB = {"chord 0x0008", "key down 0x42 0x30", "key up 0x42 0x30"};
+
+std::string tap(ChordCode code) {
+  return device_packets({code, code, 0});
+}
+
+// The trace lines among everything the driver printed on standard output.
+std::vector<std::string> trace_lines(const DriverProcess& driver) {
+  std::vector<std::string> trace;
+  for (const auto& line : driver.lines(Channel::Out)) {
+    if (line.rfind("chord ", 0) == 0 || line.rfind("key ", 0) == 0) trace.push_back(line);
+  }
+  return trace;
+}
+
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+class DriverLink : public ::testing::Test {
+ protected:
+  std::vector<std::string> driver_args(const std::vector<std::string>& ports) {
+    std::vector<std::string> args = {"-f", keymap_, "--output", "trace"};
+    for (const auto& port : ports) args.insert(args.end(), {"--port", port});
+    return args;
+  }
+
+  plectrel::testing::TempDir dir_;
+  const std::string keymap_ = dir_.write("k.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+};
+
+// A tap of "b" inside the probe bytes must not be typed: the probe bytes are only looked at.
+TEST_F(DriverLink, TypesTheChordsSentAfterTheProbe) {
+  Pty pty;
+  pty.write(device_packets({0x08, 0, 0, 0}) + tap(0x04));
+  DriverProcess driver(driver_args({pty.path()}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  pty.write(tap(0x08));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
+  EXPECT_TRUE(driver.lines(Channel::Err).empty());
+}
+
+// Opened in the middle of a packet: the probe starts at the first packet start, and the loop
+// drops the continuation bytes that follow the probe until a packet starts.
+TEST_F(DriverLink, FindsItsFeetInAStreamOpenedMidPacket) {
+  Pty pty;
+  const std::string stream = device_packets({0, 0, 0, 0, 0}).substr(2) + tap(0x04);
+  pty.write(stream);
+  DriverProcess driver(driver_args({pty.path()}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(trace_lines(driver), kTypedA);
+}
+
+class StopSignal : public DriverLink, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignal, EndsTheDriverWithStatus0) {
+  Pty pty;
+  pty.write(idle_probe() + tap(0x04));
+  DriverProcess driver(driver_args({pty.path()}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  EXPECT_EQ(driver.stop_with(GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
+  Pty held;
+  ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
+  Pty silent;
+  Pty short_of_data;
+  short_of_data.write(idle_probe().substr(0, 7));
+  Pty noise;
+  noise.write(std::string(20, '\xff'));
+  const std::string missing = dir_.file("ttyGone");
+
+  DriverProcess driver(
+      driver_args({missing, held.path(), silent.path(), short_of_data.path(), noise.path()}));
+
+  EXPECT_EQ(driver.wait_for_exit(), 1);
+  EXPECT_EQ(
+      driver.lines(Channel::Err),
+      (std::vector<std::string>{
+          "Plectrel not detected",
+          "  " + missing + ": cannot open: No such file or directory",
+          "  " + held.path() + ": cannot open: Device or resource busy (held by another program)",
+          "  " + silent.path() + ": no data within 400 ms",
+          "  " + short_of_data.path() + ": only 7 of 20 bytes within 400 ms",
+          "  " + noise.path() + ": data not in the device's packet format",
+      }));
+  EXPECT_TRUE(trace_lines(driver).empty());
+}
+
+TEST_F(DriverLink, UsesTheFirstGoodPortAfterAFailingOne) {
+  Pty noise;
+  noise.write(std::string(20, '\x00'));
+  Pty good;
+  good.write(idle_probe() + tap(0x04));
+  DriverProcess driver(driver_args({noise.path(), good.path()}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  const auto files = driver.open_files();
+  EXPECT_EQ(std::count(files.begin(), files.end(), noise.path()), 0) << "failed port left open";
+  EXPECT_EQ(std::count(files.begin(), files.end(), good.path()), 1);
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+}
+
+// A USB adapter pulled out and plugged back in, its stable name a symbolic link: the driver
+// says so, lets go of the port, waits without using the processor, and types again once the
+// device is back.
+class Replug : public DriverLink {
+ protected:
+  // Points the link at `target` in one step, as udev does.
+  void link_to(const std::string& target) {
+    const std::string fresh = link_ + ".new";
+    std::filesystem::remove(fresh);
+    std::filesystem::create_symlink(target, fresh);
+    std::filesystem::rename(fresh, link_);
+  }
+
+  // While unplugged the link points nowhere. Pointing it at the gone terminal's name could let
+  // the driver open another test's terminal that happens to get the same number.
+  void unplug(Pty& pty) {
+    link_to(dir_.file("nothing-here"));
+    pty.unplug();
+  }
+
+  const std::string link_ = dir_.file("plectrel-by-id");
+};
+
+TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
+  Pty first;
+  // The device goes in the middle of a packet; the packets after the reconnection are framed
+  // afresh, not appended to its first two bytes.
+  first.write(idle_probe() + tap(0x04) + device_packets({0x0C}).substr(0, 2));
+  link_to(first.path());
+  DriverProcess driver(driver_args({link_}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  ASSERT_TRUE(first.wait_until_read());
+
+  const std::string old_path = first.path();
+  unplug(first);
+  ASSERT_TRUE(driver.wait_for_line(
+      Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
+  const auto files = driver.open_files();
+  EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                          [&](const std::string& f) { return f.find(old_path) == 0; }),
+            0)
+      << "the lost port is still open";
+
+  // Idle while the device is gone: a driver that retried without pausing would use most of the
+  // processor over this time, even on a busy machine.
+  const long long cpu_before = driver.cpu_time_ns();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_LT(driver.cpu_time_ns() - cpu_before, 200'000'000LL);
+
+  Pty second;
+  second.write(idle_probe() + tap(0x08));
+  link_to(second.path());
+  ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel reconnected on " + link_));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
+  EXPECT_EQ(driver.lines(Channel::Err).size(), 2u) << "the loss is reported once";
+}
+
+TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {
+  Pty pty;
+  pty.write(idle_probe() + tap(0x04));
+  link_to(pty.path());
+  DriverProcess driver(driver_args({link_}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  unplug(pty);
+  ASSERT_TRUE(driver.wait_for_line(
+      Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
+  EXPECT_EQ(driver.stop_with(SIGINT), 0);
+}
+
+}  // namespace
+}  // namespace plectrel

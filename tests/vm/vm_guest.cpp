@@ -506,12 +506,14 @@ void run_port(const std::string& plectrel, const std::string& keymap, const Case
   ::cfmakeraw(&raw);
   check(::tcsetattr(slave, TCSANOW, &raw) == 0, "tcsetattr");
   check(::chown(slave_path.c_str(), kUserId, kInputGroup) == 0, "chown " + slave_path);
+  ByteSink sink(master, slave);
+  // The probe wants 20 well-formed bytes within 400 ms of opening the port: have them waiting
+  // before plectrel starts, and more once its device is there, as a keyboard that is already
+  // sending would.
+  for (int i = 0; i < 8; ++i) sink.write_packet(packet_of(0));
   const Program program =
       start_plectrel(plectrel, "/tmp/port.out", {{"-f", keymap, "--port", slave_path}, -1, true});
   FrameReader reader(wait_for_event_node(kDeviceName));
-  ByteSink sink(master, slave);
-  // plectrel opens the port right after creating its device, and its probe wants 20 bytes within
-  // 400 ms: have them waiting, as a keyboard that is already sending would.
   for (int i = 0; i < 8; ++i) sink.write_packet(packet_of(0));
   drive("port", c, sink, reader, [&] {
     if (const auto status = wait_exit(program, 0ms)) {

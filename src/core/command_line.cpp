@@ -31,14 +31,33 @@ const std::map<std::string, ValueOption>& value_options() {
       {"--port", [](CommandLine& c, const std::string& v) { c.ports.push_back(v); }},
       {"--record", [](CommandLine& c, const std::string& v) { c.record_path = v; }},
       {"--layout", [](CommandLine& c, const std::string& v) { c.layout = v; }},
+      {"--chart", [](CommandLine& c, const std::string& v) { c.chart_path = v; }},
   };
   return options;
 }
 
 const std::map<std::string, RunMode>& mode_options() {
-  static const std::map<std::string, RunMode> options = {
-      {"--check", RunMode::Check}, {"--help", RunMode::Help}, {"--version", RunMode::Version}};
+  static const std::map<std::string, RunMode> options = {{"--check", RunMode::Check},
+                                                         {"--dump", RunMode::Dump},
+                                                         {"--help", RunMode::Help},
+                                                         {"--version", RunMode::Version}};
   return options;
+}
+
+// When several modes are given, the higher one wins wherever it stands; of equals, the last.
+int mode_rank(RunMode mode) {
+  switch (mode) {
+    case RunMode::Drive:
+      return 0;
+    case RunMode::Check:
+      return 1;
+    case RunMode::Dump:
+      return 2;
+    case RunMode::Help:
+    case RunMode::Version:
+      return 3;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -48,8 +67,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (auto mode = mode_options().find(arg); mode != mode_options().end()) {
-      // --help and --version win over --check wherever they stand.
-      if (line.mode == RunMode::Drive || mode->second != RunMode::Check) line.mode = mode->second;
+      // --help and --version win over --dump, and --dump over --check.
+      if (mode_rank(mode->second) >= mode_rank(line.mode)) line.mode = mode->second;
       continue;
     }
     auto option = value_options().find(arg);
@@ -82,8 +101,14 @@ std::string usage_text() {
          "  --layout NAME     type text for this keyboard layout (an XKB name like de or fr;\n"
          "                    Linux; the default is US)\n"
          "  --check           load the keymaps, report faulty lines, and stop\n"
+         "  --dump            print the loaded chord table as a keymap, and stop (the\n"
+         "                    start-up messages then go to standard error)\n"
+         "  --chart FILE      write a printable chart of the loaded chords to FILE (SVG),\n"
+         "                    and stop\n"
          "  --help            show this text\n"
-         "  --version         show the version\n";
+         "  --version         show the version\n"
+         "\n"
+         "On Linux, SIGHUP makes the running driver read its keymap files again.\n";
 }
 
 }  // namespace plectrel

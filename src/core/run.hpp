@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/reload_requests.hpp"
 
 namespace plectrel {
 
@@ -22,6 +23,8 @@ struct RunEnvironment {
   std::function<Result<std::unique_ptr<InputServices>>(const SystemInputOptions&)>
       open_system_input;
   std::function<std::unique_ptr<SerialPort>()> make_serial_port;
+  // May be empty: then the keymaps are never read again.
+  std::function<Result<std::unique_ptr<ReloadRequests>>()> listen_for_reload_requests = nullptr;
 };
 
 // `args` excludes the program name. Returns the exit status.

@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "recognizer/packet.hpp"
-#include "support/packet_stream_text.hpp"
+#include "support/case_file.hpp"
 
 namespace {
 
@@ -424,23 +424,13 @@ struct Case {
 };
 
 Case read_case(const std::string& path) {
-  std::ifstream in(path);
-  Case c;
-  std::string section, line, stream;
-  while (std::getline(in, line)) {
-    if (line == "keymap:" || line == "stream:" || line == "expect:") {
-      section = line;
-    } else if (section == "keymap:") {
-      c.keymap += line + "\n";
-    } else if (section == "stream:") {
-      stream += plectrel::testing::stream_line_bytes(line);
-    }
-  }
-  if (stream.size() % plectrel::kPacketSize != 0) fail("the stream is not whole packets");
-  for (std::size_t i = 0; i < stream.size(); i += plectrel::kPacketSize) {
+  const plectrel::testing::CaseFile file = plectrel::testing::read_case_file(path);
+  if (file.stream.size() % plectrel::kPacketSize != 0) fail("the stream is not whole packets");
+  Case c{file.keymap, {}};
+  for (std::size_t i = 0; i < file.stream.size(); i += plectrel::kPacketSize) {
     Packet packet;
     for (std::size_t j = 0; j < packet.size(); ++j) {
-      packet[j] = static_cast<std::uint8_t>(stream[i + j]);
+      packet[j] = static_cast<std::uint8_t>(file.stream[i + j]);
     }
     c.packets.push_back(packet);
   }

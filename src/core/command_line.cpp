@@ -30,6 +30,7 @@ const std::map<std::string, ValueOption>& value_options() {
       {"--replay", [](CommandLine& c, const std::string& v) { c.replay_path = v; }},
       {"--port", [](CommandLine& c, const std::string& v) { c.ports.push_back(v); }},
       {"--record", [](CommandLine& c, const std::string& v) { c.record_path = v; }},
+      {"--layout", [](CommandLine& c, const std::string& v) { c.layout = v; }},
       {"--chart", [](CommandLine& c, const std::string& v) { c.chart_path = v; }},
   };
   return options;
@@ -97,6 +98,8 @@ std::string usage_text() {
          "  --record FILE     append every byte read from the device to FILE, for --replay\n"
          "  --output trace    print each key and mouse event instead of synthesizing it\n"
          "  --output text     print the text the key events type on the US layout instead\n"
+         "  --layout NAME     type text for this keyboard layout (an XKB name like de or fr;\n"
+         "                    Linux; the default is US)\n"
          "  --check           load the keymaps, report faulty lines, and stop\n"
          "  --dump            print the loaded chord table as a keymap, and stop (the\n"
          "                    start-up messages then go to standard error)\n"

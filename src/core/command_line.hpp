@@ -24,6 +24,7 @@ struct CommandLine {
   std::optional<std::string> replay_path;  // "-" for standard input
   std::optional<std::string> record_path;  // every byte read from the device is appended here
   std::vector<std::string> ports;          // replaces the default port list when given
+  std::string layout;                      // --layout: keyboard layout of the system output
   std::vector<std::string> problems;       // options given without a usable value
   std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
 

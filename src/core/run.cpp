@@ -13,6 +13,7 @@
 #include "core/reload.hpp"
 #include "core/replay.hpp"
 #include "core/startup.hpp"
+#include "core/unsendable_keys.hpp"
 #include "platform/portable/text_output.hpp"
 #include "platform/portable/trace_output.hpp"
 
@@ -34,7 +35,7 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   if (line.output == OutputKind::Text)
     return Output{std::make_unique<TextOutput>(env.out), nullptr};
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
-  auto system = env.open_system_input(use);
+  auto system = env.open_system_input(SystemInputOptions{use, line.layout});
   if (!system) return system.error();
   return Output{std::move(system.value()), nullptr};
 }
@@ -123,6 +124,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   Keymaps keymaps(*output.value().input);
   const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
                                                 *output.value().input, messages);
+  if (line.mode == RunMode::Check) {
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
+  }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,
                           {messages, env.out, env.err});

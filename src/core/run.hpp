@@ -20,7 +20,8 @@ struct RunEnvironment {
   std::ostream& out;
   std::ostream& err;
   std::istream& in;  // for --replay -
-  std::function<Result<std::unique_ptr<InputServices>>(SystemInputUse)> open_system_input;
+  std::function<Result<std::unique_ptr<InputServices>>(const SystemInputOptions&)>
+      open_system_input;
   std::function<std::unique_ptr<SerialPort>()> make_serial_port;
   // May be empty: then the keymaps are never read again.
   std::function<Result<std::unique_ptr<ReloadRequests>>()> listen_for_reload_requests = nullptr;

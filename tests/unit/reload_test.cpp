@@ -45,7 +45,7 @@ class Reload : public ::testing::Test {
         out_,
         err_,
         in,
-        [](SystemInputUse) -> Result<std::unique_ptr<InputServices>> {
+        [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
           return Error{"not used with the trace output"};
         },
         [] { return std::unique_ptr<SerialPort>(); },

@@ -45,16 +45,16 @@ class Startup : public ::testing::Test {
   int run(std::vector<std::string> args) {
     out_.str("");
     err_.str("");
-    RunEnvironment env{default_path_,
-                       {},
-                       out_,
-                       err_,
-                       in_,
-                       [this](SystemInputUse) -> Result<std::unique_ptr<InputServices>> {
-                         return std::unique_ptr<InputServices>(
-                             std::make_unique<ForwardingInput>(system_));
-                       },
-                       [] { return std::unique_ptr<SerialPort>(); }};
+    RunEnvironment env{
+        default_path_,
+        {},
+        out_,
+        err_,
+        in_,
+        [this](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
+          return std::unique_ptr<InputServices>(std::make_unique<ForwardingInput>(system_));
+        },
+        [] { return std::unique_ptr<SerialPort>(); }};
     return run_plectrel(args, env);
   }
 

@@ -15,8 +15,9 @@ std::vector<std::string> default_serial_ports() {
 }
 
 // The layout questions of --check and the typing of the driver go to the same system services;
-// asking the layout types nothing, so both uses get the same adapter.
-Result<std::unique_ptr<InputServices>> open_system_input(SystemInputUse /*use*/) {
+// asking the layout types nothing, so both uses get the same adapter. Windows types with the
+// active layout itself, so --layout has nothing to choose here.
+Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& /*options*/) {
   return std::unique_ptr<InputServices>(std::make_unique<Win32Input>());
 }
 

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds plectrel and runs every test suite.
+# Sets up a fresh machine, builds plectrel and runs every test suite: the ordinary build (unit,
+# golden replay, pseudo-terminal, simulator, fault, valgrind, Windows-under-Wine and VM tests),
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 tools/setup.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 900)
+echo "== ordinary build"
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs" --timeout 900
+
+echo "== sanitizer build"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs" --timeout 900
+
+echo "== fuzzing, 60 s a target"
+fuzz/run.sh 60

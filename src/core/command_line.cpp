@@ -8,6 +8,7 @@ namespace {
 
 std::optional<OutputKind> output_kind_named(const std::string& name) {
   if (name == "trace") return OutputKind::Trace;
+  if (name == "text") return OutputKind::Text;
   if (name == "system") return OutputKind::System;
   return std::nullopt;
 }
@@ -23,19 +24,40 @@ const std::map<std::string, ValueOption>& value_options() {
          if (auto kind = output_kind_named(v)) {
            c.output = *kind;
          } else {
-           c.problems.push_back("unknown output \"" + v + "\" (use trace or system)");
+           c.problems.push_back("unknown output \"" + v + "\" (use trace, text or system)");
          }
        }},
       {"--replay", [](CommandLine& c, const std::string& v) { c.replay_path = v; }},
       {"--port", [](CommandLine& c, const std::string& v) { c.ports.push_back(v); }},
+      {"--record", [](CommandLine& c, const std::string& v) { c.record_path = v; }},
+      {"--layout", [](CommandLine& c, const std::string& v) { c.layout = v; }},
+      {"--chart", [](CommandLine& c, const std::string& v) { c.chart_path = v; }},
   };
   return options;
 }
 
 const std::map<std::string, RunMode>& mode_options() {
-  static const std::map<std::string, RunMode> options = {
-      {"--check", RunMode::Check}, {"--help", RunMode::Help}, {"--version", RunMode::Version}};
+  static const std::map<std::string, RunMode> options = {{"--check", RunMode::Check},
+                                                         {"--dump", RunMode::Dump},
+                                                         {"--help", RunMode::Help},
+                                                         {"--version", RunMode::Version}};
   return options;
+}
+
+// When several modes are given, the higher one wins wherever it stands; of equals, the last.
+int mode_rank(RunMode mode) {
+  switch (mode) {
+    case RunMode::Drive:
+      return 0;
+    case RunMode::Check:
+      return 1;
+    case RunMode::Dump:
+      return 2;
+    case RunMode::Help:
+    case RunMode::Version:
+      return 3;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -45,8 +67,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (auto mode = mode_options().find(arg); mode != mode_options().end()) {
-      // --help and --version win over --check wherever they stand.
-      if (line.mode == RunMode::Drive || mode->second != RunMode::Check) line.mode = mode->second;
+      // --help and --version win over --dump, and --dump over --check.
+      if (mode_rank(mode->second) >= mode_rank(line.mode)) line.mode = mode->second;
       continue;
     }
     auto option = value_options().find(arg);
@@ -57,6 +79,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       continue;
     }
     option->second(line, args[++i]);
+  }
+  if (line.record_path && line.replay_path) {
+    line.problems.push_back("--record records the device; a replay has nothing to record");
   }
   return line;
 }
@@ -70,10 +95,20 @@ std::string usage_text() {
          "                    without one the default keymap is loaded\n"
          "  --port PATH       use this serial port instead of searching the default ones\n"
          "  --replay FILE     read the device's bytes from FILE (- for standard input)\n"
+         "  --record FILE     append every byte read from the device to FILE, for --replay\n"
          "  --output trace    print each key and mouse event instead of synthesizing it\n"
+         "  --output text     print the text the key events type on the US layout instead\n"
+         "  --layout NAME     type text for this keyboard layout (an XKB name like de or fr;\n"
+         "                    Linux; the default is US)\n"
          "  --check           load the keymaps, report faulty lines, and stop\n"
+         "  --dump            print the loaded chord table as a keymap, and stop (the\n"
+         "                    start-up messages then go to standard error)\n"
+         "  --chart FILE      write a printable chart of the loaded chords to FILE (SVG),\n"
+         "                    and stop\n"
          "  --help            show this text\n"
-         "  --version         show the version\n";
+         "  --version         show the version\n"
+         "\n"
+         "On Linux, SIGHUP makes the running driver read its keymap files again.\n";
 }
 
 }  // namespace plectrel

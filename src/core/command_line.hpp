@@ -7,11 +7,12 @@
 
 namespace plectrel {
 
-enum class OutputKind { System, Trace };
+enum class OutputKind { System, Trace, Text };
 
 enum class RunMode {
   Drive,  // find the device (or replay a file) and type
   Check,  // load the keymaps, report, and stop
+  Dump,   // load the keymaps, print the chord table as a keymap, and stop
   Help,
   Version,
 };
@@ -21,8 +22,14 @@ struct CommandLine {
   OutputKind output = OutputKind::System;
   RunMode mode = RunMode::Drive;
   std::optional<std::string> replay_path;  // "-" for standard input
+  std::optional<std::string> record_path;  // every byte read from the device is appended here
   std::vector<std::string> ports;          // replaces the default port list when given
+  std::string layout;                      // --layout: keyboard layout of the system output
   std::vector<std::string> problems;       // options given without a usable value
+  std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
+
+  // Only the keymaps are loaded: no device, no replay, nothing typed.
+  bool loads_only() const { return mode == RunMode::Check || mode == RunMode::Dump || chart_path; }
 };
 
 // `args` excludes the program name.

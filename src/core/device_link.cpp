@@ -75,6 +75,7 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
   }
   if (!search.found) {
     report_not_detected(search, err);
+    port->alert_not_detected();
     return 1;
   }
   if (auto blocking = port->set_blocking_reads(); !blocking) {

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
       std::cin,
       plectrel::open_system_input,
       plectrel::make_serial_port,
+      plectrel::listen_for_reload_requests,
   };
   return plectrel::run_plectrel(args, env);
 }

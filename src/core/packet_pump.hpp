@@ -4,25 +4,44 @@
 #include <cstdint>
 #include <span>
 
+#include "core/byte_recorder.hpp"
 #include "recognizer/packet_framer.hpp"
 #include "recognizer/packet_handler.hpp"
 
 namespace plectrel {
+
+// Work done between two packets, just before a packet is handled: the one place where the
+// services, such as the chord table, may change while the driver runs.
+class BetweenPackets {
+ public:
+  virtual ~BetweenPackets() = default;
+  virtual void before_packet(OutputServices& services) = 0;
+};
 
 class PacketPump {
  public:
   PacketPump(DriverState& state, OutputServices& services) : state_(state), services_(services) {}
 
   void push(std::uint8_t byte) {
-    if (auto packet = framer_.push(byte)) handle_packet(*packet, state_, services_);
+    if (recorder_ != nullptr) recorder_->record(byte);
+    auto packet = framer_.push(byte);
+    if (!packet) return;
+    if (between_packets_ != nullptr) between_packets_->before_packet(services_);
+    handle_packet(*packet, state_, services_);
   }
 
   void push(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t byte : bytes) push(byte);
   }
 
+  // `hook` (may be null) runs before every packet from now on.
+  void set_between_packets(BetweenPackets* hook) { between_packets_ = hook; }
+
   // Drops a partial packet, so that the next packet is framed afresh (after the link was lost).
   void reset_framing() { framer_.reset(); }
+
+  // From now on every byte pushed is also recorded (--record).
+  void record_to(ByteRecorder& recorder) { recorder_ = &recorder; }
 
   DriverState& state() { return state_; }
   OutputServices& services() { return services_; }
@@ -31,6 +50,8 @@ class PacketPump {
   DriverState& state_;
   OutputServices& services_;
   PacketFramer framer_;
+  ByteRecorder* recorder_ = nullptr;
+  BetweenPackets* between_packets_ = nullptr;
 };
 
 }  // namespace plectrel

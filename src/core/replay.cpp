@@ -1,14 +1,16 @@
 #include "core/replay.hpp"
 
-#include <array>
+#include <streambuf>
 
 namespace plectrel {
 
 void replay_stream(std::istream& in, PacketPump& pump) {
-  std::array<char, 4096> chunk;
-  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
-    pump.push(std::span(bytes, static_cast<std::size_t>(in.gcount())));
+  // Byte by byte from the stream buffer: a read returns what has arrived, so that a replay from
+  // a pipe handles each packet when it comes rather than when a whole block has come.
+  std::streambuf& bytes = *in.rdbuf();
+  for (auto byte = bytes.sbumpc(); byte != std::streambuf::traits_type::eof();
+       byte = bytes.sbumpc()) {
+    pump.push(static_cast<std::uint8_t>(byte));
   }
 }
 

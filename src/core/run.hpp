@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/reload_requests.hpp"
 
 namespace plectrel {
 
@@ -19,8 +20,11 @@ struct RunEnvironment {
   std::ostream& out;
   std::ostream& err;
   std::istream& in;  // for --replay -
-  std::function<Result<std::unique_ptr<InputServices>>(SystemInputUse)> open_system_input;
+  std::function<Result<std::unique_ptr<InputServices>>(const SystemInputOptions&)>
+      open_system_input;
   std::function<std::unique_ptr<SerialPort>()> make_serial_port;
+  // May be empty: then the keymaps are never read again.
+  std::function<Result<std::unique_ptr<ReloadRequests>>()> listen_for_reload_requests = nullptr;
 };
 
 // `args` excludes the program name. Returns the exit status.

@@ -14,7 +14,13 @@ void print_banner(std::ostream& out) {
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
                                InputServices& layout, std::ostream& out) {
-  KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, out};
+  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, out);
+}
+
+KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
+                               const std::string& default_path, ChordTable& table,
+                               const Keymaps& keymaps, InputServices& layout, std::ostream& out) {
+  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, out};
   KeymapLoadOutcome outcome;
   for (const std::string& path : paths) {
     if (load_keymap(path, context) != -1) outcome.loaded = true;

@@ -35,6 +35,11 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
                                InputServices& layout, std::ostream& out);
 
+// The same, into `table` (a fresh one, when the keymaps are read again while the driver runs).
+KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
+                               const std::string& default_path, ChordTable& table,
+                               const Keymaps& keymaps, InputServices& layout, std::ostream& out);
+
 // Switches the system's NumLock off when it is on and its key is up, so that it starts off like
 // the driver's NUM latch.
 void switch_numlock_off(InputServices& input);

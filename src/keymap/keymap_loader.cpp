@@ -5,6 +5,8 @@
 #include <istream>
 #include <system_error>
 
+#include "keymap/keymap_messages.hpp"
+
 namespace plectrel {
 namespace {
 
@@ -14,15 +16,35 @@ bool is_directory(const std::string& path) {
   return std::filesystem::is_directory(path, ignored);
 }
 
-// Reads the next whole line, however long. The line feed stays, because the line grammar ends
-// tokens at it; a carriage return before it is dropped, so files written on Windows read the
-// same. The last line may lack its line feed. False when no line is left.
-bool read_keymap_line(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (in.eof()) return true;  // the file ended before a line feed
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  line += '\n';
-  return true;
+// No binding line comes near 16 MiB; a longer one is not a keymap (a device such as /dev/zero, or
+// a binary file), and reading it whole would take memory without bound.
+constexpr std::size_t kLongestLine = std::size_t{16} << 20;
+
+enum class LineRead { Line, End, TooLong };
+
+// Reads the next whole line. The line feed stays, because the line grammar ends tokens at it; a
+// carriage return before it is dropped, so files written on Windows read the same. The last
+// line may lack its line feed.
+LineRead read_keymap_line(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf& buffer = *in.rdbuf();
+  for (;;) {
+    const auto next = buffer.sbumpc();
+    if (next == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
+    const char c = std::char_traits<char>::to_char_type(next);
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line += '\n';
+      return LineRead::Line;
+    }
+    if (line.size() == kLongestLine) return LineRead::TooLong;
+    line += c;
+  }
+}
+
+void report(std::string_view message, int line_number, KeymapContext& context) {
+  context.messages << keymap_messages::keymap_error(message, line_number).message;
+  ++context.rejected_lines;
 }
 
 }  // namespace
@@ -33,7 +55,14 @@ int load_keymap(const std::string& path, KeymapContext& context) {
   if (!file) return -1;
   std::string line;
   int line_number = 0;
-  while (read_keymap_line(file, line)) parse_keymap_line(line, ++line_number, context);
+  for (LineRead read; (read = read_keymap_line(file, line)) != LineRead::End;) {
+    ++line_number;
+    if (read == LineRead::TooLong) {
+      report(keymap_messages::kLineTooLong, line_number, context);
+      break;
+    }
+    parse_keymap_line(line, line_number, context);
+  }
   return 1;
 }
 

@@ -30,6 +30,8 @@ inline constexpr std::string_view kInvalidKeyword =
     "Error in config file, line %d: %s is an Invalid Keyword\n";
 inline constexpr std::string_view kTooManyKeyEvents =
     "Error in config file, line %d: Too many key events\n";
+inline constexpr std::string_view kLineTooLong =
+    "Error in config file, line %d: Line too long, the rest of the file is not read\n";
 
 // The message `format` filled in with the line number and, where it has "%s", `shown` whole,
 // however long it is.

@@ -30,6 +30,10 @@ class InputServices {
 
   // Only asked for VK_NUMLOCK: exactly 1 when NumLock is toggled on and its key is up.
   virtual std::int16_t GetKeyState(std::int32_t virtual_key) = 0;
+
+  // Not a Windows service: whether this output has a key for the virtual key at all (a system
+  // without one skips the key). --check warns about bindings that use such keys.
+  virtual bool can_send_key(std::uint8_t /*virtual_key*/) { return true; }
 };
 
 }  // namespace plectrel

@@ -22,8 +22,13 @@ enum class SystemInputUse {
   Synthesize,  // the driver types through it
 };
 
+struct SystemInputOptions {
+  SystemInputUse use = SystemInputUse::Synthesize;
+  std::string layout;  // --layout: the keyboard layout to type text for; empty for the default
+};
+
 // The system's own input synthesis (the default output).
-Result<std::unique_ptr<InputServices>> open_system_input(SystemInputUse use);
+Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& options);
 
 std::unique_ptr<SerialPort> make_serial_port();
 

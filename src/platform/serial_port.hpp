@@ -45,6 +45,10 @@ class SerialPort {
   // True once the program has been asked to end (SIGINT, SIGTERM, the console closed). The
   // waits end early then: read_byte with NoData, read_probe with the bytes it has, pause.
   virtual bool stop_requested() { return false; }
+
+  // Tells the user that no port passed the probe, beyond the report on standard error. The
+  // Windows adapter shows its message box and returns once the box has been closed.
+  virtual void alert_not_detected() {}
 };
 
 }  // namespace plectrel

@@ -94,7 +94,9 @@ TEST_P(StopSignal, EndsTheDriverWithStatus0) {
   EXPECT_EQ(driver.stop_with(GetParam()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+// SIGHUP ends the driver only when its terminal closes; sent by someone, it reloads the keymaps
+// (reload_on_sighup_test.cpp).
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {

@@ -7,6 +7,7 @@
 
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
+#include "platform/portable/event_text.hpp"
 #include "platform/portable/us_layout.hpp"
 
 namespace plectrel::testing {
@@ -18,35 +19,10 @@ class RecordingInput final : public InputServices, public ChordObserver {
   std::int16_t numlock_state = 0;
 
   void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    record(
-        format("key %s 0x%02x 0x%02x", (flags & win32::KEYEVENTF_KEYUP) ? "up" : "down", vk, scan));
+    record(key_event_text(vk, scan, flags));
   }
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
-    switch (flags) {
-      case win32::MOUSEEVENTF_MOVE:
-        record(format("mouse move %d %d", dx, dy));
-        return;
-      case win32::MOUSEEVENTF_LEFTDOWN:
-        record("mouse left down");
-        return;
-      case win32::MOUSEEVENTF_LEFTUP:
-        record("mouse left up");
-        return;
-      case win32::MOUSEEVENTF_RIGHTDOWN:
-        record("mouse right down");
-        return;
-      case win32::MOUSEEVENTF_RIGHTUP:
-        record("mouse right up");
-        return;
-      case win32::MOUSEEVENTF_MIDDLEDOWN:
-        record("mouse middle down");
-        return;
-      case win32::MOUSEEVENTF_MIDDLEUP:
-        record("mouse middle up");
-        return;
-      default:
-        record(format("mouse flags 0x%x %d %d", flags, dx, dy));
-    }
+    record(mouse_event_text(flags, dx, dy));
   }
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override {
     calls.push_back(format("MapVirtualKeyA 0x%02x %u", code, map_type));

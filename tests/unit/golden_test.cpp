@@ -1,133 +1,40 @@
 // Golden cases: each tests/golden/*.case holds a keymap, a packet stream and the exact output the
 // real program prints for them (`plectrel -f KEYMAP --replay STREAM --output trace`), after its
-// banner.
-//
-// Case file sections, each introduced by a line of its own:
-//   keymap:  the keymap file, verbatim
-//   stream:  one packet per line: CODE [mouse] [tilt TX TY] [xN], CODE in hex (0x..) or decimal,
-//            TX TY centred tilt values, xN the packet N times; or "bytes B B ..." for raw bytes
-//            in hex. Text after '#' is a comment.
-//   expect:  the expected output lines; lines starting with '#' are comments.
+// banner. The case file format is described in support/case_file.hpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
-#include "recognizer/packet.hpp"
+#include "support/banner.hpp"
+#include "support/case_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
-constexpr std::string_view kBanner =
-    "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
-    "Note: This program has been stripped of all NT specific\n"
-    "code, and should run on Windows 95.  The driver will quit\n"
-    "when this window is closed. (Minimize for convenience)\n\n";
-
-struct GoldenCase {
-  std::string keymap;
-  std::string stream;  // bytes
-  std::vector<std::string> expected;
-};
-
-std::string strip_comment(const std::string& line) {
-  return line.substr(0, line.find('#'));
-}
-
-// One stream line as bytes; throws std::invalid_argument on a malformed line.
-std::string stream_line_bytes(const std::string& line) {
-  std::istringstream tokens(strip_comment(line));
-  std::string first;
-  if (!(tokens >> first)) return "";
-  std::string bytes;
-  if (first == "bytes") {
-    for (std::string b; tokens >> b;) bytes += static_cast<char>(std::stoi(b, nullptr, 16));
-    return bytes;
-  }
-  const ChordCode code = std::stoi(first, nullptr, 0);
-  MouseMode mode = MouseMode::Off;
-  int tx = 0, ty = 0, count = 1;
-  for (std::string word; tokens >> word;) {
-    if (word == "mouse") {
-      mode = MouseMode::On;
-    } else if (word == "tilt") {
-      if (!(tokens >> tx >> ty)) throw std::invalid_argument("tilt needs two values: " + line);
-    } else if (word.size() > 1 && word[0] == 'x') {
-      count = std::stoi(word.substr(1));
-    } else {
-      throw std::invalid_argument("unknown word '" + word + "' in: " + line);
-    }
-  }
-  const Packet packet = encode_packet(code, mode, tx, ty);
-  for (int i = 0; i < count; ++i) bytes.append(packet.begin(), packet.end());
-  return bytes;
-}
-
-GoldenCase read_case(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  GoldenCase c;
-  std::string section, line;
-  while (std::getline(in, line)) {
-    if (line == "keymap:" || line == "stream:" || line == "expect:") {
-      section = line;
-    } else if (section == "keymap:") {
-      c.keymap += line + "\n";
-    } else if (section == "stream:") {
-      c.stream += stream_line_bytes(line);
-    } else if (section == "expect:" && !line.empty() && line[0] != '#') {
-      c.expected.push_back(line);
-    }
-  }
-  return c;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::kBanner;
 
 std::vector<std::filesystem::path> golden_cases() {
-  std::vector<std::filesystem::path> cases;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(PLECTREL_SOURCE_DIR) + "/tests/golden")) {
-    if (entry.path().extension() == ".case") cases.push_back(entry.path());
-  }
-  std::sort(cases.begin(), cases.end());
-  return cases;
+  return testing::case_files_in(std::string(PLECTREL_SOURCE_DIR) + "/tests/golden");
 }
 
 class Golden : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(Golden, ReplayPrintsExactlyTheExpectedTrace) {
-  const GoldenCase c = read_case(GetParam());
+  const testing::CaseFile c = testing::read_case_file(GetParam());
   testing::TempDir dir;
-  const auto result = testing::run_program(
-      {"-f", dir.write("keymap.ini", c.keymap), "--replay", dir.write("stream.bin", c.stream),
-       "--output", "trace"},
-      dir);
+  const auto result = testing::run_program({"-f", dir.write("keymap.ini", c.keymap), "--replay",
+                                            dir.write("stream.bin", c.stream), "--output", "trace"},
+                                           dir);
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(result.out.rfind(kBanner, 0), 0u) << result.out;
-  const auto actual = lines_of(result.out.substr(kBanner.size()));
-  std::string both;
-  for (std::size_t i = 0; i < std::max(actual.size(), c.expected.size()); ++i) {
-    const std::string a = i < actual.size() ? actual[i] : "(none)";
-    const std::string e = i < c.expected.size() ? c.expected[i] : "(none)";
-    both += (a == e ? "   " : "!! ") + e + " | " + a + "\n";
-  }
-  EXPECT_EQ(actual, c.expected) << "expected | actual\n" << both;
+  const auto actual = testing::lines_of(result.out.substr(kBanner.size()));
+  EXPECT_EQ(actual, c.expected) << testing::side_by_side(c.expected, actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(golden_cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.stem().string();
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_test_name(info.param); });
 
 }  // namespace
 }  // namespace plectrel

@@ -119,6 +119,20 @@ TEST_F(KeymapLoader, ReadsAMegabyteLineWhole) {
   EXPECT_EQ(keymap.stored(0x010), "+TAB -TAB");
 }
 
+TEST_F(KeymapLoader, StopsAtALineLongerThanAnyKeymapLine) {
+  EXPECT_EQ(load("0 L000 = TAB\n" + std::string((16 << 20) + 1, 'X') + "\n0 0L00 = TAB\n"), 1);
+  EXPECT_EQ(keymap.messages.str(),
+            "Error in config file, line 2: Line too long, the rest of the file is not read\n");
+  EXPECT_EQ(keymap.context.rejected_lines, 1);
+  EXPECT_EQ(keymap.table.bound_count(), 1);
+}
+
+TEST_F(KeymapLoader, AnEndlessDeviceIsReadOnlyUpToTheLongestLine) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
+  EXPECT_EQ(load_keymap("/dev/zero", keymap.context), 1);
+  EXPECT_EQ(keymap.context.rejected_lines, 1);
+}
+
 // Random bytes, and random runs of the grammar's own pieces, which reach deeper into a line.
 std::string keymap_noise(std::size_t size) {
   static const char* const kPieces[] = {

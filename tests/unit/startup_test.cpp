@@ -7,17 +7,14 @@
 
 #include "core/run.hpp"
 #include "recognizer/packet.hpp"
+#include "support/banner.hpp"
 #include "support/recording_input.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
-constexpr const char* kBanner =
-    "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
-    "Note: This program has been stripped of all NT specific\n"
-    "code, and should run on Windows 95.  The driver will quit\n"
-    "when this window is closed. (Minimize for convenience)\n\n";
+using testing::kBanner;
 
 // Forwards to a recording fake the test keeps, so that the program can own its output.
 class ForwardingInput final : public InputServices {
@@ -48,16 +45,16 @@ class Startup : public ::testing::Test {
   int run(std::vector<std::string> args) {
     out_.str("");
     err_.str("");
-    RunEnvironment env{default_path_,
-                       {},
-                       out_,
-                       err_,
-                       in_,
-                       [this](SystemInputUse) -> Result<std::unique_ptr<InputServices>> {
-                         return std::unique_ptr<InputServices>(
-                             std::make_unique<ForwardingInput>(system_));
-                       },
-                       [] { return std::unique_ptr<SerialPort>(); }};
+    RunEnvironment env{
+        default_path_,
+        {},
+        out_,
+        err_,
+        in_,
+        [this](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
+          return std::unique_ptr<InputServices>(std::make_unique<ForwardingInput>(system_));
+        },
+        [] { return std::unique_ptr<SerialPort>(); }};
     return run_plectrel(args, env);
   }
 
@@ -65,7 +62,7 @@ class Startup : public ::testing::Test {
   std::string after_banner() const {
     const std::string all = out_.str();
     EXPECT_EQ(all.rfind(kBanner, 0), 0u) << all;
-    return all.substr(std::min(all.size(), std::string(kBanner).size()));
+    return all.substr(std::min(all.size(), kBanner.size()));
   }
 
   // Replays one tap of chord 0x04 through the trace output and returns the letter's key-down.

@@ -1,6 +1,7 @@
 #include "platform/platform.hpp"
 
 #include "platform/linux/serial_port_linux.hpp"
+#include "platform/linux/uinput_output.hpp"
 
 namespace plectrel {
 
@@ -16,8 +17,8 @@ std::vector<std::string> default_serial_ports() {
 
 namespace plectrel {
 
-Result<std::unique_ptr<InputServices>> open_system_input(SystemInputUse /*use*/) {
-  return Error{"no system input output on Linux yet; use --output trace"};
+Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& options) {
+  return open_uinput_output(options);
 }
 
 std::unique_ptr<SerialPort> make_serial_port() {

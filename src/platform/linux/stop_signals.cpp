@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/linux/reload_signal.hpp"
+
 namespace plectrel {
 namespace {
 
@@ -46,7 +48,11 @@ void StopSignals::take_pending() {
   do {
     got = ::read(descriptor_, &info, sizeof info);
   } while (got < 0 && errno == EINTR);
-  if (got == static_cast<ssize_t>(sizeof info)) requested_ = true;
+  if (got != static_cast<ssize_t>(sizeof info)) return;
+  // SIGHUP ends the driver only when its terminal was closed; otherwise it asks for the keymaps
+  // to be read again, which the driver does before the next packet.
+  if (info.ssi_signo == SIGHUP && take_sighup() != SighupMeaning::EndProgram) return;
+  requested_ = true;
 }
 
 }  // namespace plectrel

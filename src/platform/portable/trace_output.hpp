@@ -5,23 +5,19 @@
 #include <ostream>
 
 #include "output/chord_observer.hpp"
-#include "platform/input_services.hpp"
+#include "platform/portable/us_layout_services.hpp"
 
 namespace plectrel {
 
-class TraceOutput final : public InputServices, public ChordObserver {
+class TraceOutput final : public UsLayoutQueries, public ChordObserver {
  public:
   explicit TraceOutput(std::ostream& out) : out_(out) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
-  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
-  std::int16_t VkKeyScanA(char character) override;
-  std::int16_t GetKeyState(std::int32_t virtual_key) override;
   void chord_emitted(ChordCode code) override;
 
  private:
-  void line(const char* format, ...);
   std::ostream& out_;
 };
 

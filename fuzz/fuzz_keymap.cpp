@@ -1,0 +1,146 @@
+// Fuzz target: an arbitrary file given to the keymap reader, and its lines given one by one to
+// the line parser. Neither may crash, overflow or store outside the chord table; every stored
+// binding fits the parser's 120-event list and holds only 8-bit keys (with their release flag)
+// and 8-bit scan codes; every message is one of the keymap error messages, one per reported
+// line; the parser's result names a slot that now holds a binding; and the reader stores and
+// reports exactly what the parser does for the file's lines.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "core/startup.hpp"
+#include "fuzz/support/checking_input.hpp"
+#include "keymap/keymap_loader.hpp"
+#include "keymap/keymap_parser.hpp"
+
+namespace plectrel::fuzzing {
+namespace {
+
+constexpr std::size_t kMaxBindingEvents = 120;
+
+// One file for the whole run, rewritten for every input, removed when the run ends normally.
+char scratch_name[] = "/tmp/plectrel-keymap-fuzz-XXXXXX";
+
+const std::string& scratch_path() {
+  static const std::string path = [] {
+    const int fd = mkstemp(scratch_name);
+    require(fd >= 0, "cannot create the scratch keymap file");
+    ::close(fd);
+    std::atexit([] { ::unlink(scratch_name); });
+    return std::string(scratch_name);
+  }();
+  return path;
+}
+
+void write_scratch(const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(scratch_path(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  require(static_cast<bool>(out), "cannot write the scratch keymap file");
+}
+
+void check_table(const ChordTable& table) {
+  for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
+    const Binding* binding = table.lookup(code);
+    if (binding == nullptr) continue;
+    require(binding->events.size() <= kMaxBindingEvents, "a binding longer than 120 events");
+    for (const KeyEvent& event : binding->events) {
+      require(event.key_code >= 0 && event.key_code <= (0xFF | kReleaseFlag),
+              "a key code that is no virtual key with its release flag");
+      require(event.scan_code >= 0 && event.scan_code <= 0xFF, "a scan code beyond 8 bits");
+    }
+  }
+}
+
+void check_messages(const std::string& text, int rejected_lines) {
+  std::istringstream lines(text);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    require(line.starts_with("Error in config file, line ") ||
+                line.starts_with("Error in config file,line "),
+            "a keymap message that is not a keymap error");
+    ++count;
+  }
+  require(count == rejected_lines, "reported lines and messages differ in number");
+}
+
+struct Layout {
+  Layout() : keymaps(input) {}
+  CheckingInput input;
+  Keymaps keymaps;  // the key names and modifier scan codes; its table is not used
+};
+
+Layout& layout() {
+  static Layout instance;
+  return instance;
+}
+
+// A keymap read one way or the other: its table and its messages.
+struct LoadedKeymap {
+  ChordTable table;
+  std::ostringstream messages;
+  int rejected_lines = 0;
+};
+
+void load_as_file(const std::uint8_t* data, std::size_t size, LoadedKeymap& loaded) {
+  Layout& l = layout();
+  write_scratch(data, size);
+  KeymapContext context{loaded.table, l.keymaps.key_names, l.keymaps.modifiers, l.input,
+                        loaded.messages};
+  require(load_keymap(scratch_path(), context) == 1, "an existing keymap file did not load");
+  loaded.rejected_lines = context.rejected_lines;
+}
+
+// The file's lines as the reader must see them: up to and including each line feed, a carriage
+// return before the line feed dropped, the last line possibly without a line feed.
+void parse_line_by_line(const std::uint8_t* data, std::size_t size, LoadedKeymap& loaded) {
+  Layout& l = layout();
+  KeymapContext context{loaded.table, l.keymaps.key_names, l.keymaps.modifiers, l.input,
+                        loaded.messages};
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  int line_number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t feed = text.find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+    std::string line(text.substr(start, end - start));
+    if (line.ends_with("\r\n")) line.erase(line.size() - 2, 1);
+    const ChordCode code = parse_keymap_line(line, ++line_number, context);
+    require(code == kNoChord || is_chord_code(code), "parser result neither -1 nor a chord");
+    require(code == kNoChord || loaded.table.lookup(code) != nullptr,
+            "parser result names no binding");
+    start = end;
+  }
+  loaded.rejected_lines = context.rejected_lines;
+}
+
+void require_same(const LoadedKeymap& file, const LoadedKeymap& lines) {
+  require(file.messages.str() == lines.messages.str(),
+          "the file reader and the line parser gave different messages");
+  for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
+    const Binding* a = file.table.lookup(code);
+    const Binding* b = lines.table.lookup(code);
+    require(a == nullptr ? b == nullptr : b != nullptr && *a == *b,
+            "the file reader and the line parser stored different bindings");
+  }
+}
+
+}  // namespace
+}  // namespace plectrel::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace plectrel::fuzzing;
+  LoadedKeymap from_file;
+  load_as_file(data, size, from_file);
+  check_table(from_file.table);
+  check_messages(from_file.messages.str(), from_file.rejected_lines);
+  LoadedKeymap from_lines;
+  parse_line_by_line(data, size, from_lines);
+  require_same(from_file, from_lines);
+  return 0;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// Input services for the fuzz targets and the soak: the US layout, NumLock off, and a hard stop
+// (abort, which the fuzzer and the sanitizers report with a stack trace) on any call the driver
+// must never make: a key event that is neither a press nor a release, a key event the keymap
+// cannot produce, a mouse event that is not a move or a single button flag, a button event that
+// moves, a move larger than the tilt history can yield, or a chord code outside 0..8191. It
+// allocates nothing per call, so a soak can watch the resident memory.
+#include <bitset>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "keymap/chord_code.hpp"
+#include "keymap/chord_table.hpp"
+#include "keymap/modifier_scan_codes.hpp"
+#include "output/chord_observer.hpp"
+#include "platform/input_services.hpp"
+#include "platform/portable/us_layout.hpp"
+
+namespace plectrel::fuzzing {
+
+[[noreturn]] inline void fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+inline void require(bool condition, const char* what) {
+  if (!condition) fail(what);
+}
+
+// The largest pointer step one packet can produce: the window sum is ax now minus ax n packets
+// ago (each at most 90 in magnitude), scaled by 7 / (n * divisor) with n >= 5 and divisor >= 2.
+inline constexpr std::int32_t kMaxPointerStep = 180 * 7 / (5 * 2);
+
+// What one packet made the driver do.
+struct PacketEvents {
+  int keys = 0;
+  int moves = 0;
+  int buttons = 0;
+  int chords = 0;
+  bool button_before_move = false;
+};
+
+// Totals over a run.
+struct EventTotals {
+  long long keys = 0;
+  long long moves = 0;
+  long long buttons = 0;
+  long long chords = 0;
+};
+
+class CheckingInput final : public InputServices, public ChordObserver {
+ public:
+  // From now on only key events that a binding of `table` or a modifier wrap can produce are
+  // allowed.
+  void allow_only_keys_of(const ChordTable& table, const ModifierScanCodes& modifiers) {
+    restrict_keys_ = true;
+    for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
+      if (const Binding* binding = table.lookup(code)) {
+        for (const KeyEvent& event : binding->events) {
+          allow_key(static_cast<std::uint8_t>(event.key_code),
+                    static_cast<std::uint8_t>(event.scan_code),
+                    event.is_release() ? win32::KEYEVENTF_KEYUP : 0);
+        }
+      }
+    }
+    for (auto [vk, scan] : {std::pair{win32::VK_SHIFT, modifiers.shift},
+                            std::pair{win32::VK_CONTROL, modifiers.control},
+                            std::pair{win32::VK_MENU, modifiers.alt}}) {
+      allow_key(static_cast<std::uint8_t>(vk), scan, 0);
+      allow_key(static_cast<std::uint8_t>(vk), scan, win32::KEYEVENTF_KEYUP);
+    }
+  }
+
+  void begin_packet() { packet_ = {}; }
+  const PacketEvents& packet_events() const { return packet_; }
+  const EventTotals& totals() const { return totals_; }
+  // Every chord code handed to key output so far.
+  const std::bitset<kChordCodeCount>& emitted_chords() const { return emitted_chords_; }
+
+  void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+    require(flags == 0 || flags == win32::KEYEVENTF_KEYUP, "keybd_event flags not 0 or KEYUP");
+    require(!restrict_keys_ || allowed_keys_.test(key_index(vk, scan, flags)),
+            "keybd_event of a key no binding or modifier produces");
+    ++packet_.keys;
+    ++totals_.keys;
+  }
+
+  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
+    if (flags == win32::MOUSEEVENTF_MOVE) {
+      require(dx >= -kMaxPointerStep && dx <= kMaxPointerStep, "pointer step dx out of range");
+      require(dy >= -kMaxPointerStep && dy <= kMaxPointerStep, "pointer step dy out of range");
+      require(packet_.moves == 0, "more than one move in one packet");
+      if (packet_.buttons > 0) packet_.button_before_move = true;
+      ++packet_.moves;
+      ++totals_.moves;
+      return;
+    }
+    require(is_single_button_flag(flags), "mouse_event flags neither a move nor one button");
+    require(dx == 0 && dy == 0, "mouse button event with motion");
+    ++packet_.buttons;
+    ++totals_.buttons;
+  }
+
+  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override {
+    require(map_type == win32::MAPVK_VK_TO_VSC, "MapVirtualKeyA with a map type other than 0");
+    return us_scan_code(code);
+  }
+
+  std::int16_t VkKeyScanA(char character) override { return us_vk_key_scan(character); }
+
+  std::int16_t GetKeyState(std::int32_t vk) override {
+    require(vk == win32::VK_NUMLOCK, "GetKeyState of a key other than NumLock");
+    return 0;
+  }
+
+  void chord_emitted(ChordCode code) override {
+    require(is_chord_code(code), "chord handed to key output outside 0..8191");
+    ++packet_.chords;
+    ++totals_.chords;
+    emitted_chords_.set(static_cast<std::size_t>(code));
+  }
+
+ private:
+  static constexpr std::size_t key_index(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+    return (std::size_t{vk} << 9) | (std::size_t{scan} << 1) | (flags ? 1u : 0u);
+  }
+
+  static constexpr bool is_single_button_flag(std::uint32_t flags) {
+    switch (flags) {
+      case win32::MOUSEEVENTF_LEFTDOWN:
+      case win32::MOUSEEVENTF_LEFTUP:
+      case win32::MOUSEEVENTF_RIGHTDOWN:
+      case win32::MOUSEEVENTF_RIGHTUP:
+      case win32::MOUSEEVENTF_MIDDLEDOWN:
+      case win32::MOUSEEVENTF_MIDDLEUP:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void allow_key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+    allowed_keys_.set(key_index(vk, scan, flags));
+  }
+
+  bool restrict_keys_ = false;
+  std::bitset<(1u << 17)> allowed_keys_;
+  std::bitset<kChordCodeCount> emitted_chords_;
+  PacketEvents packet_;
+  EventTotals totals_;
+};
+
+}  // namespace plectrel::fuzzing

@@ -1,0 +1,15 @@
+#pragma once
+// Drawing the chord chart as SVG 1.1: one A4 portrait page (210 x 297 mm) per layer, more when
+// a layer does not fit on one, stacked top to bottom in one document. Each page is a nested
+// <svg> element with the id "page-N", so one page can be exported or printed on its own
+// (rsvg-convert --export-id page-2 ...).
+#include <ostream>
+
+#include "chart/chart_model.hpp"
+
+namespace plectrel {
+
+// Writes the whole document; returns the number of pages.
+int write_chart_svg(const ChartModel& model, std::ostream& out);
+
+}  // namespace plectrel

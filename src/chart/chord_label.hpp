@@ -1,0 +1,25 @@
+#pragma once
+// What a chord types, as the chord chart shows it: text as text ("e", "the"), keys by name
+// ("Enter", "F5"), keys held around another as a shortcut ("Ctrl+C", "Ctrl+Alt+Delete").
+#include <string>
+
+#include "keymap/binding_items.hpp"
+
+namespace plectrel {
+
+enum class LabelStyle {
+  Text,  // only characters: shown in a monospaced font, so that ' ` , . stand apart
+  Keys,  // key names and shortcuts
+};
+
+struct ChordLabel {
+  std::string text;  // UTF-8
+  LabelStyle style = LabelStyle::Text;
+  std::string caption;  // the name of a lone punctuation character ("apostrophe"), else empty
+};
+
+// The binding read with the US layout (see binding_items.hpp); `reading` is what read_binding
+// made of `binding`.
+ChordLabel chord_label(const Binding& binding, const BindingReading& reading);
+
+}  // namespace plectrel

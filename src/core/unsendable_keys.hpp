@@ -1,0 +1,15 @@
+#pragma once
+// --check: bindings that use keys the output has no key for. Such keys are skipped when typed,
+// so the user should hear about them before that.
+#include <ostream>
+
+#include "keymap/chord_table.hpp"
+#include "platform/input_services.hpp"
+
+namespace plectrel {
+
+// One warning line per chord and virtual key that `output` cannot send, in chord order.
+// Returns the number of warnings.
+int warn_about_unsendable_keys(const ChordTable& table, InputServices& output, std::ostream& out);
+
+}  // namespace plectrel

@@ -1,0 +1,22 @@
+# Linux: the uinput output needs libevdev (the virtual device) and libxkbcommon (--layout).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBEVDEV REQUIRED IMPORTED_TARGET GLOBAL libevdev)
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET GLOBAL xkbcommon)
+target_link_libraries(plectrel_platform PUBLIC PkgConfig::LIBEVDEV PkgConfig::XKBCOMMON)
+
+# Running as a user: the udev rule for /dev/uinput, the systemd unit and the man page go in
+# place with the binary. The rule and the unit directories are where udev and systemd look
+# when the prefix is /usr; for another prefix, point these at /etc/udev/rules.d and
+# /etc/systemd/system.
+include(GNUInstallDirs)
+set(PLECTREL_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
+    "Where the udev rule is installed (absolute, or relative to the prefix)")
+set(PLECTREL_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
+    "Where the systemd unit is installed (absolute, or relative to the prefix)")
+set(PLECTREL_BINARY "${CMAKE_INSTALL_FULL_BINDIR}/plectrel")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/plectrel.service.in
+               ${CMAKE_CURRENT_BINARY_DIR}/plectrel.service @ONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/60-plectrel-uinput.rules
+        DESTINATION ${PLECTREL_UDEV_RULES_DIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/plectrel.service DESTINATION ${PLECTREL_SYSTEMD_UNIT_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/plectrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

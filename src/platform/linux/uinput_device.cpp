@@ -1,0 +1,124 @@
+#include "platform/linux/uinput_device.hpp"
+
+#include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace plectrel {
+namespace {
+
+// Programs that take input from new devices (udev, libinput in the compositor) need a moment to
+// open ours; events sent before that would reach only the kernel console.
+constexpr std::chrono::milliseconds kSettleTime{200};
+
+int open_retrying(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string system_text(int error_number) {
+  return std::strerror(error_number);
+}
+
+bool enable_codes(libevdev* description, unsigned type, std::span<const std::uint16_t> codes) {
+  if (libevdev_enable_event_type(description, type) != 0) return false;
+  for (std::uint16_t code : codes) {
+    if (libevdev_enable_event_code(description, type, code, nullptr) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string uinput_open_error_message(const std::string& node, int error_number) {
+  const std::string head = "cannot open " + node + ": " + system_text(error_number);
+  switch (error_number) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return head +
+             "\nThe uinput kernel module is not loaded; load it with \"modprobe uinput\" (and "
+             "list it in /etc/modules-load.d/ to load it at boot).";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return head +
+             "\nThis user may not create input devices. Install the udev rule that comes with "
+             "plectrel (60-plectrel-uinput.rules: KERNEL==\"uinput\", GROUP=\"input\", "
+             "MODE=\"0660\") in /etc/udev/rules.d/, run \"udevadm control --reload && udevadm "
+             "trigger /dev/uinput\", add the user to the input group and log in again.";
+    default:
+      return head;
+  }
+}
+
+Result<std::unique_ptr<UinputDevice>> UinputDevice::create(const std::string& node,
+                                                           const std::string& name,
+                                                           std::span<const std::uint16_t> keys) {
+  const int fd = open_retrying(node);
+  if (fd < 0) return Error{uinput_open_error_message(node, errno)};
+  libevdev* description = libevdev_new();
+  if (!description) {
+    ::close(fd);
+    return Error{"cannot describe the virtual input device: out of memory"};
+  }
+  libevdev_set_name(description, name.c_str());
+  libevdev_set_id_bustype(description, BUS_VIRTUAL);
+  constexpr std::uint16_t kButtons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
+  constexpr std::uint16_t kAxes[] = {REL_X, REL_Y};
+  if (!enable_codes(description, EV_KEY, keys) || !enable_codes(description, EV_KEY, kButtons) ||
+      !enable_codes(description, EV_REL, kAxes)) {
+    libevdev_free(description);
+    ::close(fd);
+    return Error{"cannot describe the virtual input device"};
+  }
+  libevdev_uinput* device = nullptr;
+  const int result = libevdev_uinput_create_from_device(description, fd, &device);
+  if (result != 0) {
+    libevdev_free(description);
+    ::close(fd);
+    return Error{"cannot create the virtual input device on " + node + ": " + system_text(-result)};
+  }
+  return std::unique_ptr<UinputDevice>(new UinputDevice(fd, description, device));
+}
+
+UinputDevice::UinputDevice(int fd, libevdev* description, libevdev_uinput* device)
+    : fd_(fd),
+      description_(description),
+      device_(device),
+      settled_at_(std::chrono::steady_clock::now() + kSettleTime) {}
+
+UinputDevice::~UinputDevice() {
+  libevdev_uinput_destroy(device_);  // the kernel releases whatever is still held
+  libevdev_free(description_);
+  ::close(fd_);
+}
+
+void UinputDevice::wait_until_settled() {
+  if (settled_) return;
+  std::this_thread::sleep_until(settled_at_);
+  settled_ = true;
+}
+
+void UinputDevice::send(std::uint16_t type, std::uint16_t code, std::int32_t value) {
+  wait_until_settled();
+  int result;
+  do {
+    result = libevdev_uinput_write_event(device_, type, code, value);
+  } while (result == -EINTR);
+}
+
+void UinputDevice::end_frame() {
+  send(EV_SYN, SYN_REPORT, 0);
+}
+
+}  // namespace plectrel

@@ -1,0 +1,50 @@
+#pragma once
+// The virtual input device: one keyboard-and-pointer created through /dev/uinput, which every
+// program of the system (console, X11, Wayland) takes for a real one.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/result.hpp"
+
+struct libevdev;
+struct libevdev_uinput;
+
+namespace plectrel {
+
+inline constexpr const char* kUinputNode = "/dev/uinput";
+inline constexpr const char* kVirtualDeviceName = "Plectrel chord keyboard";
+
+// What a failed open of the uinput node means to the user, and what to do about it.
+std::string uinput_open_error_message(const std::string& node, int error_number);
+
+class UinputDevice {
+ public:
+  // A device named `name` with these keys, the left, right and middle buttons, and relative X
+  // and Y motion.
+  static Result<std::unique_ptr<UinputDevice>> create(const std::string& node,
+                                                      const std::string& name,
+                                                      std::span<const std::uint16_t> keys);
+  ~UinputDevice();
+  UinputDevice(const UinputDevice&) = delete;
+  UinputDevice& operator=(const UinputDevice&) = delete;
+
+  // One event (EV_KEY, EV_REL) and, with end_frame, the SYN_REPORT after it. Write failures are
+  // not reported: like the Windows services, sending input has no result.
+  void send(std::uint16_t type, std::uint16_t code, std::int32_t value);
+  void end_frame();
+
+ private:
+  UinputDevice(int fd, libevdev* description, libevdev_uinput* device);
+  void wait_until_settled();
+
+  int fd_;
+  libevdev* description_;
+  libevdev_uinput* device_;
+  std::chrono::steady_clock::time_point settled_at_;
+  bool settled_ = false;
+};
+
+}  // namespace plectrel

@@ -1,0 +1,58 @@
+#pragma once
+// Turns the driver's key presses and releases (Windows virtual keys) into the Linux key changes
+// the virtual keyboard sends.
+//
+// Mostly one virtual key is one Linux key. The exception is AltGr: Windows types a character of
+// the AltGr level when Ctrl and Alt are held (VkKeyScanA reports AltGr as Ctrl+Alt, so the
+// keymap parser wraps such characters in Control and Alt presses), while XKB needs the AltGr key
+// itself and would see Ctrl+Alt+key as a shortcut. So while the driver holds Ctrl and Alt, a key
+// that types a character at the layout's AltGr level goes out with AltGr instead:
+//   driver:  Ctrl down, Alt down, Q down,                        Q up, Ctrl up,   Alt up
+//   sent:    Ctrl down, Alt down, Alt up, Ctrl up, AltGr down, Q down, Q up, AltGr up
+// Keys without an AltGr character keep Ctrl+Alt (Ctrl+Alt+T stays a shortcut). Only real
+// changes are sent: a press of a key that is already down, or a release of one that is up, sends
+// nothing, which is also what the kernel would make of it.
+#include <linux/input-event-codes.h>
+
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "platform/linux/xkb_layout.hpp"
+
+namespace plectrel {
+
+enum class KeyDirection { Press, Release };
+
+struct KeyChange {
+  std::uint16_t linux_key;
+  KeyDirection direction;
+  friend bool operator==(const KeyChange&, const KeyChange&) = default;
+};
+
+class UinputKeyTranslator {
+ public:
+  explicit UinputKeyTranslator(const KeyboardLayout& layout) : layout_(layout) {}
+
+  // The changes that carry out one press or release of `virtual_key`, in order; none for a
+  // virtual key without a Linux key.
+  std::vector<KeyChange> translate(std::uint8_t virtual_key, KeyDirection direction);
+
+ private:
+  void change(std::uint16_t key, KeyDirection direction, std::vector<KeyChange>& out);
+  void press_key(std::uint16_t key, std::vector<KeyChange>& out);
+  void release_ctrl_or_alt(std::uint16_t key, std::vector<KeyChange>& out);
+  bool wants_altgr(std::uint16_t key) const;
+  void start_altgr(std::vector<KeyChange>& out);
+  void end_altgr(std::vector<KeyChange>& out);
+  void restore_ctrl_and_alt(std::vector<KeyChange>& out);
+
+  KeyboardLayout layout_;
+  std::bitset<KEY_CNT> sent_down_;  // what the virtual keyboard has down
+  bool ctrl_held_ = false;          // what the driver holds
+  bool alt_held_ = false;
+  bool altgr_active_ = false;         // Ctrl+Alt are standing in as AltGr
+  bool level3_pressed_here_ = false;  // AltGr was pressed for that, not by the driver itself
+};
+
+}  // namespace plectrel

@@ -1,0 +1,38 @@
+#pragma once
+// The keyboard layout the keymap's text items are typed for. On Linux the compositor (or the
+// console) turns the keys we send into characters with the user's layout, so to type a
+// character we must know which key, and which Shift/AltGr level of it, gives that character in
+// the layout: the layout inverted. Without --layout the US layout's answers are used.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace plectrel {
+
+struct KeyboardLayout {
+  // VkKeyScanA of every 8-bit character: low byte the virtual key (a US key position, see
+  // vk_to_linux_key.hpp), 0x100 Shift, 0x600 (Ctrl+Alt) AltGr; -1 when the layout cannot type
+  // the character with one key press.
+  std::array<std::int16_t, 256> vk_key_scan{};
+  // Linux keys that type a character at their AltGr level (sorted): with Ctrl and Alt held,
+  // these keys are sent with AltGr instead, as Windows does for the same VkKeyScanA answer.
+  std::vector<std::uint16_t> altgr_keys;
+  // The Linux key that selects the AltGr level (KEY_RIGHTALT on most layouts); 0 for none.
+  std::uint16_t level3_key = 0;
+
+  bool is_altgr_key(std::uint16_t linux_key) const;
+};
+
+// The US layout's answers, the same as Windows gives on a US keyboard.
+KeyboardLayout us_keyboard_layout();
+
+// The XKB layout `name` ("de", "fr", or with a variant: "de(nodeadkeys)"), from the system's
+// XKB data, inverted for the printable ASCII characters and the control characters. Dead keys
+// type no character by themselves: characters only a dead key gives (like ^ and ` on "de") count
+// as not typeable; the "nodeadkeys" variants type them.
+Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name);
+
+}  // namespace plectrel

@@ -1,0 +1,17 @@
+#pragma once
+// The system's own input services: each call goes straight to the Win32 function of the same
+// name, with the active keyboard layout answering the layout questions.
+#include "platform/input_services.hpp"
+
+namespace plectrel {
+
+class Win32Input final : public InputServices {
+ public:
+  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
+  std::int16_t VkKeyScanA(char character) override;
+  std::int16_t GetKeyState(std::int32_t virtual_key) override;
+};
+
+}  // namespace plectrel

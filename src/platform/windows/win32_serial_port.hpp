@@ -1,0 +1,31 @@
+#pragma once
+// A serial port through the Win32 communications services: CreateFileA on "COMn", the settings
+// from a DCB built of the text "baud=2400 parity=N data=8 stop=1", and ReadFile with the read
+// time-outs of the probe (20 ms per byte) or none at all (reads wait for their byte).
+#include "platform/serial_port.hpp"
+
+namespace plectrel {
+
+class Win32SerialPort final : public SerialPort {
+ public:
+  Win32SerialPort();
+  ~Win32SerialPort() override;
+  Win32SerialPort(const Win32SerialPort&) = delete;
+  Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+
+  Status open(const std::string& path) override;
+  Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
+  Status set_blocking_reads() override;
+  ReadOutcome read_byte(std::uint8_t& byte) override;
+  bool close() override;
+  void alert_not_detected() override;
+
+ private:
+  Status apply_line_settings();
+  Status apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
+                             std::uint32_t constant);
+
+  void* handle_;  // a HANDLE; INVALID_HANDLE_VALUE while closed
+};
+
+}  // namespace plectrel

@@ -1,0 +1,49 @@
+#include "sim/sim_program.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/startup.hpp"
+#include "keymap/keymap_loader.hpp"
+#include "sim/character_chords.hpp"
+#include "sim/session.hpp"
+#include "platform/portable/us_layout_services.hpp"
+
+namespace plectrel::sim {
+Result<CharacterChordFinder> load_character_chords(const std::vector<std::string>& paths,
+                                                   std::ostream& messages) {
+  if (paths.empty()) return CharacterChordFinder();
+  UsLayoutOnly layout;
+  Keymaps keymaps(layout);
+  KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, messages};
+  for (const std::string& path : paths) {
+    errno = 0;
+    if (load_keymap(path, context) == -1) {
+      return Error{"cannot open the keymap " + path +
+                   (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())};
+    }
+  }
+  auto chords = std::make_shared<const CharacterChords>(keymaps, layout);
+  return CharacterChordFinder([chords](char c) { return chords->chord_for(c); });
+}
+
+Result<Timeline> play_script(std::istream& script, const CharacterChordFinder& find_chord) {
+  auto steps = parse_script(script);
+  if (!steps) return steps.error();
+  return build_timeline(steps.value(), find_chord);
+}
+
+std::string timeline_summary(const Timeline& timeline) {
+  const long long packets = timeline.packet_count();
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%lld packets after %d of lead-in: %.1f s at the device's %d packets a second\n",
+                packets, kLeadInPackets,
+                static_cast<double>(packets + kLeadInPackets) / kPacketsPerSecond,
+                kPacketsPerSecond);
+  return text;
+}
+
+}  // namespace plectrel::sim

@@ -1,0 +1,91 @@
+// SIGHUP while the driver reads the device: sent by someone, it makes the driver read its keymap
+// files again before the next packet; coming because the driver's terminal was closed, it ends
+// the driver cleanly, as SIGINT and SIGTERM do.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "device_stream.hpp"
+#include "driver_process.hpp"
+#include "pty.hpp"
+#include "support/temp_dir.hpp"
+
+namespace plectrel {
+namespace {
+
+using testing::Channel;
+
+const std::string kTap = testing::device_packets({0x04, 0x04, 0});
+
+std::ptrdiff_t position_of(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) - lines.begin();
+}
+
+TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
+  plectrel::testing::TempDir dir;
+  const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
+  testing::Pty pty;
+  pty.write(testing::idle_probe() + kTap);
+  testing::DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
+
+  dir.write("k.ini", "0 0L00 = \"b\"\n");
+  ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
+  pty.write(kTap);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x42 0x30"));
+  const auto& lines = driver.lines(Channel::Out);
+  const auto reloaded =
+      position_of(lines, "Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected");
+  EXPECT_LT(reloaded, position_of(lines, "key down 0x42 0x30"));
+  EXPECT_GT(reloaded, position_of(lines, "key up 0x41 0x1e"));
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+}
+
+// The driver runs in a terminal of its own (a pseudo-terminal it has as its controlling
+// terminal); the device is another one.
+TEST(ReloadOnSighup, EndsTheDriverWithStatus0WhenItsTerminalCloses) {
+  plectrel::testing::TempDir dir;
+  const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
+  testing::Pty device;
+  device.write(testing::idle_probe() + kTap);
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(PLECTREL_EXECUTABLE, PLECTREL_EXECUTABLE, "-f", keymap.c_str(), "--output", "trace",
+            "--port", device.path().c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
+  while (seen.find("key up 0x41 0x1e") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    char chunk[1024];
+    const ssize_t got = ::read(terminal, chunk, sizeof chunk);
+    if (got <= 0) break;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  ASSERT_NE(seen.find("key up 0x41 0x1e"), std::string::npos) << seen;
+
+  ::close(terminal);  // the terminal hangs up: SIGHUP
+  int status = 0;
+  pid_t ended = 0;
+  while (ended == 0 && std::chrono::steady_clock::now() < deadline + testing::kPatience) {
+    ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the driver kept running after its terminal closed";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+}  // namespace
+}  // namespace plectrel

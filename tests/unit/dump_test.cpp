@@ -1,0 +1,187 @@
+// --dump: the chord table written as keymap lines must read back, through the real parser, to
+// the same chord table; a binding no line can give must be named in a comment, never written as
+// a line that gives something else.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/command_line.hpp"
+#include "core/dump.hpp"
+#include "keymap/keymap_loader.hpp"
+#include "support/keymap_harness.hpp"
+#include "support/run_program.hpp"
+
+namespace plectrel {
+namespace {
+
+using testing::KeymapHarness;
+
+void parse_lines(const std::string& text, KeymapHarness& keymap) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) keymap.parse(line + "\n", number);
+}
+
+std::string dump_of(KeymapHarness& keymap) {
+  std::ostringstream out;
+  dump_chord_table(keymap.table, {keymap.key_names, keymap.modifiers, keymap.input}, out);
+  return out.str();
+}
+
+// Every slot of both tables alike: both empty, or both holding equal bindings.
+void expect_same_tables(const KeymapHarness& expected, const KeymapHarness& actual) {
+  for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
+    EXPECT_EQ(expected.stored(code), actual.stored(code)) << "chord 0x" << std::hex << code;
+  }
+}
+
+int lines_starting_with(const std::string& text, char first) {
+  std::istringstream lines(text);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) count += !line.empty() && line[0] == first;
+  return count;
+}
+
+// Lines that make every kind of binding the parser builds: text with escapes and blanks, code
+// items, key names, held modifiers released after the next item, modifiers left held at the end,
+// empty text items, empty bindings, characters typed with Shift or Control, and the same events
+// written in different ways.
+constexpr const char* kTrickyKeymap = R"(0 L000 = "a"
+0 M000 = "A"
+SHIFT 0R00 = CONTROL+ALT+DELETE
+0 0L00 = SHIFT+"ab"
+0 0M00 = SHIFT+ENTER+ALT+TAB
+0 0R00 = SHIFT+""
+NUM L000 = SHIFT+"a"+"b"
+NUM M000 = SHIFT+
+NUM R000 =
+NUM 0L00 = CONTROL+ALT+
+FUNC L000 = "a\"b\\c"
+FUNC M000 = 65+66
+FUNC R000 = "x", 13, ENTER
+CTRL L000 = CONTROL+"c"
+CTRL M000 = CONTROL+SHIFT+"A"
+CTRL R000 = ALT+
+ALT L000 = "Hi! #1 \"q\" {x} <z> ~ %"
+ALT 0L00 = "[y] `;-)` & @ ^ | _ ="
+ALT M000 = 0, 255, 16, 17, 18
+ALT R000 = R_ALT+"q", R_SHIFT+R_CONTROL+
+SHIFT L000 = NUM_ENTER, ENTER, NUM_LOCK, F24, BREAK, R_ALT
+SHIFT M000 = SHIFT+SHIFT+"A"
+SHIFT R000 = CONTROL+"", "z"
+0 LL00 = "  leading and trailing  "
+0 MM00 = "\\"
+0 RR00 = 16, SHIFT, SHIFT+
+0 LM00 = "the quick brown fox"+ENTER
+0 ML00 = 91, 93, 160, 162
+CTRL+ALT+NUM+FUNC+SHIFT RRRR = SHIFT+CONTROL+ALT+"x"
+0 0LL0 = ";", "#"
+)";
+
+TEST(Dump, ReadBackGivesTheSameChordTableForEveryKindOfItem) {
+  KeymapHarness original;
+  parse_lines(kTrickyKeymap, original);
+  // A Control character in a text item (Ctrl+A on the US layout) and a scan code the layout
+  // would not give are bindings too; the first can be written, as CONTROL+"a".
+  std::string control_a = "0 RL00 = \"\x01\"\n";
+  original.parse(control_a);
+  ASSERT_EQ(original.messages.str(), "");
+  ASSERT_EQ(original.table.bound_count(), 31);
+
+  const std::string dump = dump_of(original);
+  EXPECT_EQ(lines_starting_with(dump, '#'), 1) << dump;  // only the heading
+  KeymapHarness read_back;
+  parse_lines(dump, read_back);
+  EXPECT_EQ(read_back.messages.str(), "") << dump;
+  expect_same_tables(original, read_back);
+  EXPECT_EQ(dump_of(read_back), dump);
+}
+
+TEST(Dump, WritesTheKeymapNotation) {
+  KeymapHarness keymap;
+  parse_lines("SHIFT 0R00 = CONTROL+ALT+DELETE\nNUM+FUNC 0000 =\n0 L000 = \"a\", SHIFT+\n", keymap);
+  EXPECT_EQ(dump_of(keymap),
+            "# Chord table as loaded: 3 bindings\n"
+            "0 L000 = \"a\", SHIFT+\n"
+            "SHIFT 0R00 = CONTROL+ALT+DELETE\n"
+            "NUM+FUNC 0000 =\n");
+}
+
+TEST(Dump, NamesABindingNoLineCanGiveInACommentInsteadOfWritingIt) {
+  KeymapHarness keymap;
+  const auto shift_scan = static_cast<std::int32_t>(keymap.modifiers.shift);
+  const struct {
+    ChordCode code;
+    Binding binding;
+  } kUnwritable[] = {
+      {0x001, Binding{{key_release(0x10, shift_scan)}}},  // a lone release
+      {0x002, Binding{{key_press(0x41, 0x1e)}}},          // a press of a key without a name
+      {0x003, Binding{{key_press(0x41, 0x55), key_release(0x41, 0x55)}}},  // a foreign scan code
+      {0x004, Binding{{key_press(0x10, shift_scan), key_press(0x41, 0x1e),
+                       key_release(0x41, 0x1e)}}},  // a held Shift never released after an item
+  };
+  for (const auto& c : kUnwritable) keymap.table.store(c.code, c.binding);
+  keymap.parse("0 00L0 = \"s\"\n");
+
+  const std::string dump = dump_of(keymap);
+  EXPECT_EQ(lines_starting_with(dump, '#'), 5) << dump;
+  EXPECT_NE(dump.find("# 0 L000: no keymap line gives exactly these events: key up 0x10 0x2a\n"),
+            std::string::npos)
+      << dump;
+  KeymapHarness read_back;
+  parse_lines(dump, read_back);
+  for (const auto& c : kUnwritable) EXPECT_EQ(read_back.table.lookup(c.code), nullptr);
+  EXPECT_EQ(read_back.stored(0x10), "+S -S");
+}
+
+TEST(Dump, ReadBackGivesTheSameChordTableForTheDefaultKeymap) {
+  KeymapHarness original;
+  ASSERT_EQ(load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini",
+                        original.context),
+            1);
+  const std::string dump = dump_of(original);
+  EXPECT_EQ(lines_starting_with(dump, '#'), 1);
+  KeymapHarness read_back;
+  parse_lines(dump, read_back);
+  expect_same_tables(original, read_back);
+}
+
+TEST(DumpOption, WinsOverCheckAndLosesToHelpAndVersionWhereverItStands) {
+  const struct {
+    std::vector<std::string> args;
+    RunMode mode;
+  } kCases[] = {
+      {{"--dump"}, RunMode::Dump},
+      {{"--check", "--dump"}, RunMode::Dump},
+      {{"--dump", "--check"}, RunMode::Dump},
+      {{"--dump", "--help"}, RunMode::Help},
+      {{"--help", "--dump"}, RunMode::Help},
+      {{"--version", "--dump"}, RunMode::Version},
+      {{"--DUMP"}, RunMode::Drive},  // only the exact spelling
+      {{"-dump"}, RunMode::Drive},
+  };
+  for (const auto& c : kCases) {
+    const CommandLine line = parse_command_line(c.args);
+    EXPECT_EQ(line.mode, c.mode) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.loads_only(), c.mode == RunMode::Dump) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(Dump, TheProgramPrintsOnlyTheDumpOnStandardOutput) {
+  testing::TempDir dir;
+  const std::string first = dir.write("first.ini", "0 L000 = \"a\"\n0 0L00 = ENTER\n");
+  const std::string second = dir.write("second.ini", "0 L000 = \"b\"\nbad line\n");
+  const auto result =
+      testing::run_program({"--output", "trace", "-f", first, "-f", second, "--dump"}, dir);
+  EXPECT_EQ(result.out,
+            "# Chord table as loaded: 2 bindings\n"
+            "0 L000 = \"b\"\n"
+            "0 0L00 = ENTER\n");
+  EXPECT_NE(result.err.find("Vennacor Plectrel NT driver"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Error in config file, line 2: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("2 bindings, 1 lines rejected\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.status, 1);  // as --check: a line was rejected
+}
+
+}  // namespace
+}  // namespace plectrel

@@ -1,0 +1,187 @@
+// SIGHUP on Linux: it asks for a reload, which the running driver carries out before the next
+// packet; but when the driver's terminal is closed, SIGHUP still ends it, as it ends any program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/reload_requests.hpp"
+#include "serial/device_stream.hpp"
+#include "support/temp_dir.hpp"
+
+namespace plectrel {
+namespace {
+
+// The real executable with its standard input and output on pipes.
+class Driver {
+ public:
+  explicit Driver(const std::vector<std::string>& args) {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], STDIN_FILENO);
+      dup2(from_child[1], STDOUT_FILENO);
+      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+      std::vector<char*> argv{const_cast<char*>(PLECTREL_EXECUTABLE)};
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(PLECTREL_EXECUTABLE, argv.data());
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    input_ = to_child[1];
+    output_ = from_child[0];
+  }
+
+  ~Driver() {
+    close_input();
+    if (output_ >= 0) close(output_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void close_input() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+
+  // Reads the driver's output until it holds `text`; gives up after a minute without output,
+  // so that a fault fails the test instead of hanging it.
+  bool wait_for(const std::string& text) {
+    while (seen_.find(text, searched_from_) == std::string::npos) {
+      pollfd ready{output_, POLLIN, 0};
+      if (poll(&ready, 1, 60000) <= 0) return false;
+      char chunk[4096];
+      const ssize_t got = read(output_, chunk, sizeof chunk);
+      if (got <= 0) return false;
+      seen_.append(chunk, static_cast<std::size_t>(got));
+    }
+    searched_from_ = seen_.find(text, searched_from_) + text.size();
+    return true;
+  }
+
+  int exit_status() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  const std::string& output() const { return seen_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool reaped_ = false;
+  std::string seen_;
+  std::size_t searched_from_ = 0;
+};
+
+constexpr const char* kTypedA = "chord 0x0004\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n";
+constexpr const char* kTypedB = "chord 0x0004\nkey down 0x42 0x30\nkey up 0x42 0x30\n";
+
+TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("keymap.ini", "0 0L00 = \"a\"\n");
+  Driver driver({"--output", "trace", "-f", keymap, "--replay", "-"});
+  ASSERT_TRUE(driver.started());
+  driver.send(testing::device_packets({0, 4, 4, 0}));
+  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.output();
+
+  dir.write("keymap.ini", "0 0L00 = \"b\"\n0 M000 = nokey\n");
+  ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
+  // The driver sits in a read; the reload comes with the next packet, before it is handled.
+  driver.send(testing::device_packets({4, 4, 0}));
+  EXPECT_TRUE(
+      driver.wait_for("Error in config file, line 2: NOKEY is an Invalid Keyword\n"
+                      "Plectrel Keymap: reloaded, 1 bindings, 1 lines rejected\n" +
+                      std::string(kTypedB)))
+      << driver.output();
+
+  // Another request, with the file gone: the new table stays in use.
+  std::filesystem::remove(keymap);
+  ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
+  driver.send(testing::device_packets({4, 0}));
+  EXPECT_TRUE(
+      driver.wait_for("Plectrel Keymap: no keymap file could be read; the keymap in use stays\n" +
+                      std::string(kTypedB)))
+      << driver.output();
+  driver.close_input();
+  EXPECT_EQ(driver.exit_status(), 0);
+}
+
+// When the terminal that the driver runs in goes away, SIGHUP ends the driver: it must not stay
+// behind, typing, without its console.
+TEST(ReloadSignal, StillEndsTheDriverWhenItsTerminalCloses) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("keymap.ini", "0 0L00 = \"a\"\n");
+  const std::string fifo = dir.file("device");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0) << std::strerror(errno);
+  if (pid == 0) {
+    execl(PLECTREL_EXECUTABLE, PLECTREL_EXECUTABLE, "--output", "trace", "-f", keymap.c_str(),
+          "--replay", fifo.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const int device = open(fifo.c_str(), O_WRONLY);  // waits until the driver opens it
+  ASSERT_GE(device, 0) << std::strerror(errno);
+  const std::string tap = testing::device_packets({0, 4, 4, 0});
+  ASSERT_EQ(write(device, tap.data(), tap.size()), static_cast<ssize_t>(tap.size()));
+  // Its trace on the terminal shows that the driver is past start-up and listening.
+  std::string seen;
+  while (seen.find("key up 0x41 0x1e") == std::string::npos) {
+    pollfd ready{terminal, POLLIN, 0};
+    ASSERT_GT(poll(&ready, 1, 60000), 0) << seen;
+    char chunk[1024];
+    const ssize_t got = read(terminal, chunk, sizeof chunk);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(terminal);  // the terminal hangs up: SIGHUP
+  close(device);    // had the driver survived, the end of its replay would end it normally
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+}
+
+TEST(ReloadSignal, ListensUntilTheListenerIsGone) {
+  {
+    auto requests = listen_for_reload_requests();
+    ASSERT_TRUE(requests) << requests.error().message;
+    EXPECT_FALSE(requests.value()->take_request());
+    raise(SIGHUP);
+    raise(SIGHUP);
+    EXPECT_TRUE(requests.value()->take_request());  // two signals before a look: one reload
+    EXPECT_FALSE(requests.value()->take_request());
+  }
+  struct sigaction action {};
+  ASSERT_EQ(sigaction(SIGHUP, nullptr, &action), 0);
+  EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace plectrel

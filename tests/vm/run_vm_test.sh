@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Host side of the VM test: builds an initramfs (the static guest program as /init, plectrel
+# with its shared libraries, the evdev and uinput modules, the case file), boots the system's
+# Debian kernel in QEMU with it, and compares what the guest read from plectrel's virtual
+# device with the case's "expect:" section.
+#
+# usage: run_vm_test.sh PLECTREL GUEST CASE WORKDIR
+# Exit status 0 passed, 1 failed, 77 skipped (something the test needs is not installed).
+set -euo pipefail
+
+plectrel=$1 guest=$2 case_file=$3 work=$4
+vm_timeout=${PLECTREL_VM_TIMEOUT:-240}
+
+skip() { echo "SKIP: $*"; exit 77; }
+die() { echo "FAIL: $*"; exit 1; }
+
+command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 not found (Debian: qemu-system-x86)"
+command -v cpio >/dev/null || skip "cpio not found"
+command -v gzip >/dev/null || skip "gzip not found"
+
+# The newest installed kernel whose modules include uinput and evdev.
+kernel="" modules=""
+for candidate in $(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V); do
+  version=${candidate#/boot/vmlinuz-}
+  dir=/lib/modules/$version
+  [ -r "$candidate" ] && [ -f "$dir/modules.dep" ] || continue
+  if grep -qE '/(uinput|evdev)\.ko' "$dir/modules.dep"; then kernel=$candidate modules=$dir; fi
+done
+[ -n "$kernel" ] || skip "no readable /boot/vmlinuz-* with uinput and evdev modules (Debian: linux-image-amd64)"
+
+rm -rf "$work"
+mkdir -p "$work/root"/{bin,dev,proc,sys,tmp,lib/modules}
+root=$work/root
+
+# The modules, uncompressed: the guest loads them with finit_module and no decompressor.
+for name in evdev uinput; do
+  line=$(grep -E "/$name\.ko(\.[a-z]+)?:" "$modules/modules.dep" | head -n1)
+  [ -n "$line" ] || skip "no $name module in $modules"
+  file=$modules/${line%%:*}
+  deps=${line#*:}
+  [ -z "${deps// /}" ] || die "$name needs other modules ($deps); the guest loads only evdev and uinput"
+  case $file in
+    *.ko) cp "$file" "$root/lib/modules/$name.ko" ;;
+    *.ko.xz) command -v xz >/dev/null || skip "xz not found (Debian: xz-utils)"; xz -dc "$file" >"$root/lib/modules/$name.ko" ;;
+    *.ko.zst) command -v zstd >/dev/null || skip "zstd not found"; zstd -dcq "$file" >"$root/lib/modules/$name.ko" ;;
+    *.ko.gz) gzip -dc "$file" >"$root/lib/modules/$name.ko" ;;
+    *) die "unknown module file $file" ;;
+  esac
+done
+
+# plectrel as it is installed, with the shared libraries it was linked with.
+cp "$plectrel" "$root/bin/plectrel"
+ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do
+  cp -L --parents "$library" "$root"
+done
+cp "$guest" "$root/init"
+cp "$case_file" "$root/vm.case"
+# The kernel's own initramfs normally brings /dev/console; make sure of it where we can.
+if [ "$(id -u)" -eq 0 ]; then mknod -m 600 "$root/dev/console" c 5 1; fi
+(cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$work/initramfs.gz"
+
+# Plain emulation by default: it boots in seconds, and KVM inside a virtual machine (as CI
+# machines often are) may hang instead of failing. PLECTREL_VM_ACCEL=kvm asks for KVM.
+accel=(-accel "${PLECTREL_VM_ACCEL:-tcg}")
+console=$work/console.log
+echo "booting $kernel (${accel[*]})"
+status=0
+timeout --kill-after=10 "$vm_timeout" qemu-system-x86_64 "${accel[@]}" -nodefaults -no-reboot \
+  -display none -m 512 -smp 2 -kernel "$kernel" -initrd "$work/initramfs.gz" \
+  -append "console=ttyS0 panic=-1 loglevel=1" -serial "file:$console" || status=$?
+tr -d '\r' <"$console" >"$work/console.txt"
+guest_lines=$(grep -a '^GUEST ' "$work/console.txt" | sed 's/^GUEST //' || true)
+show_console() { echo "---- console (last 60 lines) ----"; tail -n 60 "$work/console.txt"; }
+[ "$status" -eq 0 ] || { show_console; die "qemu ended with status $status (124: timed out after ${vm_timeout}s)"; }
+if grep -q '^FAIL ' <<<"$guest_lines"; then show_console; die "$(grep '^FAIL ' <<<"$guest_lines")"; fi
+for needed in "CHECK missing-module ok" "CHECK permission ok" "NUMLOCK on before start" \
+  "NUMLOCK off after start" "EXIT replay 0" "DONE"; do
+  grep -qxF "$needed" <<<"$guest_lines" || { show_console; die "the guest did not report \"$needed\""; }
+done
+
+sed -n '/^expect:$/,$p' "$case_file" | sed '1d' | grep -v '^#' | grep -v '^$' >"$work/expected.txt"
+failed=0
+for mode in replay port; do
+  sed -n "/^BEGIN $mode\$/,/^END $mode\$/p" <<<"$guest_lines" | sed '1d;$d' >"$work/$mode.txt"
+  if diff -u "$work/expected.txt" "$work/$mode.txt" >"$work/$mode.diff"; then
+    echo "$mode: $(wc -l <"$work/expected.txt") frames as expected"
+  else
+    echo "$mode: the frames differ (expected, then what the device sent):"
+    cat "$work/$mode.diff"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] || die "the virtual device did not send what was expected"
+echo "passed"

@@ -1,0 +1,563 @@
+// The guest side of the VM test: /init of a small initramfs booted on a real Linux kernel.
+//
+// It loads evdev and uinput, checks plectrel's messages for a missing module and a missing
+// permission, gives the input group access to /dev/uinput as the udev rule does, turns NumLock
+// on through a keyboard of its own, and then, as an unprivileged user of the input group, runs
+// plectrel on the case's keymap twice: once reading the case's stream from standard input
+// (--replay -), once from a pseudo-terminal (--port). Each time it reads what plectrel's
+// virtual device sends and prints it on the console, one line per input frame ("KEY_A 1",
+// "REL_X 9 REL_Y -2"), between "GUEST BEGIN <mode>" and "GUEST END <mode>". The host compares
+// the lines with the case's expectation.
+//
+// The stream is framed by chords of the guest's own (bound to F22 to F24 and added to the
+// keymap), so that what belongs to it is known exactly, however the two sides are scheduled:
+//   sync (F24, repeated until it comes through: on a port the first bytes go to the probe),
+//   begin (F23), the case's stream, end (F22).
+#include <fcntl.h>
+#include <grp.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <linux/input.h>
+#include <linux/reboot.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recognizer/packet.hpp"
+#include "support/case_file.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using plectrel::ChordCode;
+using plectrel::MouseMode;
+
+constexpr uid_t kUserId = 1000;     // the unprivileged user plectrel runs as
+constexpr gid_t kInputGroup = 101;  // "input", as on Debian
+constexpr const char* kDeviceName = "Plectrel chord keyboard";
+constexpr const char* kModulesDir = "/lib/modules";
+
+// The guest's framing chords, with the keys they type.
+constexpr ChordCode kSyncChord = 0xFF;   // 0 RRRR = F24
+constexpr ChordCode kBeginChord = 0xBF;  // 0 RRRM = F23
+constexpr ChordCode kEndChord = 0x7F;    // 0 RRRL = F22
+constexpr const char* kFramingKeymap =
+    "0 RRRR = F24\n"
+    "0 RRRM = F23\n"
+    "0 RRRL = F22\n";
+
+void say(const std::string& line) {
+  const std::string text = "GUEST " + line + "\n";
+  [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+struct Failure {
+  std::string what;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+  throw Failure{what};
+}
+
+std::string errno_text() {
+  return std::strerror(errno);
+}
+
+void check(bool ok, const std::string& what) {
+  if (!ok) fail(what + ": " + errno_text());
+}
+
+// Waits until `ready` holds, checking every 10 ms, for at most `limit`.
+bool wait_for(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// ---- the system ----
+
+void mount_filesystems() {
+  check(::mount("proc", "/proc", "proc", 0, nullptr) == 0, "mount /proc");
+  check(::mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0, "mount /sys");
+  check(::mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr) == 0, "mount /dev");
+  ::mkdir("/dev/pts", 0755);
+  check(::mount("devpts", "/dev/pts", "devpts", 0, "mode=0620,ptmxmode=0666") == 0,
+        "mount /dev/pts");
+  check(::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0, "mount /tmp");
+}
+
+void load_module(const std::string& name) {
+  const std::string path = std::string(kModulesDir) + "/" + name + ".ko";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  check(fd >= 0, "open " + path);
+  const long result = ::syscall(SYS_finit_module, fd, "", 0);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  check(result == 0 || errno == EEXIST, "load " + path);
+}
+
+// The event node of the input device called `name`, found through sysfs; `except` is skipped.
+std::optional<std::string> event_node_named(const std::string& name, const std::string& except) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", error)) {
+    const std::string node = entry.path().filename().string();
+    if (node.rfind("event", 0) != 0 || "/dev/input/" + node == except) continue;
+    std::string device_name = read_text(entry.path().string() + "/device/name");
+    while (!device_name.empty() && device_name.back() == '\n') device_name.pop_back();
+    if (device_name == name && std::filesystem::exists("/dev/input/" + node)) {
+      return "/dev/input/" + node;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string wait_for_event_node(const std::string& name, const std::string& except = "") {
+  std::optional<std::string> node;
+  if (!wait_for([&] { return (node = event_node_named(name, except)).has_value(); }, 10s)) {
+    fail("no input device \"" + name + "\" appeared");
+  }
+  return *node;
+}
+
+// What the udev rule and Debian's rules for input devices do: the input group may use them.
+void give_input_group(const std::string& node) {
+  check(::chown(node.c_str(), 0, kInputGroup) == 0, "chown " + node);
+  check(::chmod(node.c_str(), 0660) == 0, "chmod " + node);
+}
+
+// ---- running plectrel ----
+
+struct Program {
+  pid_t pid = -1;
+  std::string output_path;  // its standard output and error
+};
+
+struct StartOptions {
+  std::vector<std::string> args;
+  int stdin_fd = -1;  // -1: /dev/null
+  bool in_input_group = true;
+};
+
+Program start_plectrel(const std::string& plectrel, const std::string& output_path,
+                       const StartOptions& options) {
+  const pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    const int in = options.stdin_fd >= 0 ? options.stdin_fd : ::open("/dev/null", O_RDONLY);
+    const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
+      _exit(120);
+    }
+    const gid_t groups[] = {kInputGroup};
+    const bool dropped = ::setgroups(options.in_input_group ? 1 : 0, groups) == 0 &&
+                         ::setgid(kUserId) == 0 && ::setuid(kUserId) == 0;
+    if (!dropped) _exit(121);
+    std::vector<char*> argv{const_cast<char*>(plectrel.c_str())};
+    for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(plectrel.c_str(), argv.data());
+    _exit(122);
+  }
+  return {pid, output_path};
+}
+
+// The exit status, or nullopt if the program is still running after `limit`.
+std::optional<int> wait_exit(const Program& program, std::chrono::milliseconds limit) {
+  int status = 0;
+  pid_t done = 0;
+  wait_for([&] { return (done = ::waitpid(program.pid, &status, WNOHANG)) != 0; }, limit);
+  if (done != program.pid) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string first_lines_after_banner(const std::string& output) {
+  const auto end = output.find("(Minimize for convenience)\n\n");
+  std::string rest = end == std::string::npos ? output : output.substr(end + 28);
+  for (char& c : rest) {
+    if (c == '\n') c = '|';
+  }
+  return rest.substr(0, 300);
+}
+
+// plectrel must stop with status 1 and a message containing `expected`.
+void check_refusal(const std::string& label, const std::string& plectrel, const std::string& keymap,
+                   bool in_input_group, const std::string& expected) {
+  const Program program =
+      start_plectrel(plectrel, "/tmp/" + label + ".out",
+                     {{"-f", keymap, "--replay", "/dev/null"}, -1, in_input_group});
+  const auto status = wait_exit(program, 10s);
+  const std::string output = read_text(program.output_path);
+  if (status != 1 || output.find(expected) == std::string::npos) {
+    fail("CHECK " + label + ": status " + (status ? std::to_string(*status) : "none") + ", " +
+         first_lines_after_banner(output));
+  }
+  say("CHECK " + label + " ok");
+}
+
+// ---- a keyboard with a NumLock LED ----
+
+class LedKeyboard {
+ public:
+  LedKeyboard() {
+    libevdev* description = libevdev_new();
+    libevdev_set_name(description, "VM test keyboard");
+    libevdev_enable_event_type(description, EV_KEY);
+    libevdev_enable_event_code(description, EV_KEY, KEY_NUMLOCK, nullptr);
+    libevdev_enable_event_code(description, EV_KEY, KEY_A, nullptr);
+    libevdev_enable_event_type(description, EV_LED);
+    libevdev_enable_event_code(description, EV_LED, LED_NUML, nullptr);
+    const int result =
+        libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &device_);
+    libevdev_free(description);
+    errno = -result;
+    check(result == 0, "create the test keyboard");
+    node_ = wait_for_event_node("VM test keyboard");
+    give_input_group(node_);
+  }
+  ~LedKeyboard() { libevdev_uinput_destroy(device_); }
+
+  // The kernel console switches NumLock (and the LEDs of all keyboards) when its key is typed.
+  void type_numlock() {
+    libevdev_uinput_write_event(device_, EV_KEY, KEY_NUMLOCK, 1);
+    libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0);
+    libevdev_uinput_write_event(device_, EV_KEY, KEY_NUMLOCK, 0);
+    libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0);
+  }
+
+  bool numlock_lit() const {
+    const int fd = ::open(node_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned long leds = 0;
+    const bool ok = ::ioctl(fd, EVIOCGLED(sizeof leds), &leds) >= 0;
+    ::close(fd);
+    return ok && (leds & (1ul << LED_NUML));
+  }
+
+  void wait_numlock(bool lit, const std::string& message) {
+    if (!wait_for([&] { return numlock_lit() == lit; }, 10s)) fail(message);
+  }
+
+ private:
+  libevdev_uinput* device_ = nullptr;
+  std::string node_;
+};
+
+// ---- reading the virtual device ----
+
+// Collects the device's events on a thread of its own, one text line per frame.
+class FrameReader {
+ public:
+  explicit FrameReader(const std::string& node) {
+    fd_ = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd_ >= 0, "open " + node);
+    check(::pipe2(stop_, O_CLOEXEC) == 0, "pipe");
+    thread_ = std::thread([this] { run(); });
+  }
+  ~FrameReader() {
+    [[maybe_unused]] auto written = ::write(stop_[1], "x", 1);
+    thread_.join();
+    ::close(fd_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+
+  // Waits until a frame equal to `line` has come, for at most `limit`; true if it has.
+  bool wait_for_frame(const std::string& line, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, limit, [&] {
+      for (const auto& frame : frames_) {
+        if (frame == line) return true;
+      }
+      return false;
+    });
+  }
+
+  // The frames after the first `after` frame and before the first `before` frame after it.
+  std::vector<std::string> frames_between(const std::string& after, const std::string& before) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> between;
+    bool inside = false;
+    for (const auto& frame : frames_) {
+      if (!inside) {
+        inside = frame == after;
+      } else if (frame == before) {
+        break;
+      } else {
+        between.push_back(frame);
+      }
+    }
+    return between;
+  }
+
+  bool frames_were_dropped() {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+  }
+
+ private:
+  void run() {
+    std::string frame;
+    for (;;) {
+      pollfd fds[] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      input_event event;
+      const ssize_t got = ::read(fd_, &event, sizeof event);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != static_cast<ssize_t>(sizeof event)) return;
+      if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+        std::lock_guard lock(mutex_);
+        dropped_ = true;
+      } else if (event.type == EV_SYN && event.code == SYN_REPORT) {
+        std::lock_guard lock(mutex_);
+        frames_.push_back(frame);
+        frame.clear();
+        arrived_.notify_all();
+      } else {
+        const char* name = libevdev_event_code_get_name(event.type, event.code);
+        if (!frame.empty()) frame += ' ';
+        frame += (name ? name : "?") + (" " + std::to_string(event.value));
+      }
+    }
+  }
+
+  int fd_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::string> frames_;
+  bool dropped_ = false;
+};
+
+// ---- feeding the stream ----
+
+using Packet = plectrel::Packet;
+
+Packet packet_of(ChordCode code) {
+  return plectrel::encode_packet(code, MouseMode::Off, 0, 0);
+}
+
+// Where plectrel's bytes go, and how to tell that it has read what was written.
+class ByteSink {
+ public:
+  // `write_fd` is written; `queue_fd` answers FIONREAD with the bytes not yet read.
+  ByteSink(int write_fd, int queue_fd) : write_fd_(write_fd), queue_fd_(queue_fd) {}
+
+  void write_packet(const Packet& packet) {
+    const char* bytes = reinterpret_cast<const char*>(packet.data());
+    std::size_t done = 0;
+    while (done < packet.size()) {
+      const ssize_t wrote = ::write(write_fd_, bytes + done, packet.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      check(wrote > 0, "write to plectrel");
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+
+  // Writes the packet, then waits (briefly) until it has been read, so that plectrel is never
+  // far ahead of the frame reader.
+  void put(const Packet& packet) {
+    write_packet(packet);
+    wait_for(
+        [&] {
+          int queued = 0;
+          return ::ioctl(queue_fd_, FIONREAD, &queued) == 0 && queued == 0;
+        },
+        200ms);
+    std::this_thread::sleep_for(1ms);
+  }
+
+  void put(ChordCode code, int times) {
+    for (int i = 0; i < times; ++i) put(packet_of(code));
+  }
+
+  void tap(ChordCode code) {
+    put(code, 2);
+    put(0, 2);
+  }
+
+ private:
+  int write_fd_;
+  int queue_fd_;
+};
+
+struct Case {
+  std::string keymap;
+  std::vector<Packet> packets;
+};
+
+Case read_case(const std::string& path) {
+  const plectrel::testing::CaseFile file = plectrel::testing::read_case_file(path);
+  if (file.stream.size() % plectrel::kPacketSize != 0) fail("the stream is not whole packets");
+  Case c{file.keymap, {}};
+  for (std::size_t i = 0; i < file.stream.size(); i += plectrel::kPacketSize) {
+    Packet packet;
+    for (std::size_t j = 0; j < packet.size(); ++j) {
+      packet[j] = static_cast<std::uint8_t>(file.stream[i + j]);
+    }
+    c.packets.push_back(packet);
+  }
+  return c;
+}
+
+// Sends the framed stream and prints what the device sent for it.
+// With `running` (a port), the stream starts once a sync chord has come through.
+void drive(const std::string& mode, const Case& c, ByteSink& sink, FrameReader& reader,
+           const std::function<void()>& running = nullptr) {
+  if (running) {
+    bool synced = false;
+    for (int attempt = 0; attempt < 60 && !synced; ++attempt) {
+      running();
+      sink.put(0, 6);
+      sink.tap(kSyncChord);
+      synced = reader.wait_for_frame("KEY_F24 0", 300ms);
+    }
+    if (!synced) fail(mode + ": plectrel typed nothing");
+  }
+  sink.put(0, 25);  // past every repeat window
+  sink.tap(kBeginChord);
+  if (!reader.wait_for_frame("KEY_F23 0", 10s)) fail(mode + ": the begin chord was not typed");
+  for (const Packet& packet : c.packets) sink.put(packet);
+  sink.put(0, 25);
+  sink.tap(kEndChord);
+  if (!reader.wait_for_frame("KEY_F22 1", 10s)) fail(mode + ": the end chord was not typed");
+  if (reader.frames_were_dropped()) fail(mode + ": the event buffer overflowed");
+  say("BEGIN " + mode);
+  for (const std::string& frame : reader.frames_between("KEY_F23 0", "KEY_F22 1")) say(frame);
+  say("END " + mode);
+}
+
+void run_replay(const std::string& plectrel, const std::string& keymap, const Case& c,
+                LedKeyboard& keyboard) {
+  int pipe_fds[2];
+  check(::pipe2(pipe_fds, O_CLOEXEC) == 0, "pipe");
+  const Program program = start_plectrel(plectrel, "/tmp/replay.out",
+                                         {{"-f", keymap, "--replay", "-"}, pipe_fds[0], true});
+  ::close(pipe_fds[0]);
+  FrameReader reader(wait_for_event_node(kDeviceName));
+  // plectrel found NumLock on (it can read the LED as a user of the input group) and typed it.
+  keyboard.wait_numlock(false, "NumLock is still on after plectrel started");
+  say("NUMLOCK off after start");
+  ByteSink sink(pipe_fds[1], pipe_fds[1]);
+  drive("replay", c, sink, reader);
+  ::close(pipe_fds[1]);
+  const auto status = wait_exit(program, 10s);
+  say("EXIT replay " + (status ? std::to_string(*status) : std::string("none")));
+  if (!status) ::kill(program.pid, SIGKILL);
+}
+
+void run_port(const std::string& plectrel, const std::string& keymap, const Case& c) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  check(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0, "open a pty");
+  const std::string slave_path = ::ptsname(master);
+  // Held open so that the terminal stays raw whatever happens to plectrel's side, and so that
+  // FIONREAD tells how much plectrel has yet to read.
+  const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  check(slave >= 0, "open " + slave_path);
+  termios raw{};
+  check(::tcgetattr(slave, &raw) == 0, "tcgetattr");
+  ::cfmakeraw(&raw);
+  check(::tcsetattr(slave, TCSANOW, &raw) == 0, "tcsetattr");
+  check(::chown(slave_path.c_str(), kUserId, kInputGroup) == 0, "chown " + slave_path);
+  ByteSink sink(master, slave);
+  // The probe wants 20 well-formed bytes within 400 ms of opening the port: have them waiting
+  // before plectrel starts, and more once its device is there, as a keyboard that is already
+  // sending would.
+  for (int i = 0; i < 8; ++i) sink.write_packet(packet_of(0));
+  const Program program =
+      start_plectrel(plectrel, "/tmp/port.out", {{"-f", keymap, "--port", slave_path}, -1, true});
+  FrameReader reader(wait_for_event_node(kDeviceName));
+  for (int i = 0; i < 8; ++i) sink.write_packet(packet_of(0));
+  drive("port", c, sink, reader, [&] {
+    if (const auto status = wait_exit(program, 0ms)) {
+      fail("port: plectrel stopped with status " + std::to_string(*status) + ": " +
+           first_lines_after_banner(read_text(program.output_path)));
+    }
+  });
+  ::kill(program.pid, SIGTERM);
+  if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
+  ::close(slave);
+  ::close(master);
+}
+
+void run_all(const std::string& plectrel, const std::string& case_path) {
+  mount_filesystems();
+  const Case c = read_case(case_path);
+  const std::string keymap = "/tmp/keymap.ini";
+  std::ofstream(keymap) << c.keymap << kFramingKeymap;
+
+  load_module("evdev");
+  check_refusal("missing-module", plectrel, keymap, true, "uinput kernel module is not loaded");
+  load_module("uinput");
+  check(wait_for([] { return std::filesystem::exists("/dev/uinput"); }, 10s), "/dev/uinput");
+  check(::chmod("/dev/uinput", 0600) == 0, "chmod /dev/uinput");
+  check_refusal("permission", plectrel, keymap, false, "may not create input devices");
+  give_input_group("/dev/uinput");
+
+  LedKeyboard keyboard;
+  keyboard.type_numlock();
+  keyboard.wait_numlock(true, "the console did not switch NumLock on");
+  say("NUMLOCK on before start");
+
+  run_replay(plectrel, keymap, c, keyboard);
+  run_port(plectrel, keymap, c);
+  for (const std::string mode : {"replay", "port"}) {
+    say("PLECTREL-OUTPUT " + mode + " " +
+        first_lines_after_banner(read_text("/tmp/" + mode + ".out")));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string plectrel = argc > 1 ? argv[1] : "/bin/plectrel";
+  const std::string case_path = argc > 2 ? argv[2] : "/vm.case";
+  try {
+    run_all(plectrel, case_path);
+    say("DONE");
+  } catch (const Failure& failure) {
+    say("FAIL " + failure.what);
+  } catch (const std::exception& error) {
+    say(std::string("FAIL ") + error.what());
+  }
+  ::sync();
+  if (::getpid() == 1) ::reboot(LINUX_REBOOT_CMD_POWER_OFF);
+  return 0;
+}

@@ -1,0 +1,336 @@
+// plectrel.exe on a real implementation of the Windows API: under Wine it finds the device on
+// COM1 (a pseudo-terminal fed by the test), and types through keybd_event and mouse_event. A
+// recorder with low-level keyboard and mouse hooks prints what reached the system; that must be
+// exactly what the native build's trace output prints for the same keymap and stream.
+//
+// One Wine prefix serves the whole run; every test ends the Wine session, so each starts with
+// a fresh desktop. Every wait has a limit: a test that does not get what it waits for fails
+// with what it got so far.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "child_process.hpp"
+#include "pseudo_terminal.hpp"
+#include "recognizer/packet.hpp"
+#include "support/case_file.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+#include "wine_prefix.hpp"
+
+namespace plectrel {
+namespace {
+
+using std::chrono::seconds;
+using testing::ChildProcess;
+using testing::lines_of;
+using testing::PseudoTerminal;
+using testing::read_file;
+using testing::side_by_side;
+using testing::TempDir;
+using testing::wait_until;
+using testing::WinePrefix;
+
+// Long enough for a loaded machine; a test that gets what it waits for never waits this long.
+constexpr seconds kWaitLimit{60};
+
+constexpr std::string_view kNotDetectedTitle = "Plectrel not detected";
+
+// The prefix and its folder, made once, the first time a test needs them.
+WinePrefix& wine() {
+  struct Session {
+    TempDir folder;
+    WinePrefix prefix{folder.file("")};
+  };
+  static Session session;
+  return session.prefix;
+}
+
+std::string packets(ChordCode code, int count) {
+  const Packet packet = encode_packet(code, MouseMode::Off, 0, 0);
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes.append(packet.begin(), packet.end());
+  return bytes;
+}
+
+// Tapping a chord: no button, the chord for two packets, no button again.
+std::string tap(ChordCode code) {
+  return packets(0, 1) + packets(code, 2) + packets(0, 1);
+}
+
+// The 20 bytes the driver's probe reads and discards: four packets with no button down.
+std::string probe_bytes() {
+  return packets(0, 4);
+}
+
+// Every case ends by typing F24 with a chord of its own, whatever the NUM latch, so the test
+// knows when the driver has handled the whole stream. The idle packets before it end a partial
+// packet or a chord that the case left behind the same way on both builds.
+constexpr ChordCode kSentinelChord = 0x1CFF;  // FUNC+CTRL+ALT RRRR
+constexpr std::string_view kSentinelKeymap =
+    "FUNC+CTRL+ALT RRRR = F24\n"
+    "NUM+FUNC+CTRL+ALT RRRR = F24\n";
+std::string sentinel_stream() {
+  return packets(0, 5) + tap(kSentinelChord);
+}
+
+std::string without_carriage_returns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+bool is_trace_event(const std::string& line) {
+  return line.starts_with("key ") || line.starts_with("mouse ");
+}
+
+// What the native build prints in trace mode, split into the synthesized events and the rest
+// (banner and keymap messages) that the console shows on Windows too.
+struct NativeTrace {
+  std::vector<std::string> events;
+  std::vector<std::string> console;
+};
+
+NativeTrace native_trace(const std::string& keymap, const std::string& stream, const TempDir& dir) {
+  const auto run =
+      testing::run_program({"-f", keymap, "--replay", stream, "--output", "trace"}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  NativeTrace trace;
+  for (const auto& line : lines_of(run.out)) {
+    if (is_trace_event(line)) {
+      trace.events.push_back(line);
+    } else if (!line.starts_with("chord ")) {
+      trace.console.push_back(line);
+    }
+  }
+  return trace;
+}
+
+// A Windows program of the test (or plectrel.exe) running under Wine.
+class WindowsProgram {
+ public:
+  WindowsProgram(const std::vector<std::string>& args, const TempDir& dir, const std::string& name)
+      : stem_(dir.file(name)), process_(wine().wine_launch(args, dir.file(""), stem_)) {}
+
+  std::string out() const { return without_carriage_returns(read_file(stem_ + ".out")); }
+  std::string err() const { return without_carriage_returns(read_file(stem_ + ".err")); }
+  std::optional<int> wait_for_exit() { return process_.wait_for_exit(kWaitLimit); }
+
+ private:
+  std::string stem_;
+  ChildProcess process_;
+};
+
+// The recorder: every key and mouse event that reaches the system, one trace-like line each.
+class Recorder {
+ public:
+  explicit Recorder(const TempDir& dir) : program_({PLECTREL_RECORDER}, dir, "recorder") {
+    ready_ = wait_until([this] { return !lines().empty(); }, kWaitLimit);
+    if (ready_) std::istringstream(lines().front()) >> word_ >> width_ >> height_ >> x_ >> y_;
+  }
+
+  bool ready() const { return ready_ && word_ == "ready"; }
+
+  std::vector<std::string> events() const {
+    auto all = lines();
+    if (!all.empty()) all.erase(all.begin());  // the ready line
+    return all;
+  }
+
+  bool wait_for_events(std::size_t count) const {
+    return wait_until([&] { return events().size() >= count; }, kWaitLimit);
+  }
+
+  // Motion is measured from pointer positions, so the pointer must stay on the screen for the
+  // whole of `events`.
+  bool pointer_stays_on_screen(const std::vector<std::string>& events) const {
+    long x = x_, y = y_;
+    for (const auto& line : events) {
+      long dx = 0, dy = 0;
+      if (std::sscanf(line.c_str(), "mouse move %ld %ld", &dx, &dy) != 2) continue;
+      x += dx;
+      y += dy;
+      if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    }
+    return true;
+  }
+
+  std::string err() const { return program_.err(); }
+
+ private:
+  std::vector<std::string> lines() const { return lines_of(program_.out()); }
+
+  WindowsProgram program_;
+  bool ready_ = false;
+  std::string word_;
+  long width_ = 0, height_ = 0, x_ = 0, y_ = 0;
+};
+
+// Starts plectrel.exe with `args`.
+std::unique_ptr<WindowsProgram> start_driver(std::vector<std::string> args, const TempDir& dir) {
+  args.insert(args.begin(), PLECTREL_WINDOWS_EXECUTABLE);
+  return std::make_unique<WindowsProgram>(args, dir, "driver");
+}
+
+class WineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int port = 1; port <= 3; ++port) wine().point_port(port, "");
+  }
+  void TearDown() override { wine().end_session(); }
+
+  TempDir dir_;
+};
+
+// --- The same events as the trace, case by case ---
+
+class WineCase : public WineTest, public ::testing::WithParamInterface<std::filesystem::path> {};
+
+TEST_P(WineCase, SystemReceivesExactlyTheEventsTheTracePrints) {
+  const testing::CaseFile c = testing::read_case_file(GetParam());
+  const std::string stream = c.stream + sentinel_stream();
+  dir_.write("keymap.ini", c.keymap + std::string(kSentinelKeymap));
+  dir_.write("stream.bin", stream);
+  const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"), dir_);
+  ASSERT_GE(expected.events.size(), 2u);
+  ASSERT_TRUE(expected.events.back().starts_with("key up 0x87")) << "the sentinel chord typed "
+                                                                    "nothing";
+
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + stream);
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_TRUE(recorder.pointer_stays_on_screen(expected.events))
+      << "this case moves the pointer off the screen, where motion cannot be measured";
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+
+  const bool all_arrived = recorder.wait_for_events(expected.events.size());
+  wine().end_session();
+  EXPECT_TRUE(all_arrived) << "driver's errors:\n" << driver->err();
+  EXPECT_EQ(recorder.events(), expected.events) << side_by_side(expected.events, recorder.events());
+  EXPECT_EQ(lines_of(driver->out()), expected.console);
+  EXPECT_EQ(driver->err(), "");
+}
+
+std::vector<std::filesystem::path> all_cases() {
+  auto cases = testing::case_files_in(std::string(PLECTREL_SOURCE_DIR) + "/tests/wine/cases");
+  const auto golden = testing::case_files_in(std::string(PLECTREL_SOURCE_DIR) + "/tests/golden");
+  cases.insert(cases.end(), golden.begin(), golden.end());
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineCase, ::testing::ValuesIn(all_cases()),
+                         [](const auto& info) { return testing::case_test_name(info.param); });
+
+// --- Start-up on Windows ---
+
+constexpr std::string_view kMissingDefaultKeymap =
+    "Plectrel Keymap: Error reading default file c:\\plectrel\\plec_defaults.ini !!\n"
+    "Check that file exists and try again\n";
+
+TEST_F(WineTest, DefaultKeymapIsReadFromDriveC) {
+  {
+    auto driver = start_driver({}, dir_);
+    EXPECT_EQ(driver->wait_for_exit(), 1);
+    EXPECT_TRUE(driver->out().ends_with(kMissingDefaultKeymap)) << driver->out();
+  }
+  const auto folder = wine().drive_c() / "plectrel";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "plec_defaults.ini") << "0 0L00 = \"a\"\n0 0M00 = \"b\"\n";
+  auto driver = start_driver({"--check"}, dir_);
+  EXPECT_EQ(driver->wait_for_exit(), 0);
+  EXPECT_TRUE(driver->out().ends_with("2 bindings, 0 lines rejected\n")) << driver->out();
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
+  // Windows line ends, as a keymap written on Windows has them.
+  const std::string keymap =
+      "shft 0L00 = ENTER\r\n"
+      "0 LX00 = ENTER\r\n"
+      "0 L00 = ENTER\r\n"
+      "0 L000 =ENTER\r\n"
+      "0 L000 = \"a\" \"b\"\r\n"
+      "0 L000 = 65 66\r\n"
+      "0 L000 = entr\r\n"
+      "0 L000 = SHIFT +ENTER\r\n"
+      "0 0L00 = \"fine\"\r\n";
+  dir_.write("faulty.ini", keymap);
+  const auto native =
+      testing::run_program({"--check", "--output", "trace", "-f", dir_.file("faulty.ini")}, dir_);
+  ASSERT_EQ(native.status, 1);
+
+  auto driver = start_driver({"--check", "-f", "faulty.ini"}, dir_);
+  EXPECT_EQ(driver->wait_for_exit(), 1);
+  EXPECT_EQ(driver->out(), native.out);
+  EXPECT_TRUE(native.out.ends_with("1 bindings, 8 lines rejected\n")) << native.out;
+}
+
+// --- The serial link ---
+
+// The box's contents as box_closer prints them, in a fixed order.
+std::vector<std::string> sorted_lines(const std::string& text) {
+  auto lines = lines_of(text);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal silent;  // a port where nothing answers
+  PseudoTerminal other;   // a port where something else talks
+  other.write(std::string(40, '\xff'));
+  wine().point_port(1, silent.path());
+  wine().point_port(3, other.path());  // COM2 leads nowhere
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  WindowsProgram closer({PLECTREL_BOX_CLOSER, std::string(kNotDetectedTitle)}, dir_, "closer");
+
+  EXPECT_EQ(closer.wait_for_exit(), 0) << "no message box appeared; driver's errors:\n"
+                                       << driver->err();
+  EXPECT_EQ(sorted_lines(closer.out()),
+            (std::vector<std::string>{"button 1 OK", "icon", "text Error!",
+                                      "title Plectrel not detected"}));
+  EXPECT_EQ(driver->wait_for_exit(), 1);
+  const auto reasons = lines_of(driver->err());
+  ASSERT_EQ(reasons.size(), 4u) << driver->err();
+  EXPECT_EQ(reasons[0], "Plectrel not detected");
+  EXPECT_EQ(reasons[1], "  COM1: no data within 400 ms");
+  EXPECT_TRUE(reasons[2].starts_with("  COM2: cannot open: ")) << reasons[2];
+  EXPECT_EQ(reasons[3], "  COM3: data not in the device's packet format");
+}
+
+TEST_F(WineTest, PortOptionReplacesTheSearchList) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  PseudoTerminal com1, com2;
+  com1.write(probe_bytes() + tap(0x04));
+  com2.write(probe_bytes() + tap(0x08));
+  wine().point_port(1, com1.path());
+  wine().point_port(2, com2.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  // The device namespace form, which ports above COM9 need.
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "\\\\.\\COM2"}, dir_);
+
+  EXPECT_TRUE(recorder.wait_for_events(2)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x42 0x30", "key up 0x42 0x30"}));
+  EXPECT_EQ(driver->err(), "");
+}
+
+TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "\\\\.\\COM200"}, dir_);
+  WindowsProgram closer({PLECTREL_BOX_CLOSER, std::string(kNotDetectedTitle)}, dir_, "closer");
+
+  EXPECT_EQ(closer.wait_for_exit(), 0) << driver->err();
+  EXPECT_EQ(driver->wait_for_exit(), 1);
+  EXPECT_EQ(driver->err(),
+            "Plectrel not detected\n"
+            "  \\\\.\\COM200: cannot open: File not found. (error 2)\n");
+}
+
+}  // namespace
+}  // namespace plectrel

@@ -12,6 +12,8 @@ enum class LinkEnd { Stopped, Lost };
 LinkEnd pump_bytes(SerialPort& port, PacketPump& pump) {
   for (;;) {
     std::uint8_t byte = 0;
+    // Nothing can happen before the packet is complete, so the port need not wake us earlier.
+    port.expect_bytes(pump.bytes_to_finish_packet());
     switch (port.read_byte(byte)) {
       case ReadOutcome::Byte:
         pump.push(byte);

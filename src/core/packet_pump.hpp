@@ -40,6 +40,11 @@ class PacketPump {
   // Drops a partial packet, so that the next packet is framed afresh (after the link was lost).
   void reset_framing() { framer_.reset(); }
 
+  // Bytes still needed to complete the packet being framed (at least one).
+  std::size_t bytes_to_finish_packet() const {
+    return static_cast<std::size_t>(kPacketSize - framer_.position());
+  }
+
   // From now on every byte pushed is also recorded (--record).
   void record_to(ByteRecorder& recorder) { recorder_ = &recorder; }
 

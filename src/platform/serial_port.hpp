@@ -32,6 +32,11 @@ class SerialPort {
   // From now on reads wait until a byte arrives.
   virtual Status set_blocking_reads() = 0;
 
+  // The reader needs `count` more bytes before it can act on any (the rest of a packet). Only a
+  // hint: a port may keep its reader asleep until that many have arrived, instead of waking it
+  // for every byte of the packet; read_byte still hands out one byte per call.
+  virtual void expect_bytes(std::size_t /*count*/) {}
+
   // One blocking one-byte read.
   virtual ReadOutcome read_byte(std::uint8_t& byte) = 0;
 

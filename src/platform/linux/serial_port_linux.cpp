@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -178,7 +179,21 @@ Status LinuxSerialPort::set_blocking_reads() {
   auto settings = read_settings(descriptor_);
   if (!settings) return settings.error();
   wait_for_one_byte(settings.value());
-  return apply_settings(descriptor_, settings.value());
+  auto applied = apply_settings(descriptor_, settings.value());
+  waiting_reads_ = applied.ok();
+  wake_after_ = 1;
+  return applied;
+}
+
+void LinuxSerialPort::expect_bytes(std::size_t count) {
+  // Bytes already read are handed out first; the setting matters only for the next wait.
+  if (!waiting_reads_ || arrived_next_ < arrived_count_) return;
+  count = std::clamp<std::size_t>(count, 1, arrived_.size());
+  if (count == wake_after_) return;
+  auto settings = read_settings(descriptor_);
+  if (!settings) return;  // a hint only: the port keeps waking for every byte
+  settings.value().c_cc[VMIN] = static_cast<cc_t>(count);
+  if (apply_settings(descriptor_, settings.value())) wake_after_ = count;
 }
 
 ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
@@ -195,7 +210,7 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
     case Wake::Gone:
       return ReadOutcome::Lost;
   }
-  // Whatever has arrived, in one call; with VMIN 1 the read never waits for more.
+  // Whatever has arrived, in one call; the port is non-blocking, so the read never waits.
   const ssize_t got = ::read(descriptor_, arrived_.data(), arrived_.size());
   if (got > 0) {
     arrived_count_ = static_cast<std::size_t>(got);
@@ -209,6 +224,7 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
 
 bool LinuxSerialPort::close() {
   arrived_count_ = arrived_next_ = 0;
+  waiting_reads_ = false;
   if (descriptor_ < 0) return true;
   bool released = true;
   if (exclusive_) {

@@ -21,6 +21,7 @@ class LinuxSerialPort final : public SerialPort {
   Status open(const std::string& path) override;
   Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
   Status set_blocking_reads() override;
+  void expect_bytes(std::size_t count) override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
   bool close() override;
   void pause(std::chrono::milliseconds delay) override;
@@ -38,6 +39,10 @@ class LinuxSerialPort final : public SerialPort {
   Wake wait_for_data(std::optional<Clock::time_point> deadline);
 
   int descriptor_ = -1;
+  // VMIN of the port once reads wait for data: poll() reports the port readable only when this
+  // many bytes are in, so a packet wakes the driver once, not once per byte.
+  std::size_t wake_after_ = 1;
+  bool waiting_reads_ = false;
   bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
   // Bytes that had already arrived when the last byte was read: handed out one by one without
   // another system call. Nothing waits here that the port had not delivered.

@@ -23,9 +23,9 @@ using testing::DriverProcess;
 using testing::idle_probe;
 using testing::Pty;
 
-// The trace of a tap of finger 2 on L and on M with the keymap below.
-const std::vector<std::string> kTypedA = {"chord 0x0004", "key down 0x41 0x1e", "key up 0x41 0x1e"};
-const std::vector<std::string> kTypedB = {"chord 0x0008", "key down 0x42 0x30", "key up 0x42 0x30"};
+using testing::kTwoLetterKeymap;
+using testing::kTypedA;
+using testing::kTypedB;
 
 // An idle driver blocks in its read. A driver that polled or retried in a loop would use a
 // good part of a processor over these waits, even on a loaded machine.
@@ -84,7 +84,7 @@ class LineFault : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  const std::string keymap_ = dir_.write("k.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
   Pty pty_;
   std::optional<DriverProcess> driver_;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// The bytes the device sends for a sequence of chord codes: one packet each, keyboard mode,
-// tilt centred.
+// The bytes the device sends for a sequence of chord codes (one packet each, keyboard mode,
+// tilt centred), and the keymap the link tests type with.
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "recognizer/packet.hpp"
 
@@ -21,5 +22,13 @@ inline std::string device_packets(std::initializer_list<ChordCode> codes) {
 inline std::string idle_probe() {
   return device_packets({0, 0, 0, 0});
 }
+
+// The keymap the link tests drive the driver with, and what its trace prints for a tap of finger
+// 2 on L and on M.
+inline constexpr const char* kTwoLetterKeymap = "0 0L00 = \"a\"\n0 0M00 = \"b\"\n";
+inline const std::vector<std::string> kTypedA = {"chord 0x0004", "key down 0x41 0x1e",
+                                                 "key up 0x41 0x1e"};
+inline const std::vector<std::string> kTypedB = {"chord 0x0008", "key down 0x42 0x30",
+                                                 "key up 0x42 0x30"};
 
 }  // namespace plectrel::testing

@@ -24,9 +24,9 @@ using testing::DriverProcess;
 using testing::idle_probe;
 using testing::Pty;
 
-// What the keymap below makes the trace print for a tap of finger 2 on L and on M.
-const std::vector<std::string> kTypedA = {"chord 0x0004", "key down 0x41 0x1e", "key up 0x41 0x1e"};
-const std::vector<std::string> kTypedB = {"chord 0x0008", "key down 0x42 0x30", "key up 0x42 0x30"};
+using testing::kTwoLetterKeymap;
+using testing::kTypedA;
+using testing::kTypedB;
 
 std::string tap(ChordCode code) {
   return device_packets({code, code, 0});
@@ -56,7 +56,7 @@ class DriverLink : public ::testing::Test {
   }
 
   plectrel::testing::TempDir dir_;
-  const std::string keymap_ = dir_.write("k.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
 };
 
 // A tap of "b" inside the probe bytes must not be typed: the probe bytes are only looked at.

@@ -129,7 +129,7 @@ TEST_F(LineFault, ContinuationBytesAloneNeverMakeAPacket) {
   ASSERT_NO_FATAL_FAILURE(start_typing());
   std::mt19937 random(7);
   for (int chunk = 0; chunk < 64; ++chunk) pty_.write(random_bytes(random, 1024, 0x80));
-  ASSERT_TRUE(pty_.wait_until_read());
+  ASSERT_TRUE(pty_.wait_until_read(kPacketSize - 1));
   expect_no_processor_use_for(std::chrono::seconds(2));
   pty_.write(tap(0x08));
   ASSERT_TRUE(driver_->wait_for_line(Channel::Out, kTypedB.back()));

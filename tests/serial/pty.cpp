@@ -38,12 +38,12 @@ void Pty::write(const std::string& bytes) {
   }
 }
 
-bool Pty::wait_until_read() const {
+bool Pty::wait_until_read(int may_remain) const {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (;;) {
     int unread = 0;
     if (::ioctl(slave_, TIOCINQ, &unread) != 0) return false;
-    if (unread == 0) return true;
+    if (unread <= may_remain) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -22,9 +22,10 @@ class Pty {
 
   void write(const std::string& bytes);
 
-  // Waits until the driver has read everything written so far; false if it has not within the
-  // tests' patience.
-  bool wait_until_read() const;
+  // Waits until the driver has read everything written so far, but for at most `may_remain`
+  // bytes; false if it has not within the tests' patience. (The driver need not take the start
+  // of a packet before the rest of it has arrived.)
+  bool wait_until_read(int may_remain = 0) const;
 
   // Closes both sides, as when a USB adapter is pulled out: the driver's descriptor hangs up and
   // the path goes away.

@@ -4,31 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "keymap/chord_notation.hpp"
+
 namespace plectrel {
-namespace {
-
-// The chord as a keymap line writes it: "SHIFT+CTRL 0L0R".
-std::string keymap_notation(ChordCode code) {
-  static constexpr struct {
-    ChordCode bit;
-    const char* name;
-  } kThumbs[] = {{kThumbShift, "SHIFT"},
-                 {kThumbNum, "NUM"},
-                 {kThumbFunc, "FUNC"},
-                 {kThumbCtrl, "CTRL"},
-                 {kThumbAlt, "ALT"}};
-  std::string thumbs;
-  for (const auto& thumb : kThumbs) {
-    if (!(code & thumb.bit)) continue;
-    if (!thumbs.empty()) thumbs += '+';
-    thumbs += thumb.name;
-  }
-  std::string fingers;
-  for (int finger = 0; finger < 4; ++finger) fingers += "0LMR"[(code >> (2 * finger)) & 3];
-  return (thumbs.empty() ? "0" : thumbs) + " " + fingers;
-}
-
-}  // namespace
 
 int warn_about_unsendable_keys(const ChordTable& table, InputServices& output, std::ostream& out) {
   int warnings = 0;
@@ -44,7 +22,7 @@ int warn_about_unsendable_keys(const ChordTable& table, InputServices& output, s
       std::snprintf(line, sizeof line,
                     "Warning: chord %s (0x%04x) uses virtual key %u (0x%02x), which has no key "
                     "on this system; it is skipped\n",
-                    keymap_notation(code).c_str(), static_cast<unsigned>(code),
+                    chord_notation(code).c_str(), static_cast<unsigned>(code),
                     static_cast<unsigned>(virtual_key), static_cast<unsigned>(virtual_key));
       out << line;
       ++warnings;

@@ -1,37 +1,14 @@
 #include "keymap/chord_fields.hpp"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
+#include "keymap/chord_notation.hpp"
 #include "keymap/keymap_messages.hpp"
 
 namespace plectrel {
 namespace {
 
 using keymap_messages::keymap_error;
-
-struct ThumbKeyword {
-  std::string_view name;
-  ChordCode bit;
-};
-
-constexpr std::array<ThumbKeyword, 5> kThumbKeywords{{
-    {"CTRL", kThumbCtrl},
-    {"ALT", kThumbAlt},
-    {"NUM", kThumbNum},
-    {"FUNC", kThumbFunc},
-    {"SHIFT", kThumbShift},
-}};
-
-// "0" stands for "no thumb button" and may be written as often as one likes.
-constexpr std::string_view kNoThumbButton = "0";
-
-const ThumbKeyword* find_thumb_keyword(std::string_view piece) {
-  const auto keyword = std::find_if(kThumbKeywords.begin(), kThumbKeywords.end(),
-                                    [piece](const ThumbKeyword& k) { return k.name == piece; });
-  return keyword == kThumbKeywords.end() ? nullptr : &*keyword;
-}
 
 // A keyword named twice is refused rather than added twice: its bit would carry into the next
 // keyword's bit, or beyond the last chord code.
@@ -68,24 +45,9 @@ Result<ChordCode> finger_field_code(std::string_view token, int line_number) {
   }
   ChordCode code = 0;
   for (std::size_t finger = 0; finger < kFingerCount; ++finger) {
-    FingerButton button;
-    switch (token[finger]) {
-      case '0':
-        button = FingerButton::None;
-        break;
-      case 'L':
-        button = FingerButton::L;
-        break;
-      case 'M':
-        button = FingerButton::M;
-        break;
-      case 'R':
-        button = FingerButton::R;
-        break;
-      default:
-        return keymap_error(keymap_messages::kFingerFieldCharacter, line_number, token);
-    }
-    code |= finger_bits(static_cast<int>(finger), button);
+    const auto button = finger_button_named(token[finger]);
+    if (!button) return keymap_error(keymap_messages::kFingerFieldCharacter, line_number, token);
+    code |= finger_bits(static_cast<int>(finger), *button);
   }
   return code;
 }

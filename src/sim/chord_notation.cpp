@@ -1,9 +1,9 @@
 #include "sim/chord_notation.hpp"
 
-#include <array>
 #include <cctype>
 #include <string>
-#include <utility>
+
+#include "keymap/chord_notation.hpp"
 
 namespace plectrel::sim {
 namespace {
@@ -13,15 +13,6 @@ std::string upper_case(std::string_view text) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper;
 }
-
-constexpr std::array<std::pair<std::string_view, ChordCode>, 6> kThumbKeywords{{
-    {"0", 0},
-    {"SHIFT", kThumbShift},
-    {"NUM", kThumbNum},
-    {"FUNC", kThumbFunc},
-    {"CTRL", kThumbCtrl},
-    {"ALT", kThumbAlt},
-}};
 
 Error not_a_thumb_field(std::string_view field) {
   return Error{"\"" + std::string(field) +
@@ -38,16 +29,15 @@ Result<ChordCode> parse_thumb_field(std::string_view field) {
     const std::size_t plus = upper.find('+', start);
     const std::string_view piece =
         std::string_view(upper).substr(start, plus == std::string::npos ? plus : plus - start);
-    bool known = false;
-    for (const auto& [keyword, bit] : kThumbKeywords) {
-      if (piece != keyword) continue;
-      if ((code & bit) != 0) {
-        return Error{std::string(keyword) + " is named twice in \"" + std::string(field) + "\""};
+    if (piece != kNoThumbButton) {
+      const ThumbKeyword* keyword = find_thumb_keyword(piece);
+      if (keyword == nullptr) return not_a_thumb_field(field);
+      if ((code & keyword->bit) != 0) {
+        return Error{std::string(keyword->name) + " is named twice in \"" + std::string(field) +
+                     "\""};
       }
-      code |= bit;
-      known = true;
+      code |= keyword->bit;
     }
-    if (!known) return not_a_thumb_field(field);
     if (plus == std::string::npos) return code;
     start = plus + 1;
   }
@@ -59,21 +49,11 @@ Result<ChordCode> parse_finger_field(std::string_view field) {
   if (field.size() != 4) return bad;
   ChordCode code = 0;
   for (int finger = 0; finger < 4; ++finger) {
-    switch (std::toupper(static_cast<unsigned char>(field[static_cast<std::size_t>(finger)]))) {
-      case '0':
-        break;
-      case 'L':
-        code |= finger_bits(finger, FingerButton::L);
-        break;
-      case 'M':
-        code |= finger_bits(finger, FingerButton::M);
-        break;
-      case 'R':
-        code |= finger_bits(finger, FingerButton::R);
-        break;
-      default:
-        return bad;
-    }
+    const char letter = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(field[static_cast<std::size_t>(finger)])));
+    const auto button = finger_button_named(letter);
+    if (!button) return bad;
+    code |= finger_bits(finger, *button);
   }
   return code;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/startup.hpp"
+#include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "keymap/keymap_parser.hpp"

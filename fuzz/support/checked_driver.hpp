@@ -3,7 +3,7 @@
 // invariant checked after every packet. Shared by the packet fuzz targets and the soak.
 #include <cstdint>
 
-#include "core/startup.hpp"
+#include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
 #include "fuzz/support/driver_invariants.hpp"
 #include "fuzz/support/rich_keymap.hpp"

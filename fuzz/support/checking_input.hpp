@@ -15,7 +15,7 @@
 #include "keymap/modifier_scan_codes.hpp"
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel::fuzzing {
 

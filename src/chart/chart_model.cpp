@@ -6,7 +6,7 @@
 
 #include "keymap/binding_items.hpp"
 #include "keymap/chord_notation.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chart/key_caption.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {

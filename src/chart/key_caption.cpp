@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {

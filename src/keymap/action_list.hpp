@@ -4,7 +4,7 @@
 #include "keymap/key_event.hpp"
 #include "keymap/keymap_parser.hpp"
 #include "keymap/line_cursor.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace plectrel {
 

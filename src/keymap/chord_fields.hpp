@@ -2,7 +2,7 @@
 // The head of a keymap line, "THUMB FINGERS =": the chord the line binds.
 #include "keymap/chord_code.hpp"
 #include "keymap/line_cursor.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace plectrel {
 

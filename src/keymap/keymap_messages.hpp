@@ -4,7 +4,7 @@
 // included. "%d" stands for the line number, "%s" for the field, keyword or name shown.
 #include <string_view>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace plectrel::keymap_messages {
 

@@ -4,7 +4,7 @@
 // calls only this interface; each platform adapter is a thin pass-through to its system.
 #include <cstdint>
 
-#include "platform/win32_constants.hpp"
+#include "base/win32_constants.hpp"
 
 namespace plectrel {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/input_services.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "platform/serial_port.hpp"
 
 namespace plectrel {

@@ -3,7 +3,7 @@
 // no such signal; there, no request ever comes.
 #include <memory>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace plectrel {
 

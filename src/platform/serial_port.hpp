@@ -8,9 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace plectrel {
+
+// The probe read may take 20 ms per byte requested: 400 ms for a probe of 20 bytes, time for the
+// device to send about nine bytes more than the probe needs at 2400 baud.
+inline constexpr std::chrono::milliseconds kProbeTimePerByte{20};
 
 enum class ReadOutcome {
   Byte,    // one byte delivered

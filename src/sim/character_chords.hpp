@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/startup.hpp"
+#include "app/startup.hpp"
 #include "keymap/chord_code.hpp"
 #include "platform/input_services.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace plectrel::sim {
 

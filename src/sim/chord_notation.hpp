@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "keymap/chord_code.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace plectrel::sim {
 

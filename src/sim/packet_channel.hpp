@@ -3,7 +3,7 @@
 // the clock they are paced by.
 #include <chrono>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "recognizer/packet.hpp"
 
 namespace plectrel::sim {

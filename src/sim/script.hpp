@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "keymap/chord_code.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "recognizer/packet.hpp"
 
 namespace plectrel::sim {

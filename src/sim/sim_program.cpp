@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "core/startup.hpp"
+#include "app/startup.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "sim/character_chords.hpp"
 #include "sim/session.hpp"
-#include "platform/portable/us_layout_services.hpp"
+#include "layout/us_layout_services.hpp"
 
 namespace plectrel::sim {
 Result<CharacterChordFinder> load_character_chords(const std::vector<std::string>& paths,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "keymap/chord_code.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "recognizer/packet.hpp"
 #include "sim/script.hpp"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/run.hpp"
+#include "app/run.hpp"
 #include "run_as_nobody.hpp"
 #include "support/banner.hpp"
 #include "support/temp_dir.hpp"

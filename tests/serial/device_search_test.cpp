@@ -1,6 +1,6 @@
 // The device search on real pseudo-terminals through the Linux adapter: which streams pass the
 // probe, why the others fail, and that each failed port is let go before the next is tried.
-#include "core/device_search.hpp"
+#include "app/device_search.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "device_stream.hpp"
-#include "platform/linux/serial_port_linux.hpp"
+#include "platform/linux/serial_port.hpp"
 #include "pty.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,6 +1,6 @@
 // The probe rules on their own: where the probe starts, and which bytes after the start break
 // the packet format.
-#include "core/probe.hpp"
+#include "app/probe.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The termios adapter on real pseudo-terminals: how it sets the port up, exclusive access, the
 // probe read and the loss of the device.
-#include "platform/linux/serial_port_linux.hpp"
+#include "platform/linux/serial_port.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>

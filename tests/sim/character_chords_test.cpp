@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "keymap/keymap_parser.hpp"
-#include "platform/portable/us_layout_services.hpp"
+#include "layout/us_layout_services.hpp"
 
 namespace plectrel::sim {
 namespace {

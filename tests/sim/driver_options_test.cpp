@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "core/byte_recorder.hpp"
-#include "core/command_line.hpp"
+#include "app/byte_recorder.hpp"
+#include "app/command_line.hpp"
 #include "processes.hpp"
 
 namespace plectrel {

@@ -1,5 +1,5 @@
 // --output text: the text that key events type on the US layout.
-#include "platform/portable/text_output.hpp"
+#include "output/text_output.hpp"
 
 #include <gtest/gtest.h>
 

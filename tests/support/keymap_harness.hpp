@@ -12,7 +12,7 @@
 #include "keymap/keymap_loader.hpp"
 #include "keymap/keymap_parser.hpp"
 #include "keymap/modifier_scan_codes.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 #include "support/recording_input.hpp"
 
 namespace plectrel::testing {

@@ -7,8 +7,8 @@
 
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
-#include "platform/portable/event_text.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "output/event_text.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel::testing {
 

@@ -8,7 +8,7 @@
 
 #include "keymap/keymap_loader.hpp"
 #include "output/key_output.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 #include "support/keymap_harness.hpp"
 #include "support/run_program.hpp"
 

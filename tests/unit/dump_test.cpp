@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "core/command_line.hpp"
-#include "core/dump.hpp"
+#include "app/command_line.hpp"
+#include "app/dump.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "support/keymap_harness.hpp"
 #include "support/run_program.hpp"

@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "core/run.hpp"
+#include "app/run.hpp"
 #include "serial/device_stream.hpp"
 #include "support/temp_dir.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/packet_pump.hpp"
-#include "core/replay.hpp"
+#include "app/packet_pump.hpp"
+#include "app/replay.hpp"
 #include "support/recording_input.hpp"
 
 namespace plectrel {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "core/run.hpp"
+#include "app/run.hpp"
 #include "recognizer/packet.hpp"
 #include "support/banner.hpp"
 #include "support/recording_input.hpp"

@@ -8,7 +8,7 @@
 
 #include "keymap/key_name_table.hpp"
 #include "platform/linux/vk_to_linux_key.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 #include "support/recording_input.hpp"
 
 namespace plectrel {

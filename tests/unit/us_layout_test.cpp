@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/linux/uinput_key_translator.hpp"
 #include "platform/linux/uinput_output.hpp"
 #include "platform/linux/xkb_layout.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {

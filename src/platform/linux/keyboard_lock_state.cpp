@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/win32_constants.hpp"
+#include "base/win32_constants.hpp"
 
 namespace plectrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 struct libevdev;
 struct libevdev_uinput;

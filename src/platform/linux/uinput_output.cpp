@@ -4,7 +4,7 @@
 
 #include "platform/linux/keyboard_lock_state.hpp"
 #include "platform/linux/vk_to_linux_key.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {

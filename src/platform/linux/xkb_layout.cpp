@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/linux/vk_to_linux_key.hpp"
-#include "platform/portable/us_layout.hpp"
+#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "sim/linux/unique_fd.hpp"
 
 namespace plectrel::sim {

@@ -2,7 +2,7 @@
 // The simulator's interruption: SIGINT, SIGTERM and SIGHUP are blocked and read from a signal
 // descriptor, so that every wait can end on them and the simulator can clean up (remove its
 // link) instead of dying mid-write. SIGPIPE is ignored: a reader that goes away is a write error.
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "sim/linux/unique_fd.hpp"
 
 namespace plectrel::sim {

@@ -1,0 +1,29 @@
+#pragma once
+// Finding the device: each port in turn is opened and probed; the first that passes is kept.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/serial_port.hpp"
+
+namespace plectrel {
+
+struct PortFailure {
+  std::string path;
+  std::string reason;  // why this port is not the device, for the user
+};
+
+struct DeviceSearch {
+  std::optional<std::string> found;   // the port left open on `port`, if any passed
+  std::vector<PortFailure> failures;  // every port tried before it, in order
+};
+
+// Opens `path` on `port` and checks the probe read. On success the port stays open and the probe
+// bytes are gone; on failure it is closed and the error says why.
+Status probe_device(const std::string& path, SerialPort& port);
+
+// Tries `ports` in order until one passes the probe; stops early when a stop is requested.
+DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port);
+
+}  // namespace plectrel

@@ -1,0 +1,49 @@
+#include "app/keymap_report.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "chart/chart_model.hpp"
+#include "chart/chart_svg.hpp"
+#include "app/dump.hpp"
+
+namespace plectrel {
+namespace {
+
+bool write_chart(const std::string& path, const Keymaps& keymaps, const ReportStreams& streams) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
+                << "\n";
+    return false;
+  }
+  const int pages = write_chart_svg(make_chart_model(keymaps.table, keymaps.key_names), file);
+  file.close();
+  if (!file) {
+    streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
+                << "\n";
+    return false;
+  }
+  streams.messages << "Chord chart written to " << path << " (" << pages
+                   << (pages == 1 ? " page)\n" : " pages)\n");
+  return true;
+}
+
+}  // namespace
+
+int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const KeymapLoadOutcome& loaded,
+                   InputServices& layout, const ReportStreams& streams) {
+  bool sound = loaded.loaded && loaded.rejected_lines == 0;
+  if (loaded.loaded && line.chart_path && !write_chart(*line.chart_path, keymaps, streams)) {
+    sound = false;
+  }
+  if (loaded.loaded && line.mode == RunMode::Dump) {
+    dump_chord_table(keymaps.table, {keymaps.key_names, keymaps.modifiers, layout}, streams.dump);
+  }
+  streams.messages << keymaps.table.bound_count() << " bindings, " << loaded.rejected_lines
+                   << " lines rejected\n";
+  return sound ? 0 : 1;
+}
+
+}  // namespace plectrel

@@ -1,0 +1,18 @@
+#include <iostream>
+
+#include "app/run.hpp"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const plectrel::RunEnvironment env{
+      plectrel::default_keymap_path(),
+      plectrel::default_serial_ports(),
+      std::cout,
+      std::cerr,
+      std::cin,
+      plectrel::open_system_input,
+      plectrel::make_serial_port,
+      plectrel::listen_for_reload_requests,
+  };
+  return plectrel::run_plectrel(args, env);
+}

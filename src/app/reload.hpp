@@ -1,0 +1,46 @@
+#pragma once
+// Reading the keymap files again while the driver runs: when asked (SIGHUP on Linux), the same
+// "-f" files, or the default keymap, are loaded into a fresh chord table with the messages of
+// start-up, and the table is swapped in between two packets. The recognizer's state, the NUM
+// latch and the mouse buttons live elsewhere and are kept. When no file can be opened, the table
+// in use stays.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/packet_pump.hpp"
+#include "app/startup.hpp"
+#include "platform/reload_requests.hpp"
+
+namespace plectrel {
+
+struct KeymapSources {
+  std::vector<std::string> paths;  // the "-f" paths, in order
+  std::string default_path;
+};
+
+class KeymapReload final : public BetweenPackets {
+ public:
+  KeymapReload(ReloadRequests& requests, KeymapSources sources, const Keymaps& keymaps,
+               InputServices& layout, std::ostream& out)
+      : requests_(requests),
+        sources_(std::move(sources)),
+        keymaps_(keymaps),
+        layout_(layout),
+        out_(out) {}
+
+  void before_packet(OutputServices& services) override;
+
+ private:
+  void reload(OutputServices& services);
+
+  ReloadRequests& requests_;
+  KeymapSources sources_;
+  const Keymaps& keymaps_;  // key names and modifier scan codes, kept from start-up
+  InputServices& layout_;
+  std::ostream& out_;
+  std::unique_ptr<ChordTable> table_;  // the table loaded by the latest reload, once there is one
+};
+
+}  // namespace plectrel

@@ -1,0 +1,48 @@
+#include "app/startup.hpp"
+
+#include "keymap/keymap_loader.hpp"
+
+namespace plectrel {
+
+void print_banner(std::ostream& out) {
+  out << "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
+      << "Note: This program has been stripped of all NT specific\n"
+      << "code, and should run on Windows 95.  The driver will quit\n"
+      << "when this window is closed. (Minimize for convenience)\n\n";
+}
+
+KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
+                               const std::string& default_path, Keymaps& keymaps,
+                               InputServices& layout, std::ostream& out) {
+  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, out);
+}
+
+KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
+                               const std::string& default_path, ChordTable& table,
+                               const Keymaps& keymaps, InputServices& layout, std::ostream& out) {
+  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, out};
+  KeymapLoadOutcome outcome;
+  for (const std::string& path : paths) {
+    if (load_keymap(path, context) != -1) outcome.loaded = true;
+  }
+  if (!outcome.loaded) {
+    if (load_keymap(default_path, context) != -1) {
+      outcome.loaded = true;
+    } else {
+      out << "Plectrel Keymap: Error reading default file " << default_path << " !!\n"
+          << "Check that file exists and try again\n";
+    }
+  }
+  outcome.rejected_lines = context.rejected_lines;
+  return outcome;
+}
+
+void switch_numlock_off(InputServices& input) {
+  if (input.GetKeyState(win32::VK_NUMLOCK) != 1) return;
+  const auto scan =
+      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_NUMLOCK, win32::MAPVK_VK_TO_VSC));
+  input.keybd_event(win32::VK_NUMLOCK, scan, 0);
+  input.keybd_event(win32::VK_NUMLOCK, scan, win32::KEYEVENTF_KEYUP);
+}
+
+}  // namespace plectrel

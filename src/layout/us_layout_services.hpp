@@ -1,0 +1,26 @@
+#pragma once
+// The layout half of the input services answered from the US tables, with NumLock reading as
+// off: what every portable output (trace, text, the simulator's keymap loading) and the Linux
+// default layout share.
+#include "platform/input_services.hpp"
+#include "layout/us_layout.hpp"
+
+namespace plectrel {
+
+class UsLayoutQueries : public InputServices {
+ public:
+  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t /*map_type*/) override {
+    return us_scan_code(code);
+  }
+  std::int16_t VkKeyScanA(char character) override { return us_vk_key_scan(character); }
+  std::int16_t GetKeyState(std::int32_t /*virtual_key*/) override { return 0; }
+};
+
+// Only the layout: for loading keymaps where nothing is ever typed.
+class UsLayoutOnly final : public UsLayoutQueries {
+ public:
+  void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
+  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+};
+
+}  // namespace plectrel

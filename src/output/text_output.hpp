@@ -1,0 +1,49 @@
+#pragma once
+// --output text: instead of synthesizing the key events, prints the text they would type on the
+// US layout, a quick way to see what a keymap types.
+//   - A key that types a character prints it, with Shift (and CapsLock, for letters) applied.
+//   - Enter prints a line break.
+//   - Backspace erases the last thing printed on the current line ("\b \b"); at the start of a
+//     line it erases nothing, as in a terminal.
+//   - With Control or Alt held, a key prints as <CONTROL+C>, <ALT+F4>, <CONTROL+ALT+DELETE>.
+//   - Any other key prints its keymap name in angle brackets (<TAB>, <ARROW_LEFT>), or its
+//     virtual-key code (<0x5b>) where the keymap has no name for it.
+//   - Modifier keys, CapsLock, key releases and mouse events print nothing.
+// Each character is flushed at once, so the text appears as it is typed.
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "layout/us_layout_services.hpp"
+
+namespace plectrel {
+
+class TextOutput final : public UsLayoutQueries {
+ public:
+  explicit TextOutput(std::ostream& out);
+
+  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+
+ private:
+  void key_down(std::uint8_t virtual_key);
+  // The character the key types in the current Shift and CapsLock state, or 0.
+  char character_of(std::uint8_t virtual_key) const;
+  std::string name_of(std::uint8_t virtual_key) const;
+  void print(const std::string& text);
+  void erase_last();
+
+  std::ostream& out_;
+  std::array<char, 256> plain_{};    // what each key types without Shift
+  std::array<char, 256> shifted_{};  // and with it
+  std::array<std::string, 256> names_;
+  bool shift_ = false;
+  bool control_ = false;
+  bool alt_ = false;
+  bool caps_lock_ = false;
+  std::vector<std::size_t> line_;  // the width of each thing printed on the current line
+};
+
+}  // namespace plectrel

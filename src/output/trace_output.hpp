@@ -1,0 +1,24 @@
+#pragma once
+// The trace output: every synthesized key and mouse event, and every chord handed to key output,
+// as one line of text, flushed at once. The layout is the US table and NumLock reads as off, so
+// a trace is the same on every machine.
+#include <ostream>
+
+#include "output/chord_observer.hpp"
+#include "layout/us_layout_services.hpp"
+
+namespace plectrel {
+
+class TraceOutput final : public UsLayoutQueries, public ChordObserver {
+ public:
+  explicit TraceOutput(std::ostream& out) : out_(out) {}
+
+  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  void chord_emitted(ChordCode code) override;
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace plectrel

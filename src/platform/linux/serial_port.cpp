@@ -1,0 +1,253 @@
+#include "platform/linux/serial_port.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+
+namespace plectrel {
+namespace {
+
+Error os_error(const char* what) {
+  return Error{std::string(what) + ": " + std::strerror(errno)};
+}
+
+int open_read_only(const std::string& path) {
+  int descriptor;
+  do {
+    // Non-blocking: opening must not wait for a carrier, and reads are paced by poll.
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+Error held_by_another_program() {
+  return Error{std::string(std::strerror(EBUSY)) + " (held by another program)"};
+}
+
+// Exclusive mode keeps other programs from opening the port while the driver has it. Root may
+// open an exclusive terminal anyway, so a port already in exclusive mode counts as held.
+Status claim_exclusive(int descriptor) {
+  int held = 0;
+  if (::ioctl(descriptor, TIOCGEXCL, &held) != 0) return os_error("TIOCGEXCL");
+  if (held != 0) return held_by_another_program();
+  if (::ioctl(descriptor, TIOCEXCL) != 0) return os_error("TIOCEXCL");
+  return ok_status();
+}
+
+Result<termios> read_settings(int descriptor) {
+  termios settings{};
+  if (::tcgetattr(descriptor, &settings) != 0) return os_error("tcgetattr");
+  return settings;
+}
+
+// Reads wait for one byte and no longer: with O_NONBLOCK an empty port then answers EAGAIN, and
+// a read of 0 bytes can only mean the line hung up.
+void wait_for_one_byte(termios& settings) {
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+}
+
+termios device_line_settings(termios settings) {
+  ::cfmakeraw(&settings);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  settings.c_cflag |= CS8 | CREAD | CLOCAL;  // CLOCAL: the device drives no carrier line
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  wait_for_one_byte(settings);
+  return settings;
+}
+
+// The settings the device's bytes depend on: framing, flow control, and no byte translated,
+// swallowed or echoed.
+bool same_line_settings(const termios& wanted, const termios& got) {
+  const tcflag_t control = CSIZE | PARENB | CSTOPB | CRTSCTS | CREAD | CLOCAL;
+  const tcflag_t input =
+      IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | IGNBRK | BRKINT | PARMRK | INPCK;
+  const tcflag_t local = ICANON | ECHO | ISIG | IEXTEN;
+  return (wanted.c_cflag & control) == (got.c_cflag & control) &&
+         (wanted.c_iflag & input) == (got.c_iflag & input) &&
+         (wanted.c_lflag & local) == (got.c_lflag & local) && ::cfgetispeed(&got) == B2400 &&
+         got.c_cc[VMIN] == wanted.c_cc[VMIN] && got.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
+
+// tcsetattr succeeds when any of the settings took, so they are read back and compared.
+Status apply_settings(int descriptor, const termios& wanted) {
+  int applied;
+  do {
+    applied = ::tcsetattr(descriptor, TCSANOW, &wanted);
+  } while (applied != 0 && errno == EINTR);
+  if (applied != 0) return os_error("tcsetattr");
+  auto got = read_settings(descriptor);
+  if (!got) return got.error();
+  if (!same_line_settings(wanted, got.value())) {
+    return Error{"the port does not take raw 2400 baud 8N1 without flow control"};
+  }
+  return ok_status();
+}
+
+Status configure_line(int descriptor) {
+  auto current = read_settings(descriptor);
+  if (!current) return current.error();
+  termios wanted = device_line_settings(current.value());
+  if (::cfsetispeed(&wanted, B2400) != 0 || ::cfsetospeed(&wanted, B2400) != 0) {
+    return os_error("cfsetspeed");
+  }
+  return apply_settings(descriptor, wanted);
+}
+
+// The device takes no power or handshake from DTR and RTS. A pseudo-terminal has no modem lines
+// and refuses the request; that is no reason to give up on it.
+Status clear_modem_lines(int descriptor) {
+  const int lines = TIOCM_DTR | TIOCM_RTS;
+  if (::ioctl(descriptor, TIOCMBIC, &lines) == 0) return ok_status();
+  if (errno == ENOTTY || errno == EINVAL) return ok_status();
+  return os_error("TIOCMBIC");
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Rounded up, so that a wait never ends just before its deadline and has to be repeated.
+int milliseconds_until(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+Status LinuxSerialPort::open(const std::string& path) {
+  close();
+  descriptor_ = open_read_only(path);
+  if (descriptor_ < 0 && errno == EBUSY) return held_by_another_program();
+  if (descriptor_ < 0) return Error{std::strerror(errno)};
+  Status ready = claim_exclusive(descriptor_);
+  if (ready) {
+    exclusive_ = true;
+    ready = configure_line(descriptor_);
+  }
+  if (ready) ready = clear_modem_lines(descriptor_);
+  if (!ready) close();
+  return ready;
+}
+
+LinuxSerialPort::Wake LinuxSerialPort::wait_for_data(std::optional<Clock::time_point> deadline) {
+  pollfd watched[2] = {{stop_.descriptor(), POLLIN, 0}, {descriptor_, POLLIN, 0}};
+  for (;;) {
+    const int timeout_ms = deadline ? milliseconds_until(*deadline) : -1;
+    const int ready = ::poll(watched, 2, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Wake::Gone;
+    if (ready == 0) return Wake::TimedOut;
+    if (watched[0].revents & POLLIN) {
+      stop_.take_pending();
+      if (stop_.requested()) return Wake::Stopped;
+      continue;
+    }
+    if (watched[1].revents & POLLIN) return Wake::Readable;
+    return Wake::Gone;  // POLLHUP, POLLERR or POLLNVAL with no data left
+  }
+}
+
+Result<std::size_t> LinuxSerialPort::read_probe(std::span<std::uint8_t> buffer) {
+  const auto deadline = Clock::now() + kProbeTimePerByte * buffer.size();
+  std::size_t delivered = 0;
+  while (delivered < buffer.size()) {
+    const Wake wake = wait_for_data(deadline);
+    if (wake == Wake::TimedOut || wake == Wake::Stopped) break;
+    if (wake == Wake::Gone) return Error{"the port hung up"};
+    const ssize_t got = ::read(descriptor_, buffer.data() + delivered, buffer.size() - delivered);
+    if (got > 0) {
+      delivered += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      return Error{"the port hung up"};
+    } else if (errno != EINTR && errno != EAGAIN) {
+      return Error{std::strerror(errno)};
+    }
+  }
+  return delivered;
+}
+
+Status LinuxSerialPort::set_blocking_reads() {
+  // The port was opened reading one byte at a time with no time-out; the probe's time-out lives
+  // in poll. Setting it again checks that the port still takes it.
+  auto settings = read_settings(descriptor_);
+  if (!settings) return settings.error();
+  wait_for_one_byte(settings.value());
+  auto applied = apply_settings(descriptor_, settings.value());
+  waiting_reads_ = applied.ok();
+  wake_after_ = 1;
+  return applied;
+}
+
+void LinuxSerialPort::expect_bytes(std::size_t count) {
+  // Bytes already read are handed out first; the setting matters only for the next wait.
+  if (!waiting_reads_ || arrived_next_ < arrived_count_) return;
+  count = std::clamp<std::size_t>(count, 1, arrived_.size());
+  if (count == wake_after_) return;
+  auto settings = read_settings(descriptor_);
+  if (!settings) return;  // a hint only: the port keeps waking for every byte
+  settings.value().c_cc[VMIN] = static_cast<cc_t>(count);
+  if (apply_settings(descriptor_, settings.value())) wake_after_ = count;
+}
+
+ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
+  if (arrived_next_ < arrived_count_) {
+    byte = arrived_[arrived_next_++];
+    return ReadOutcome::Byte;
+  }
+  switch (wait_for_data(std::nullopt)) {
+    case Wake::Readable:
+      break;
+    case Wake::Stopped:
+    case Wake::TimedOut:
+      return ReadOutcome::NoData;
+    case Wake::Gone:
+      return ReadOutcome::Lost;
+  }
+  // Whatever has arrived, in one call; the port is non-blocking, so the read never waits.
+  const ssize_t got = ::read(descriptor_, arrived_.data(), arrived_.size());
+  if (got > 0) {
+    arrived_count_ = static_cast<std::size_t>(got);
+    arrived_next_ = 1;
+    byte = arrived_[0];
+    return ReadOutcome::Byte;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadOutcome::NoData;
+  return ReadOutcome::Lost;  // end of file (hung up) or a read error
+}
+
+bool LinuxSerialPort::close() {
+  arrived_count_ = arrived_next_ = 0;
+  waiting_reads_ = false;
+  if (descriptor_ < 0) return true;
+  bool released = true;
+  if (exclusive_) {
+    // A pseudo-terminal keeps its exclusive mode past the close while its other side is open, and
+    // would then refuse this driver too. A hung-up terminal answers EIO: nothing is left to free.
+    released = ::ioctl(descriptor_, TIOCNXCL) == 0 || errno == EIO;
+    exclusive_ = false;
+  }
+  // Not retried on EINTR: Linux has released the descriptor either way.
+  const bool closed = ::close(descriptor_) == 0;
+  descriptor_ = -1;
+  return released && closed;
+}
+
+void LinuxSerialPort::pause(std::chrono::milliseconds delay) {
+  const auto deadline = Clock::now() + delay;
+  pollfd watched{stop_.descriptor(), POLLIN, 0};
+  while (!stop_.requested()) {
+    const int timeout_ms = milliseconds_until(deadline);
+    if (timeout_ms == 0) return;
+    const int ready = ::poll(&watched, 1, timeout_ms);
+    if (ready > 0) stop_.take_pending();
+    if (ready < 0 && errno != EINTR) return;
+  }
+}
+
+}  // namespace plectrel

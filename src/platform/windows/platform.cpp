@@ -1,0 +1,28 @@
+#include <memory>
+
+#include "platform/platform.hpp"
+#include "platform/windows/input_services.hpp"
+#include "platform/windows/serial_port.hpp"
+
+namespace plectrel {
+
+std::string default_keymap_path() {
+  return "c:\\plectrel\\plec_defaults.ini";
+}
+
+std::vector<std::string> default_serial_ports() {
+  return {"COM1", "COM2", "COM3"};
+}
+
+// The layout questions of --check and the typing of the driver go to the same system services;
+// asking the layout types nothing, so both uses get the same adapter. Windows types with the
+// active layout itself, so --layout has nothing to choose here.
+Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& /*options*/) {
+  return std::unique_ptr<InputServices>(std::make_unique<Win32Input>());
+}
+
+std::unique_ptr<SerialPort> make_serial_port() {
+  return std::make_unique<Win32SerialPort>();
+}
+
+}  // namespace plectrel

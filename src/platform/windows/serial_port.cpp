@@ -1,0 +1,101 @@
+#include "platform/windows/serial_port.hpp"
+
+#include <windows.h>
+
+#include "platform/windows/error_text.hpp"
+#include "platform/windows/message_box.hpp"
+
+namespace plectrel {
+namespace {
+
+// The device's line: 2400 baud, no parity, 8 data bits, 1 stop bit.
+constexpr const char* kLineSettings = "baud=2400 parity=N data=8 stop=1";
+
+// Probe reads wait at most this long per byte asked for: the total time-out multiplier.
+constexpr DWORD kProbeMillisecondsPerByte = static_cast<DWORD>(kProbeTimePerByte.count());
+
+Error failure(const char* what) {
+  return Error{std::string(what) + ": " + last_error_text()};
+}
+
+// The device search says itself which step failed for an open or a read.
+Error system_error() {
+  return Error{last_error_text()};
+}
+
+}  // namespace
+
+Win32SerialPort::Win32SerialPort() : handle_(INVALID_HANDLE_VALUE) {}
+
+Win32SerialPort::~Win32SerialPort() {
+  close();
+}
+
+Status Win32SerialPort::open(const std::string& path) {
+  close();
+  // Read-only and unshared: a port that another program holds fails here and is skipped.
+  handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) return system_error();
+  Status set_up = apply_line_settings();
+  if (set_up) set_up = apply_read_timeouts(0, kProbeMillisecondsPerByte, 0);
+  if (!set_up) close();
+  return set_up;
+}
+
+Status Win32SerialPort::apply_line_settings() {
+  DCB settings{};
+  settings.DCBlength = sizeof settings;
+  if (!GetCommState(handle_, &settings)) return failure("cannot read the port settings");
+  if (!BuildCommDCBA(kLineSettings, &settings)) return failure("cannot build the port settings");
+  settings.fDtrControl = DTR_CONTROL_DISABLE;
+  settings.fRtsControl = RTS_CONTROL_DISABLE;
+  // A line error (a byte cut in half when the port opens on a device that is already sending)
+  // must not make every later read fail until the error is cleared.
+  settings.fAbortOnError = FALSE;
+  if (!SetCommState(handle_, &settings)) return failure("cannot apply the port settings");
+  return ok_status();
+}
+
+// Sets the three read time-outs; the write time-outs keep the values the port had.
+Status Win32SerialPort::apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
+                                            std::uint32_t constant) {
+  COMMTIMEOUTS timeouts{};
+  if (!GetCommTimeouts(handle_, &timeouts)) return failure("cannot read the port time-outs");
+  timeouts.ReadIntervalTimeout = interval;
+  timeouts.ReadTotalTimeoutMultiplier = multiplier;
+  timeouts.ReadTotalTimeoutConstant = constant;
+  if (!SetCommTimeouts(handle_, &timeouts)) return failure("cannot set the port time-outs");
+  return ok_status();
+}
+
+Result<std::size_t> Win32SerialPort::read_probe(std::span<std::uint8_t> buffer) {
+  DWORD delivered = 0;
+  if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &delivered, nullptr)) {
+    return system_error();
+  }
+  return static_cast<std::size_t>(delivered);
+}
+
+Status Win32SerialPort::set_blocking_reads() {
+  // All read time-outs 0: a read returns once the bytes asked for have arrived.
+  return apply_read_timeouts(0, 0, 0);
+}
+
+ReadOutcome Win32SerialPort::read_byte(std::uint8_t& byte) {
+  DWORD delivered = 0;
+  if (!ReadFile(handle_, &byte, 1, &delivered, nullptr)) return ReadOutcome::Lost;
+  return delivered == 1 ? ReadOutcome::Byte : ReadOutcome::NoData;
+}
+
+bool Win32SerialPort::close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return false;
+  const bool closed = CloseHandle(handle_) != 0;
+  handle_ = INVALID_HANDLE_VALUE;
+  return closed;
+}
+
+void Win32SerialPort::alert_not_detected() {
+  show_not_detected_box();
+}
+
+}  // namespace plectrel

@@ -89,6 +89,13 @@ const std::vector<OptionRow>& option_table() {
        Repeats::No,
        [](CommandLine& line, const std::string& path) { line.record_path = path; },
        {{"--record FILE", "append every byte read from the device to FILE, for --replay"}}},
+      {"--wait",
+       TakesValue::No,
+       Repeats::Yes,
+       [](CommandLine& line, const std::string&) { line.when_absent = WhenAbsent::Wait; },
+       {{"--wait",
+         "when no port shows the keyboard at start, look again once a\n"
+         "second until one does, instead of ending"}}},
       {"--output",
        TakesValue::Yes,
        Repeats::No,
@@ -145,13 +152,16 @@ const std::vector<Conflict>& conflict_table() {
   static const std::vector<Conflict> table = {
       {"--replay", {"--port"}, "a replay reads a file, not a serial port"},
       {"--replay", {"--record"}, "--record records the device; a replay has nothing to record"},
+      {"--replay", {"--wait"}, "a replay reads a file, it does not wait for the device"},
       {"--check",
-       {"--dump", "--chart", "--replay", "--record", "--port"},
+       {"--dump", "--chart", "--replay", "--record", "--port", "--wait"},
        "--check only loads the keymaps and stops"},
       {"--dump",
-       {"--chart", "--replay", "--record", "--port"},
+       {"--chart", "--replay", "--record", "--port", "--wait"},
        "--dump only loads the keymaps and stops"},
-      {"--chart", {"--replay", "--record", "--port"}, "--chart only loads the keymaps and stops"},
+      {"--chart",
+       {"--replay", "--record", "--port", "--wait"},
+       "--chart only loads the keymaps and stops"},
   };
   return table;
 }

@@ -94,7 +94,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   env.out.flush();
-  return run_device_link(ports, port.get(), pump, env.err);
+  return run_device_link(ports, port.get(), pump, env.err, line.when_absent);
 }
 
 }  // namespace

@@ -70,6 +70,14 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--dump", "--record", dir_.file("r.bin")},
        "plectrel: --dump and --record cannot go together: --dump only loads the keymaps and "
        "stops\n"},
+      // Waiting for the device only means something when the driver looks for one.
+      {{"--replay", stream_, "--wait"},
+       "plectrel: --replay and --wait cannot go together: a replay reads a file, it does not "
+       "wait for the device\n"},
+      {{"--check", "--wait"},
+       "plectrel: --check and --wait cannot go together: --check only loads the keymaps and "
+       "stops\n"},
+      {{"--wait=yes"}, "plectrel: --wait takes no value\n"},
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},
        "plectrel: unknown option --chekc (did you mean --check? --help lists the options)\n"

@@ -9,6 +9,7 @@ namespace {
 std::optional<OutputKind> output_kind_named(const std::string& name) {
   if (name == "trace") return OutputKind::Trace;
   if (name == "text") return OutputKind::Text;
+  if (name == "chords") return OutputKind::Chords;
   if (name == "system") return OutputKind::System;
   return std::nullopt;
 }
@@ -24,7 +25,7 @@ const std::map<std::string, ValueOption>& value_options() {
          if (auto kind = output_kind_named(v)) {
            c.output = *kind;
          } else {
-           c.problems.push_back("unknown output \"" + v + "\" (use trace, text or system)");
+           c.problems.push_back("unknown output \"" + v + "\" (use trace, text, chords or system)");
          }
        }},
       {"--replay", [](CommandLine& c, const std::string& v) { c.replay_path = v; }},
@@ -32,6 +33,7 @@ const std::map<std::string, ValueOption>& value_options() {
       {"--record", [](CommandLine& c, const std::string& v) { c.record_path = v; }},
       {"--layout", [](CommandLine& c, const std::string& v) { c.layout = v; }},
       {"--chart", [](CommandLine& c, const std::string& v) { c.chart_path = v; }},
+      {"--which", [](CommandLine& c, const std::string& v) { c.which_text = v; }},
   };
   return options;
 }
@@ -98,6 +100,8 @@ std::string usage_text() {
          "  --record FILE     append every byte read from the device to FILE, for --replay\n"
          "  --output trace    print each key and mouse event instead of synthesizing it\n"
          "  --output text     print the text the key events type on the US layout instead\n"
+         "  --output chords   print each chord in keymap notation with what it types\n"
+         "                    (SHIFT 00L0  H) instead\n"
          "  --layout NAME     type text for this keyboard layout (an XKB name like de or fr;\n"
          "                    Linux; the default is US)\n"
          "  --check           load the keymaps, report faulty lines, and stop\n"
@@ -105,6 +109,8 @@ std::string usage_text() {
          "                    start-up messages then go to standard error)\n"
          "  --chart FILE      write a printable chart of the loaded chords to FILE (SVG),\n"
          "                    and stop\n"
+         "  --which TEXT      show the chord that types each character of TEXT (or key,\n"
+         "                    {ENTER}) and how, and stop\n"
          "  --help            show this text\n"
          "  --version         show the version\n"
          "\n"

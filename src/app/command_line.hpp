@@ -7,7 +7,7 @@
 
 namespace plectrel {
 
-enum class OutputKind { System, Trace, Text };
+enum class OutputKind { System, Trace, Text, Chords };
 
 enum class RunMode {
   Drive,  // find the device (or replay a file) and type
@@ -27,9 +27,12 @@ struct CommandLine {
   std::string layout;                      // --layout: keyboard layout of the system output
   std::vector<std::string> problems;       // options given without a usable value
   std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
+  std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
 
   // Only the keymaps are loaded: no device, no replay, nothing typed.
-  bool loads_only() const { return mode == RunMode::Check || mode == RunMode::Dump || chart_path; }
+  bool loads_only() const {
+    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || which_text;
+  }
 };
 
 // `args` excludes the program name.

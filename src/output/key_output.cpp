@@ -53,30 +53,54 @@ void release(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& in
 
 }  // namespace
 
-void emit_chord(RecognizerState& recognizer, KeyOutputState& state,
-                const OutputServices& services) {
-  if (services.observer != nullptr) services.observer->chord_emitted(recognizer.last_code);
+namespace {
+
+Emission find_and_send(RecognizerState& recognizer, KeyOutputState& state,
+                       const OutputServices& services) {
+  Emission emission;
+  emission.chord = recognizer.last_code;
   const ChordTable& table = *services.table;
 
   const Binding* binding = find_binding(table, recognizer.last_code);
+  emission.route = EmissionRoute::OwnBinding;
   if (binding != nullptr && starts_with(*binding, kNumLockPress)) {
     // Found under the chord's own code only, so the NumLock chord works with the latch either way.
     state.num_latch = !state.num_latch;
+    emission.latch_toggled = true;
   } else if (state.num_latch) {
     recognizer.last_code |= kThumbNum;
     binding = find_binding(table, recognizer.last_code);
+    // A chord with the NUM thumb itself held finds its own binding.
+    if ((emission.chord & kThumbNum) == 0) emission.route = EmissionRoute::NumLayer;
   }
   if (binding != nullptr) {
+    emission.looked_up = recognizer.last_code;
     send_disarming_lock_keys(*binding, ModifierSet{}, recognizer, state, services);
-    return;
+    return emission;
   }
 
   // No binding: type the finger part with the chord's Shift, Control and Alt held.
+  emission.route = EmissionRoute::Nothing;
   const ModifierSet modifiers = thumb_modifiers(recognizer.last_code);
-  if (modifiers.empty()) return;
-  const Binding* fingers = find_binding(table, finger_part(recognizer.last_code, state));
-  if (fingers == nullptr) return;
+  if (modifiers.empty()) return emission;
+  const ChordCode fingers_code = finger_part(recognizer.last_code, state);
+  const Binding* fingers = find_binding(table, fingers_code);
+  if (fingers == nullptr) return emission;
+  emission.route = EmissionRoute::Fallback;
+  emission.looked_up = fingers_code;
+  emission.modifiers = modifiers;
   send_disarming_lock_keys(*fingers, modifiers, recognizer, state, services);
+  return emission;
+}
+
+}  // namespace
+
+Emission emit_chord(RecognizerState& recognizer, KeyOutputState& state,
+                    const OutputServices& services) {
+  if (services.observer != nullptr) services.observer->chord_emitted(recognizer.last_code);
+  const Emission emission = find_and_send(recognizer, state, services);
+  if (services.observer != nullptr) services.observer->chord_typed(emission);
+  return emission;
 }
 
 void send_binding(const Binding& binding, ModifierSet modifiers,

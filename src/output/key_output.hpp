@@ -36,9 +36,28 @@ struct ModifierSet {
   bool empty() const { return bits == 0; }
 };
 
+// Where key output found what a chord typed.
+enum class EmissionRoute {
+  OwnBinding,  // the chord's own binding
+  NumLayer,    // the NUM latch is on: the binding of the chord with NUM added
+  Fallback,    // no binding: the finger part's binding with Shift, Control or Alt held
+  Nothing,     // nothing was found, nothing was sent
+};
+
+// What one emission did, for those who show or learn the chords.
+struct Emission {
+  ChordCode chord = kNoChord;      // as recognized
+  ChordCode looked_up = kNoChord;  // whose binding was sent (kNoChord when none was)
+  EmissionRoute route = EmissionRoute::Nothing;
+  ModifierSet modifiers;       // held around the binding (the fallback's)
+  bool latch_toggled = false;  // the binding toggled the NUM latch
+};
+
 // Emits the chord named by recognizer.last_code; may set the NUM bit in last_code and clear
-// recognizer.repeat_armed.
-void emit_chord(RecognizerState& recognizer, KeyOutputState& state, const OutputServices& services);
+// recognizer.repeat_armed. The observer, if any, hears of the chord before and of the emission
+// after the events are sent.
+Emission emit_chord(RecognizerState& recognizer, KeyOutputState& state,
+                    const OutputServices& services);
 
 // Sends the binding's events, wrapped in presses and releases of the modifiers in the set.
 void send_binding(const Binding& binding, ModifierSet modifiers,

@@ -24,7 +24,7 @@ TEST(DriverOptions, ProblemsAreNamed) {
       {{"--record"}, "--record needs a value"},
       {{"--record", "a", "--replay", "b"},
        "--record records the device; a replay has nothing to record"},
-      {{"--output", "words"}, "unknown output \"words\" (use trace, text or system)"},
+      {{"--output", "words"}, "unknown output \"words\" (use trace, text, chords or system)"},
   };
   for (const auto& [args, problem] : cases) {
     EXPECT_EQ(parse_command_line(args).problems, std::vector<std::string>{problem}) << problem;

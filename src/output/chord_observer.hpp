@@ -6,13 +6,13 @@
 
 namespace plectrel {
 
-struct Emission;
+struct EmittedChord;
 
 class ChordObserver {
  public:
   virtual ~ChordObserver() = default;
   virtual void chord_emitted(ChordCode code) = 0;
-  virtual void chord_typed(const Emission& /*emission*/) {}
+  virtual void chord_typed(const EmittedChord& /*emission*/) {}
 };
 
 }  // namespace plectrel

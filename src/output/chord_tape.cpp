@@ -9,7 +9,7 @@ constexpr std::string_view kNumLockShown = "{NUM_LOCK}";
 
 }  // namespace
 
-std::string tape_text(const Emission& emission, const std::string& typed) {
+std::string tape_text(const EmittedChord& emission, const std::string& typed) {
   if (emission.latch_toggled) {
     // The NumLock key that toggles the latch is the latch, to the learner.
     std::string rest =
@@ -19,7 +19,7 @@ std::string tape_text(const Emission& emission, const std::string& typed) {
   return typed.empty() ? "(nothing)" : typed;
 }
 
-void ChordTape::chord_typed(const Emission& emission) {
+void ChordTape::chord_typed(const EmittedChord& emission) {
   out_ << chord_notation(emission.chord) << "  " << tape_text(emission, typed_.take()) << std::endl;
 }
 

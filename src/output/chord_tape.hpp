@@ -13,7 +13,7 @@
 namespace plectrel {
 
 // What the tape says an emission typed, given the text its events typed.
-std::string tape_text(const Emission& emission, const std::string& typed);
+std::string tape_text(const EmittedChord& emission, const std::string& typed);
 
 class ChordTape final : public UsLayoutQueries, public ChordObserver {
  public:
@@ -24,7 +24,7 @@ class ChordTape final : public UsLayoutQueries, public ChordObserver {
   }
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
   void chord_emitted(ChordCode) override { typed_.take(); }
-  void chord_typed(const Emission& emission) override;
+  void chord_typed(const EmittedChord& emission) override;
 
  private:
   std::ostream& out_;

@@ -60,17 +60,17 @@ std::string num_layer_description(const ChordWay& way, const ChordWays& ways) {
 }
 
 std::string route_description(const ChordWay& way, const ChordWays& ways) {
-  const Emission& e = way.emission;
+  const EmittedChord& e = way.emission;
   switch (e.route) {
     case EmissionRoute::OwnBinding:
       if (e.latch_toggled) return "toggles the NUM latch";
       if ((way.chord & kThumbNum) == 0 || way.latch == Latch::On) return "own binding";
       return num_layer_description(way, ways);
     case EmissionRoute::NumLayer:
-      return "NUM layer: " + chord_notation(e.looked_up);
+      return "NUM layer: " + chord_notation(e.binding_code);
     case EmissionRoute::Fallback: {
-      const std::string fingers = chord_notation(e.looked_up);
-      const std::string plain = plain_typing(ways, e.looked_up, Latch::Off);
+      const std::string fingers = chord_notation(e.binding_code);
+      const std::string plain = plain_typing(ways, e.binding_code, Latch::Off);
       return modifier_names(e.modifiers) + " fallback: " + fingers +
              (plain.empty() ? "" : " (" + plain + ")") + " with " + modifier_names(e.modifiers) +
              " held";
@@ -101,11 +101,9 @@ ChordWays find_chord_ways(const ChordTable& table, const ModifierScanCodes& modi
     for (ChordCode chord = 1; chord <= kMaxChordCode; ++chord) {
       // Each chord as if typed first, CapsLock off: what one chord typed must not turn the next.
       recorder.start_afresh();
-      RecognizerState recognizer;
-      recognizer.last_code = chord;
       KeyOutputState state;
       state.num_latch = latch == Latch::On;
-      const Emission emission = emit_chord(recognizer, state, services);
+      const EmittedChord emission = emit_chord(chord, state, services);
       std::string typed = recorder.take();
       if (emission.route == EmissionRoute::Nothing) continue;
       if (emission.latch_toggled && !found.latch_chord) found.latch_chord = chord;

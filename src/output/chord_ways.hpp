@@ -18,7 +18,7 @@ enum class Latch { Off, On };
 struct ChordWay {
   ChordCode chord = 0;  // the buttons pressed
   Latch latch = Latch::Off;
-  Emission emission;
+  EmittedChord emission;
   std::string typed;  // as typed_text.hpp writes it
 };
 

@@ -41,6 +41,20 @@ case $check in
     awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the unit's exposure level $exposure is above 2.0"
     ;;
   man_page)
+    # --help, the man page and the README list the same options ("--output trace" counts as one
+    # of its own, "--port PATH" as --port).
+    "$root$prefix/bin/plectrel" --help | grep -oE '^  -(-[a-z-]+|f)( [a-z]+)?' | sed 's/^  //' |
+      sort -u >"$work/help.options"
+    awk 'previous == ".TP" { print } { previous = $0 }' "$source/packaging/plectrel.1" |
+      sed 's/\\-/-/g' | awk '$1 == ".BI" { print $2 } $1 == ".B" { $1 = ""; print substr($0, 2) }' |
+      sort -u >"$work/man.options"
+    sed -n 's/^- `\(-[^`]*\)`.*/\1/p' "$source/README.md" | sed -E 's/ [A-Z]+$//' |
+      sort -u >"$work/readme.options"
+    for listing in man readme; do
+      if ! diff -u "$work/help.options" "$work/$listing.options"; then
+        fail "--help (-) and the $listing listing (+) name different options"
+      fi
+    done
     command -v groff >/dev/null || skip "groff not found"
     groff -man -ww -z "$page" 2>"$work/groff.log" || true
     if [ -s "$work/groff.log" ]; then cat "$work/groff.log"; fail "groff warned about the man page"; fi

@@ -1,7 +1,7 @@
 #include "platform/platform.hpp"
 
 #include "platform/linux/serial_port.hpp"
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 
 namespace plectrel {
 

@@ -3,7 +3,7 @@
 namespace plectrel {
 
 void KeymapReload::before_packet(OutputServices& services) {
-  if (requests_.take_request()) reload(services);
+  if (requests_.take_reload_request()) reload(services);
 }
 
 void KeymapReload::reload(OutputServices& services) {

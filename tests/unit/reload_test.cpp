@@ -11,48 +11,32 @@
 
 #include "app/run.hpp"
 #include "serial/device_stream.hpp"
+#include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
-
-// Asks for a reload before the packets numbered in `script` (from 1), after running the step
-// given for it (such as rewriting the keymap file).
-class ScriptedReloads final : public ReloadRequests {
- public:
-  explicit ScriptedReloads(std::map<int, std::function<void()>>& script) : script_(script) {}
-  bool take_request() override {
-    auto step = script_.find(++packet_);
-    if (step == script_.end()) return false;
-    step->second();
-    return true;
-  }
-
- private:
-  std::map<int, std::function<void()>>& script_;
-  int packet_ = 0;
-};
 
 class Reload : public ::testing::Test {
  protected:
   // Replays `stream` with the trace output and the keymap file, reloading as scripted; returns
   // everything after the banner.
   std::string replay(const std::string& stream) {
-    std::istringstream in(stream);
-    RunEnvironment env{
-        dir_.file("missing-default.ini"),
-        {},
-        out_,
-        err_,
-        in,
-        [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
-          return Error{"not used with the trace output"};
-        },
-        [] { return std::unique_ptr<SerialPort>(); },
-        [this]() -> Result<std::unique_ptr<ReloadRequests>> {
-          return std::unique_ptr<ReloadRequests>(std::make_unique<ScriptedReloads>(script_));
-        }};
-    EXPECT_EQ(run_plectrel({"--output", "trace", "-f", keymap_, "--replay", "-"}, env), 0)
+    const std::string replayed = dir_.write("stream.bin", stream);
+    RunEnvironment env{dir_.file("missing-default.ini"),
+                       {},
+                       out_,
+                       err_,
+                       [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
+                         return Error{"not used with the trace output"};
+                       },
+                       [](ProcessEvents&) { return std::unique_ptr<SerialPort>(); },
+                       open_replay_source,
+                       [this]() -> Result<std::unique_ptr<ProcessEvents>> {
+                         return std::unique_ptr<ProcessEvents>(
+                             std::make_unique<testing::QuietEvents>(std::move(script_)));
+                       }};
+    EXPECT_EQ(run_plectrel({"--output", "trace", "-f", keymap_, "--replay", replayed}, env), 0)
         << err_.str();
     const std::string all = out_.str();
     const std::string banner_end = "(Minimize for convenience)\n\n";

@@ -50,11 +50,11 @@ class Startup : public ::testing::Test {
         {},
         out_,
         err_,
-        in_,
         [this](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
           return std::unique_ptr<InputServices>(std::make_unique<ForwardingInput>(system_));
         },
-        [] { return std::unique_ptr<SerialPort>(); }};
+        [](ProcessEvents&) { return std::unique_ptr<SerialPort>(); },
+        open_replay_source};
     return run_plectrel(args, env);
   }
 
@@ -85,7 +85,6 @@ class Startup : public ::testing::Test {
   testing::TempDir dir_;
   std::string default_path_;
   std::ostringstream out_, err_;
-  std::istringstream in_;
   testing::RecordingInput system_;
 };
 
@@ -107,7 +106,7 @@ TEST_F(Startup, KeymapOptionChoosesWhatIsLoaded) {
   };
   const Case cases[] = {
       {{"-f", a}, kTypesA},
-      {{"-f", a, "-f", b}, kTypesB},        // both load, the later line wins
+      {{"-f", a, "-f", b}, kTypesB},  // both load, the later line wins
       {{"-f", b, "-f", a}, kTypesA},
       {{"-f", missing}, kTypesD},           // nothing opened: the default instead
       {{"-f", missing, "-f", b}, kTypesB},  // one opened: the default is not read

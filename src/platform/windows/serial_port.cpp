@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/windows/error_text.hpp"
-#include "platform/windows/message_box.hpp"
 
 namespace plectrel {
 namespace {
@@ -92,10 +91,6 @@ bool Win32SerialPort::close() {
   const bool closed = CloseHandle(handle_) != 0;
   handle_ = INVALID_HANDLE_VALUE;
   return closed;
-}
-
-void Win32SerialPort::alert_not_detected() {
-  show_not_detected_box();
 }
 
 }  // namespace plectrel

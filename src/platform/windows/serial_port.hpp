@@ -18,7 +18,6 @@ class Win32SerialPort final : public SerialPort {
   Status set_blocking_reads() override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
   bool close() override;
-  void alert_not_detected() override;
 
  private:
   Status apply_line_settings();

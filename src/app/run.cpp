@@ -110,6 +110,9 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
+  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
+  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  if (!line.problems.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
     return 0;
@@ -118,8 +121,6 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
     return 0;
   }
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
-  if (!line.problems.empty()) return 1;
 
   // The dump goes to standard output, to be saved as a keymap; everything else then goes to
   // standard error.

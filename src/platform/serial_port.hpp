@@ -31,8 +31,9 @@ class SerialPort : public ByteSource {
   // From now on reads wait until a byte arrives.
   virtual Status set_blocking_reads() = 0;
 
-  // Closes the port if open; true when the close succeeded.
-  virtual bool close() = 0;
+  // Closes the port if open and frees it for the next program. The last thing done with a port:
+  // a failure leaves nothing for the caller to do, so none is reported.
+  virtual void close() = 0;
 };
 
 }  // namespace plectrel

@@ -23,7 +23,8 @@ TEST(DriverOptions, ProblemsAreNamed) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--record"}, "--record needs a value"},
       {{"--record", "a", "--replay", "b"},
-       "--record records the device; a replay has nothing to record"},
+       "--replay and --record cannot go together: --record records the device; a replay has "
+       "nothing to record"},
       {{"--output", "words"}, "unknown output \"words\" (use trace, text or system)"},
   };
   for (const auto& [args, problem] : cases) {

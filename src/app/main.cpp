@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
       plectrel::open_replay_source,
       plectrel::listen_for_process_events,
       plectrel::alert_not_detected,
+      plectrel::prepare_terminal_output(),
   };
   return plectrel::run_plectrel(args, env);
 }

@@ -14,6 +14,8 @@
 #include "app/replay.hpp"
 #include "app/startup.hpp"
 #include "app/unsendable_keys.hpp"
+#include "app/which.hpp"
+#include "output/chord_tape.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
 
@@ -34,6 +36,11 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   }
   if (line.output == OutputKind::Text)
     return Output{std::make_unique<TextOutput>(env.out), nullptr};
+  if (line.output == OutputKind::Chords) {
+    auto tape = std::make_unique<ChordTape>(env.out);
+    ChordObserver* observer = tape.get();
+    return Output{std::move(tape), observer};
+  }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
   auto system = env.open_system_input(SystemInputOptions{use, line.layout});
   if (!system) return system.error();
@@ -124,7 +131,8 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
 
   // The dump goes to standard output, to be saved as a keymap; everything else then goes to
   // standard error.
-  std::ostream& messages = line.mode == RunMode::Dump ? env.err : env.out;
+  const bool which = line.which_text && line.mode == RunMode::Drive;
+  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : env.out;
   print_banner(messages);
   // Before the output opens, so that its waits can end on a stop request too.
   const auto events = line.loads_only() ? nullptr : listen_for_process_events(env);
@@ -138,6 +146,12 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
                                                 *output.value().input, messages);
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
+  }
+  if (which) {
+    if (!loaded.loaded) return 1;
+    const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
+    return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
+                       drawings, env.out, env.err);
   }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,

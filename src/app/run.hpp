@@ -27,6 +27,8 @@ struct RunEnvironment {
   std::function<Result<std::unique_ptr<ProcessEvents>>()> listen_for_process_events = nullptr;
   // Tells the user that the device was not found, beyond the report on `err` (may be empty).
   std::function<void()> alert_not_detected = nullptr;
+  // Whether `out` is a terminal, where --which also draws the chords.
+  bool out_is_terminal = false;
 };
 
 // `args` excludes the program name. Returns the exit status.

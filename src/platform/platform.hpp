@@ -48,4 +48,8 @@ Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path
 // Windows message box, which returns once the user has closed it. Nothing on Linux.
 void alert_not_detected();
 
+// Whether standard output is a terminal (a console on Windows); when it is, it is also made ready
+// for UTF-8 text, which the Windows console needs to be told.
+bool prepare_terminal_output();
+
 }  // namespace plectrel

@@ -1,9 +1,11 @@
 #include "platform/platform.hpp"
 
+#include <unistd.h>
+
 #include "platform/linux/process_events.hpp"
 #include "platform/linux/replay_source.hpp"
 #include "platform/linux/serial_port.hpp"
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 
 namespace plectrel {
 
@@ -38,5 +40,13 @@ Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path
 
 // The report on standard error is all: a Linux driver runs without a desktop as often as with.
 void alert_not_detected() {}
+
+}  // namespace plectrel
+
+namespace plectrel {
+
+bool prepare_terminal_output() {
+  return isatty(STDOUT_FILENO) == 1;
+}
 
 }  // namespace plectrel

@@ -7,6 +7,9 @@
 #include "platform/windows/replay_source.hpp"
 #include "platform/windows/serial_port.hpp"
 
+// After the driver's headers, whose Windows constants the SDK's macros would replace.
+#include <windows.h>
+
 namespace plectrel {
 
 std::string default_keymap_path() {
@@ -21,7 +24,7 @@ std::vector<std::string> default_serial_ports() {
 // asking the layout types nothing, so both uses get the same adapter. Windows types with the
 // active layout itself, so --layout has nothing to choose here.
 Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& /*options*/) {
-  return std::unique_ptr<InputServices>(std::make_unique<Win32Input>());
+  return std::unique_ptr<InputServices>(std::make_unique<WindowsInputServices>());
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
@@ -34,12 +37,19 @@ Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
 // packets without a pause, so the next byte ends the wait within a packet's time, and a port
 // whose device is gone fails its reads at once.
 std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& /*events*/) {
-  return std::make_unique<Win32SerialPort>();
+  return std::make_unique<WindowsSerialPort>();
+}
+
+bool prepare_terminal_output() {
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) return false;
+  SetConsoleOutputCP(CP_UTF8);
+  return true;
 }
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& /*events*/) {
-  auto source = Win32ReplaySource::open(path);
+  auto source = WindowsReplaySource::open(path);
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
 }

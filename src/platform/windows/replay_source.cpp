@@ -6,22 +6,22 @@
 
 namespace plectrel {
 
-Result<std::unique_ptr<Win32ReplaySource>> Win32ReplaySource::open(const std::string& path) {
+Result<std::unique_ptr<WindowsReplaySource>> WindowsReplaySource::open(const std::string& path) {
   if (path == "-") {
-    return std::unique_ptr<Win32ReplaySource>(
-        new Win32ReplaySource(GetStdHandle(STD_INPUT_HANDLE), false));
+    return std::unique_ptr<WindowsReplaySource>(
+        new WindowsReplaySource(GetStdHandle(STD_INPUT_HANDLE), false));
   }
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Error{last_error_text()};
-  return std::unique_ptr<Win32ReplaySource>(new Win32ReplaySource(handle, true));
+  return std::unique_ptr<WindowsReplaySource>(new WindowsReplaySource(handle, true));
 }
 
-Win32ReplaySource::~Win32ReplaySource() {
+WindowsReplaySource::~WindowsReplaySource() {
   if (owned_) CloseHandle(handle_);
 }
 
-ReadOutcome Win32ReplaySource::read_byte(std::uint8_t& byte) {
+ReadOutcome WindowsReplaySource::read_byte(std::uint8_t& byte) {
   if (arrived_next_ < arrived_count_) {
     byte = arrived_[arrived_next_++];
     return ReadOutcome::Byte;

@@ -12,18 +12,18 @@
 
 namespace plectrel {
 
-class Win32ReplaySource final : public ReplaySource {
+class WindowsReplaySource final : public ReplaySource {
  public:
-  static Result<std::unique_ptr<Win32ReplaySource>> open(const std::string& path);
-  ~Win32ReplaySource() override;
-  Win32ReplaySource(const Win32ReplaySource&) = delete;
-  Win32ReplaySource& operator=(const Win32ReplaySource&) = delete;
+  static Result<std::unique_ptr<WindowsReplaySource>> open(const std::string& path);
+  ~WindowsReplaySource() override;
+  WindowsReplaySource(const WindowsReplaySource&) = delete;
+  WindowsReplaySource& operator=(const WindowsReplaySource&) = delete;
 
   ReadOutcome read_byte(std::uint8_t& byte) override;
   const std::string& read_error() const override { return error_; }
 
  private:
-  Win32ReplaySource(void* handle, bool owned) : handle_(handle), owned_(owned) {}
+  WindowsReplaySource(void* handle, bool owned) : handle_(handle), owned_(owned) {}
 
   void* handle_;  // a HANDLE
   bool owned_;    // false for standard input, which stays open

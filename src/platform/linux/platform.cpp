@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/linux/serial_port.hpp"
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 
 namespace plectrel {
 

@@ -21,11 +21,11 @@ std::vector<std::string> default_serial_ports() {
 // asking the layout types nothing, so both uses get the same adapter. Windows types with the
 // active layout itself, so --layout has nothing to choose here.
 Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& /*options*/) {
-  return std::unique_ptr<InputServices>(std::make_unique<Win32Input>());
+  return std::unique_ptr<InputServices>(std::make_unique<WindowsInputServices>());
 }
 
 std::unique_ptr<SerialPort> make_serial_port() {
-  return std::make_unique<Win32SerialPort>();
+  return std::make_unique<WindowsSerialPort>();
 }
 
 }  // namespace plectrel

@@ -6,12 +6,12 @@
 
 namespace plectrel {
 
-class Win32SerialPort final : public SerialPort {
+class WindowsSerialPort final : public SerialPort {
  public:
-  Win32SerialPort();
-  ~Win32SerialPort() override;
-  Win32SerialPort(const Win32SerialPort&) = delete;
-  Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+  WindowsSerialPort();
+  ~WindowsSerialPort() override;
+  WindowsSerialPort(const WindowsSerialPort&) = delete;
+  WindowsSerialPort& operator=(const WindowsSerialPort&) = delete;
 
   Status open(const std::string& path) override;
   Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;

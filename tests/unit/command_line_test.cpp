@@ -46,7 +46,8 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--check=yes"}, "plectrel: --check takes no value\n"},
       {{"--replay"}, "plectrel: --replay needs a value\n"},
       {{"--replay="}, "plectrel: --replay needs a value\n"},
-      {{"--output=paper"}, "plectrel: unknown output \"paper\" (use trace, text, chords or system)\n"},
+      {{"--output=paper"},
+       "plectrel: unknown output \"paper\" (use trace, text, chords or system)\n"},
       {{"--output", "trace", "--output=text", "--replay", stream_},
        "plectrel: --output given twice\n"},
       {{"--replay", stream_, "--port", no_port},
@@ -72,11 +73,11 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
        "stops\n"},
       // Waiting for the device only means something when the driver looks for one.
       {{"--replay", stream_, "--wait"},
-       "plectrel: --replay and --wait cannot go together: a replay reads a file, it does not "
-       "wait for the device\n"},
-      {{"--check", "--wait"},
-       "plectrel: --check and --wait cannot go together: --check only loads the keymaps and "
-       "stops\n"},
+       "plectrel: --wait and --replay cannot go together: --wait waits for the device, which "
+       "only the serial link looks for\n"},
+      {{"--wait", "--check"},
+       "plectrel: --wait and --check cannot go together: --wait waits for the device, which only "
+       "the serial link looks for\n"},
       {{"--wait=yes"}, "plectrel: --wait takes no value\n"},
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# usage: deb_package_test.sh SOURCE_DIR WORK_DIR
+# Builds the Debian package twice (the sources as they are, and the same sources at a lower
+# version, standing in for the previous release), checks it with lintian and where its files
+# land, then drives dpkg inside a minimal Debian root made under WORK_DIR: install the previous
+# package, edit the keymap, upgrade, reinstall, remove, purge. Nothing is installed on the build
+# machine itself. The mirror is PLECTREL_DEBIAN_MIRROR (default deb.debian.org).
+# Exit status 0 passed, 1 failed, 77 skipped.
+set -euo pipefail
+source=$(cd "$1" && pwd) work=$2
+mirror=${PLECTREL_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+suite=${PLECTREL_DEBIAN_SUITE:-bookworm}
+
+fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+
+[ "$(id -u)" = 0 ] || skip "the throwaway root needs root (debootstrap, chroot)"
+for tool in dpkg-buildpackage dh lintian debootstrap; do
+  command -v $tool >/dev/null || skip "$tool not found"
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+cd "$work"
+
+# What the package is built from: the files git knows of (tracked, or new and not ignored), so
+# build folders, dist/ and editor files of the checkout stay out; outside git, everything but
+# those.
+copy_sources() {
+  mkdir -p "$1"
+  if git -C "$source" rev-parse --show-toplevel >/dev/null 2>&1; then
+    git -C "$source" ls-files -z --cached --others --exclude-standard |
+      (cd "$source" && tar --null -T - -cf - 2>/dev/null || true) | tar -xf - -C "$1"
+  else
+    tar -C "$source" --exclude='./build*' --exclude=./dist --exclude=./debian/build -cf - . |
+      tar -xf - -C "$1"
+  fi
+}
+
+# The root comes first, in the background: the mirror and the compiler work side by side.
+debootstrap --variant=minbase --include=libevdev2,libxkbcommon0 "$suite" root "$mirror" \
+  >debootstrap.log 2>&1 &
+bootstrap=$!
+
+copy_sources current
+version=$(cd current && dpkg-parsechangelog -S Version)
+arch=$(dpkg --print-architecture)
+jobs="parallel=${PLECTREL_BUILD_JOBS:-4}"
+(cd current && DEB_BUILD_OPTIONS=$jobs dpkg-buildpackage -us -uc -b) >build-current.log 2>&1 ||
+  { tail -40 build-current.log; fail "dpkg-buildpackage failed"; }
+deb=plectrel_${version}_${arch}.deb
+[ -f "$deb" ] || fail "no $deb"
+
+echo "== lintian"
+lintian --fail-on error,warning --pedantic --info plectrel_${version}_${arch}.changes >lintian.log 2>&1 ||
+  { cat lintian.log; fail "lintian reports errors or warnings"; }
+cat lintian.log
+
+echo "== where the files are"
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' >contents.txt
+for path in /usr/bin/plectrel /usr/bin/plectrel-sim \
+  /usr/share/man/man1/plectrel.1.gz /usr/share/man/man1/plectrel-sim.1.gz \
+  /usr/lib/udev/rules.d/60-plectrel-uinput.rules /usr/lib/systemd/system/plectrel.service \
+  /etc/plectrel/plec_defaults.ini /usr/share/doc/plectrel/copyright \
+  /usr/share/doc/plectrel/LICENSE /usr/share/doc/plectrel/plec_defaults-chart.svg \
+  /usr/share/doc/plectrel/README.md.gz /usr/share/doc/plectrel/NEWS.md.gz \
+  /usr/share/doc/plectrel/keymap.md.gz; do
+  grep -qx "$path" contents.txt || fail "$path is not in the package"
+done
+# Nothing under /usr/local, /lib (merged /usr), or a build folder's name.
+if grep -E '^/(usr/local|lib|bin|sbin)/|/build' contents.txt; then fail "files out of place"; fi
+dpkg-deb -e "$deb" control
+grep -qx /etc/plectrel/plec_defaults.ini control/conffiles || fail "the keymap is not a conffile"
+
+echo "== the previous version"
+copy_sources previous
+previous=0.9.0
+dpkg --compare-versions "$previous" lt "$version" || fail "$previous is not below $version"
+sed -i "s/^project(plectrel VERSION [0-9.]*/project(plectrel VERSION $previous/" previous/CMakeLists.txt
+cat >previous/debian/changelog <<CHANGES
+plectrel ($previous) unstable; urgency=medium
+
+  * The release before this one, for the upgrade test.
+
+ -- The plectrel authors <plectrel@users.noreply.github.com>  Thu, 01 Jan 2026 00:00:00 +0000
+CHANGES
+(cd previous && DEB_BUILD_OPTIONS="$jobs nocheck" dpkg-buildpackage -us -uc -b) >build-previous.log 2>&1 ||
+  { tail -40 build-previous.log; fail "dpkg-buildpackage of $previous failed"; }
+
+echo "== the throwaway root"
+wait $bootstrap || { tail -20 debootstrap.log; fail "debootstrap from $mirror failed"; }
+cp "$deb" plectrel_${previous}_${arch}.deb root/tmp/
+in_root() { chroot root env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@" </dev/null; }
+# Every file of the root but the ones dpkg and the logs change, to see that a purge leaves
+# nothing behind.
+list_root() {
+  (cd root && find . -xdev \( -path ./var/lib/dpkg -o -path ./var/log -o -path ./var/cache \
+    -o -path ./tmp -o -path ./proc -o -path ./run \) -prune -o -print | sort)
+}
+list_root >root-before.txt
+keymap=root/etc/plectrel/plec_defaults.ini
+
+in_root dpkg -i /tmp/plectrel_${previous}_${arch}.deb >dpkg.log 2>&1 || { cat dpkg.log; fail "install of $previous"; }
+[ "$(in_root plectrel --version)" = "plectrel $previous" ] || fail "$previous is not what runs"
+
+# The user edits the installed keymap; upgrades keep the edit.
+echo "0 000L = ENTER" >>"$keymap"
+edited=$(sha256sum <"$keymap")
+
+in_root dpkg -i /tmp/$deb >>dpkg.log 2>&1 || { cat dpkg.log; fail "upgrade to $version"; }
+[ "$(in_root plectrel --version)" = "plectrel $version" ] || fail "the upgrade did not replace the program"
+[ "$(sha256sum <"$keymap")" = "$edited" ] || fail "the upgrade overwrote the edited keymap"
+in_root plectrel --check --output trace >check.log 2>&1 || { cat check.log; fail "--check of the installed keymap"; }
+grep -q ", 0 lines rejected" check.log || { cat check.log; fail "the installed keymap has rejected lines"; }
+in_root plectrel-sim --version | grep -qx "plectrel-sim $version" || fail "plectrel-sim does not run"
+in_root man -w plectrel >/dev/null 2>&1 || [ -f root/usr/share/man/man1/plectrel.1.gz ] || fail "no man page"
+
+in_root dpkg -i /tmp/$deb >>dpkg.log 2>&1 || { cat dpkg.log; fail "reinstall of $version"; }
+[ "$(sha256sum <"$keymap")" = "$edited" ] || fail "the reinstall overwrote the edited keymap"
+
+in_root dpkg -r plectrel >>dpkg.log 2>&1 || { cat dpkg.log; fail "remove"; }
+[ ! -e root/usr/bin/plectrel ] || fail "remove left the program"
+[ "$(sha256sum <"$keymap")" = "$edited" ] || fail "remove took the edited keymap (a conffile stays until purge)"
+in_root dpkg-query -W -f='${db:Status-Abbrev}' plectrel | grep -q '^rc' || fail "not in the removed state"
+
+in_root dpkg -P plectrel >>dpkg.log 2>&1 || { cat dpkg.log; fail "purge"; }
+[ ! -e "$keymap" ] || fail "purge left the keymap"
+list_root >root-after.txt
+if ! diff root-before.txt root-after.txt >root-diff.txt; then
+  cat root-diff.txt
+  fail "the purge left the root changed"
+fi
+echo "passed: install $previous, upgrade to $version, reinstall, remove, purge"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/utf8.hpp"
 #include "keymap/key_name_table.hpp"
 #include "layout/us_layout.hpp"
 
@@ -52,6 +53,28 @@ char keypad_character(std::uint8_t vk) {
   }
 }
 
+// Terminal columns of a character: two for the wide East Asian ranges and the emoji planes,
+// one for the rest.
+std::size_t columns_of(char32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) ||
+                    (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+// The columns a printed text takes.
+std::size_t columns_of(std::string_view text) {
+  std::size_t columns = 0;
+  while (!text.empty()) {
+    const TextUnit unit = decode_text_unit(text);
+    columns += columns_of(unit.value);
+    text.remove_prefix(unit.length);
+  }
+  return columns;
+}
+
 bool is_letter_key(std::uint8_t vk) {
   return vk >= 'A' && vk <= 'Z';
 }
@@ -92,6 +115,10 @@ void TextOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*
       break;
   }
   if (down) key_down(virtual_key);
+}
+
+void TextOutput::send_unicode(char32_t character, std::uint32_t flags) {
+  if ((flags & win32::KEYEVENTF_KEYUP) == 0) print(utf8_encode(character));
 }
 
 void TextOutput::key_down(std::uint8_t virtual_key) {
@@ -141,7 +168,7 @@ std::string TextOutput::name_of(std::uint8_t vk) const {
 
 void TextOutput::print(const std::string& text) {
   out_ << text << std::flush;
-  line_.push_back(text.size());
+  line_.push_back(columns_of(text));
 }
 
 void TextOutput::erase_last() {

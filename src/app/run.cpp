@@ -14,6 +14,8 @@
 #include "app/replay.hpp"
 #include "app/startup.hpp"
 #include "app/unsendable_keys.hpp"
+#include "app/which.hpp"
+#include "output/chord_tape.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
 
@@ -34,6 +36,11 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   }
   if (line.output == OutputKind::Text)
     return Output{std::make_unique<TextOutput>(env.out), nullptr};
+  if (line.output == OutputKind::Chords) {
+    auto tape = std::make_unique<ChordTape>(env.out);
+    ChordObserver* observer = tape.get();
+    return Output{std::move(tape), observer};
+  }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
   auto system = env.open_system_input(SystemInputOptions{use, line.layout});
   if (!system) return system.error();
@@ -101,6 +108,9 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
+  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
+  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  if (!line.problems.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
     return 0;
@@ -109,12 +119,11 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
     return 0;
   }
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
-  if (!line.problems.empty()) return 1;
 
   // The dump goes to standard output, to be saved as a keymap; everything else then goes to
   // standard error.
-  std::ostream& messages = line.mode == RunMode::Dump ? env.err : env.out;
+  const bool which = line.which_text && line.mode == RunMode::Drive;
+  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : env.out;
   print_banner(messages);
   auto output = open_output(line, env);
   if (!output) {
@@ -126,6 +135,12 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
                                                 *output.value().input, messages);
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
+  }
+  if (which) {
+    if (!loaded.loaded) return 1;
+    const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
+    return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
+                       drawings, env.out, env.err);
   }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,

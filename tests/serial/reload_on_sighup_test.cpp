@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "device_stream.hpp"
@@ -43,6 +44,36 @@ TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
       position_of(lines, "Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected");
   EXPECT_LT(reloaded, position_of(lines, "key down 0x42 0x30"));
   EXPECT_GT(reloaded, position_of(lines, "key up 0x41 0x1e"));
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+}
+
+TEST(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
+  plectrel::testing::TempDir dir;
+  const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
+  testing::Pty pty;
+  pty.write(testing::idle_probe() + kTap);
+  testing::DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
+
+  dir.write("k.ini", "0 0L00 = \"b\"\n0 L000 = entr\n");
+  ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
+  pty.write(kTap);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e", 2));
+  std::filesystem::remove(keymap);
+  ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
+  pty.write(kTap);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e", 3));
+
+  const auto& lines = driver.lines(Channel::Out);
+  const auto kept_after_faulty_line = position_of(
+      lines,
+      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in " + keymap);
+  const auto kept_after_removal =
+      position_of(lines, "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
+                             keymap + " (No such file or directory)");
+  EXPECT_LT(kept_after_faulty_line, kept_after_removal);
+  EXPECT_LT(kept_after_removal, static_cast<std::ptrdiff_t>(lines.size()));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "key down 0x42 0x30"), 0);
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
 }
 

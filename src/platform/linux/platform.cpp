@@ -1,5 +1,7 @@
 #include "platform/platform.hpp"
 
+#include <unistd.h>
+
 #include "platform/linux/serial_port.hpp"
 #include "platform/linux/uinput_output.hpp"
 
@@ -23,6 +25,14 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 
 std::unique_ptr<SerialPort> make_serial_port() {
   return std::make_unique<LinuxSerialPort>();
+}
+
+}  // namespace plectrel
+
+namespace plectrel {
+
+bool prepare_terminal_output() {
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace plectrel

@@ -4,6 +4,9 @@
 #include "platform/windows/input_services.hpp"
 #include "platform/windows/serial_port.hpp"
 
+// After the driver's headers, whose Windows constants the SDK's macros would replace.
+#include <windows.h>
+
 namespace plectrel {
 
 std::string default_keymap_path() {
@@ -23,6 +26,17 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 
 std::unique_ptr<SerialPort> make_serial_port() {
   return std::make_unique<Win32SerialPort>();
+}
+
+}  // namespace plectrel
+
+namespace plectrel {
+
+bool prepare_terminal_output() {
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) return false;
+  SetConsoleOutputCP(CP_UTF8);
+  return true;
 }
 
 }  // namespace plectrel

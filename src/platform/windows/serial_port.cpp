@@ -87,11 +87,10 @@ ReadOutcome Win32SerialPort::read_byte(std::uint8_t& byte) {
   return delivered == 1 ? ReadOutcome::Byte : ReadOutcome::NoData;
 }
 
-bool Win32SerialPort::close() {
-  if (handle_ == INVALID_HANDLE_VALUE) return false;
-  const bool closed = CloseHandle(handle_) != 0;
+void Win32SerialPort::close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
-  return closed;
 }
 
 void Win32SerialPort::alert_not_detected() {

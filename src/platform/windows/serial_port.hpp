@@ -17,7 +17,7 @@ class Win32SerialPort final : public SerialPort {
   Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
   Status set_blocking_reads() override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
-  bool close() override;
+  void close() override;
   void alert_not_detected() override;
 
  private:

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "recognizer/tilt_history.hpp"
+#include "output/tilt_history.hpp"
 
 namespace plectrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "recognizer/tilt_history.hpp"
+#include "output/tilt_history.hpp"
 
 #include <algorithm>
 #include <cstdlib>

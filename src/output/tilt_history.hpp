@@ -21,7 +21,9 @@ struct TiltHistory {
   std::int32_t index = 0;  // the newest entry; the first store lands at 1
   std::int32_t previous_ax = 0;
   std::int32_t previous_ay = 0;
-  std::int32_t invert_y = 0;  // 0 or 1; toggled by mouse mode, applied when ty is decoded
+  // 0 or 1: the sign ty is decoded with, so the ring holds ty as it was decoded. The packet
+  // handler applies it and flips it when mouse mode reports the invert-Y gesture.
+  std::int32_t invert_y = 0;
 };
 
 struct TiltUpdate {

@@ -16,7 +16,7 @@
 #include "keymap/modifier_scan_codes.hpp"
 #include "layout/us_layout.hpp"
 #include "platform/linux/uinput_key_translator.hpp"
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 #include "platform/linux/xkb_layout.hpp"
 
 namespace plectrel {
@@ -86,7 +86,7 @@ class XkbCompositor {
 // One keymap line parsed against the layout-only uinput output of `layout`, and the key changes
 // its binding sends.
 std::vector<KeyChange> changes_of_line(const KeyboardLayout& layout, std::string line) {
-  UinputOutput output(layout, nullptr);
+  LinuxInputServices output(layout, nullptr);
   const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
   const KeyNameTable key_names(output);
   ChordTable table;
@@ -246,7 +246,7 @@ TEST(XkbLayout, NoComposeTableLeavesOnlyTheKeys) {
 }
 
 TEST(XkbLayout, CharactersNoWayReachesAreRejectedNamingThem) {
-  UinputOutput output(layout_named("de"), nullptr);
+  LinuxInputServices output(layout_named("de"), nullptr);
   const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
   const KeyNameTable key_names(output);
   ChordTable table;

@@ -12,10 +12,10 @@
 
 namespace plectrel {
 
-class UinputOutput final : public InputServices {
+class LinuxInputServices final : public InputServices {
  public:
   // Without a device (SystemInputUse::LayoutOnly) only the layout is asked; input goes nowhere.
-  UinputOutput(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device,
+  LinuxInputServices(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device,
                UnicodeInput unicode_input = UnicodeInput::None)
       : layout_(layout),
         translator_(layout),

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/reload_requests.hpp"
-#include "serial/device_stream.hpp"
+#include "support/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# usage: installer_test.sh SETUP_EXE ZIP WINE WINESERVER WORK_DIR
+# The Windows installer under Wine, in a fresh prefix of its own without a display: a silent
+# install puts the program under Program Files, the keymap at c:\plectrel\plec_defaults.ini
+# (which the installed driver then finds: --check, 0 lines rejected), the Start-menu entries
+# and the uninstall entry; installing again keeps a keymap the user changed; /STARTATLOGON adds
+# the log-on shortcut; the uninstaller removes everything it installed but the user's keymap.
+# The zip holds the five files of the release.
+set -euo pipefail
+setup=$(realpath "$1") zip=$(realpath "$2") wine=$3 wineserver=$4 work=$5
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+cd "$work"
+unset DISPLAY WAYLAND_DISPLAY
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+echo "== the zip"
+python3 - "$zip" >zip.txt <<'PY' 2>/dev/null || unzip -Z1 "$zip" >zip.txt
+import sys, zipfile
+for name in zipfile.ZipFile(sys.argv[1]).namelist(): print(name)
+PY
+for file in plectrel.exe plec_defaults.ini plec_defaults-chart.svg README.txt LICENSE; do
+  grep -q "/$file\$" zip.txt || fail "the zip lacks $file"
+done
+
+echo "== a fresh prefix"
+"$wine" wineboot --init >wineboot.log 2>&1 || { cat wineboot.log; fail "wineboot"; }
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n"Graphics"="null"\n' >null.reg
+"$wine" regedit /S null.reg >/dev/null 2>&1
+"$wineserver" -w
+
+drive_c=$WINEPREFIX/drive_c
+program=$drive_c/Program\ Files/plectrel
+keymap=$drive_c/plectrel/plec_defaults.ini
+menu=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+startup=$menu/StartUp/plectrel.lnk
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\plectrel'
+
+run_wine() { "$wine" "$@" </dev/null; "$wineserver" -w; }
+# Every file of the prefix's C: drive but Wine's own ever-changing ones.
+list_drive() {
+  (cd "$drive_c" && find . \( -path ./windows -o -path ./users \) -prune -o -print | sort)
+}
+list_drive >drive-before.txt
+
+echo "== silent install"
+run_wine "$setup" /S
+for file in plectrel.exe plec_defaults.ini plec_defaults-chart.svg README.txt LICENSE uninstall.exe; do
+  [ -f "$program/$file" ] || fail "no $file in Program Files\\plectrel"
+done
+[ -f "$keymap" ] || fail "no c:\\plectrel\\plec_defaults.ini"
+[ -f "$menu/plectrel/plectrel.lnk" ] || fail "no Start-menu entry"
+[ ! -e "$startup" ] || fail "starts at log-on without being asked to"
+"$wine" reg query "$uninstall_key" /v DisplayVersion >reg.txt 2>&1 || { cat reg.txt; fail "no uninstall entry"; }
+
+echo "== the installed driver finds the installed keymap"
+"$wine" 'C:\Program Files\plectrel\plectrel.exe' --check --output trace </dev/null >check.txt 2>&1 || true
+"$wineserver" -w
+tr -d '\r' <check.txt >check.lf
+grep -q ', 0 lines rejected' check.lf || { cat check.lf; fail "--check on the installed keymap"; }
+grep -qE '^[1-9][0-9]* bindings' check.lf || { cat check.lf; fail "no bindings loaded"; }
+
+echo "== installed again: the user's keymap stays, log-on start on request"
+printf '0 000L = ENTER\r\n' >>"$keymap"
+edited=$(sha256sum <"$keymap")
+run_wine "$setup" /S /STARTATLOGON
+[ "$(sha256sum <"$keymap")" = "$edited" ] || fail "installing again replaced the edited keymap"
+[ -f "$startup" ] || fail "/STARTATLOGON did not add the log-on shortcut"
+
+echo "== uninstall"
+# The uninstaller copies itself away and runs from there; _?= makes it run in place and wait.
+run_wine 'C:\Program Files\plectrel\uninstall.exe' /S '_?=C:\Program Files\plectrel'
+# Run in place, it cannot delete itself: that is left to us, as Windows would on its own.
+rm -f "$program/uninstall.exe"
+rmdir "$program" 2>/dev/null || true
+[ ! -e "$program" ] || { ls -la "$program"; fail "Program Files\\plectrel is still there"; }
+[ ! -e "$menu/plectrel" ] || fail "the Start-menu entries are still there"
+[ ! -e "$startup" ] || fail "the log-on shortcut is still there"
+! "$wine" reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
+[ "$(sha256sum <"$keymap")" = "$edited" ] || fail "uninstalling removed the edited keymap"
+
+echo "== an unchanged keymap goes with the program"
+run_wine "$setup" /S
+run_wine 'C:\Program Files\plectrel\uninstall.exe' /S '_?=C:\Program Files\plectrel'
+rm -f "$program/uninstall.exe"
+rmdir "$program" 2>/dev/null || true
+# The edited keymap of before was the user's; it stays. Take it away and try with ours alone.
+rm -f "$keymap"
+run_wine "$setup" /S
+[ -f "$keymap" ] || fail "no keymap installed"
+run_wine 'C:\Program Files\plectrel\uninstall.exe' /S '_?=C:\Program Files\plectrel'
+rm -f "$program/uninstall.exe"
+rmdir "$program" 2>/dev/null || true
+list_drive >drive-after.txt
+diff drive-before.txt drive-after.txt >drive-diff.txt || { cat drive-diff.txt; fail "the uninstall left files behind"; }
+echo "passed"

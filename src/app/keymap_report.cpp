@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string>
 
+#include "app/dump.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
-#include "app/dump.hpp"
 
 namespace plectrel {
 namespace {
@@ -14,19 +15,19 @@ namespace {
 bool write_chart(const std::string& path, const Keymaps& keymaps, const ReportStreams& streams) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) {
-    streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
-                << "\n";
+    streams.err.error("plectrel: cannot write the chart to " + path + ": " + std::strerror(errno) +
+                      "\n");
     return false;
   }
   const int pages = write_chart_svg(make_chart_model(keymaps.table, keymaps.key_names), file);
   file.close();
   if (!file) {
-    streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
-                << "\n";
+    streams.err.error("plectrel: cannot write the chart to " + path + ": " + std::strerror(errno) +
+                      "\n");
     return false;
   }
-  streams.messages << "Chord chart written to " << path << " (" << pages
-                   << (pages == 1 ? " page)\n" : " pages)\n");
+  streams.messages.information("Chord chart written to " + path + " (" + std::to_string(pages) +
+                               (pages == 1 ? " page)\n" : " pages)\n"));
   return true;
 }
 
@@ -41,8 +42,8 @@ int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const Keymap
   if (loaded.loaded && line.mode == RunMode::Dump) {
     dump_chord_table(keymaps.table, {keymaps.key_names, keymaps.modifiers, layout}, streams.dump);
   }
-  streams.messages << keymaps.table.bound_count() << " bindings, " << loaded.rejected_lines
-                   << " lines rejected\n";
+  streams.messages.information(std::to_string(keymaps.table.bound_count()) + " bindings, " +
+                               std::to_string(loaded.rejected_lines) + " lines rejected\n");
   return sound ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 #include "app/reload.hpp"
 
+#include <string>
+
 namespace plectrel {
 
 void KeymapReload::before_packet(OutputServices& services) {
@@ -9,15 +11,16 @@ void KeymapReload::before_packet(OutputServices& services) {
 void KeymapReload::reload(OutputServices& services) {
   auto fresh = std::make_unique<ChordTable>();
   const KeymapLoadOutcome outcome =
-      load_keymaps(sources_.paths, sources_.default_path, *fresh, keymaps_, layout_, out_);
+      load_keymaps(sources_.paths, sources_.default_path, *fresh, keymaps_, layout_, messages_);
   if (!outcome.loaded) {
-    out_ << "Plectrel Keymap: no keymap file could be read; the keymap in use stays" << std::endl;
+    messages_.error("Plectrel Keymap: no keymap file could be read; the keymap in use stays\n");
     return;
   }
   services.table = fresh.get();
   table_ = std::move(fresh);  // the table it replaces is no longer referenced
-  out_ << "Plectrel Keymap: reloaded, " << table_->bound_count() << " bindings, "
-       << outcome.rejected_lines << " lines rejected" << std::endl;
+  messages_.information("Plectrel Keymap: reloaded, " + std::to_string(table_->bound_count()) +
+                        " bindings, " + std::to_string(outcome.rejected_lines) +
+                        " lines rejected\n");
 }
 
 }  // namespace plectrel

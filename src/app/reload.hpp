@@ -5,7 +5,6 @@
 // latch and the mouse buttons live elsewhere and are kept. When no file can be opened, the table
 // in use stays.
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,12 +22,12 @@ struct KeymapSources {
 class KeymapReload final : public BetweenPackets {
  public:
   KeymapReload(ReloadRequests& requests, KeymapSources sources, const Keymaps& keymaps,
-               InputServices& layout, std::ostream& out)
+               InputServices& layout, MessageSink messages)
       : requests_(requests),
         sources_(std::move(sources)),
         keymaps_(keymaps),
         layout_(layout),
-        out_(out) {}
+        messages_(messages) {}
 
   void before_packet(OutputServices& services) override;
 
@@ -39,7 +38,7 @@ class KeymapReload final : public BetweenPackets {
   KeymapSources sources_;
   const Keymaps& keymaps_;  // key names and modifier scan codes, kept from start-up
   InputServices& layout_;
-  std::ostream& out_;
+  MessageSink messages_;
   std::unique_ptr<ChordTable> table_;  // the table loaded by the latest reload, once there is one
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
+#include "app/console.hpp"
 #include "app/device_link.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
@@ -40,14 +41,16 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   return Output{std::move(system.value()), nullptr};
 }
 
-int replay_file(const std::string& path, PacketPump& pump, const RunEnvironment& env) {
+int replay_file(const std::string& path, PacketPump& pump, const RunEnvironment& env,
+                const Console& console) {
   if (path == "-") {
     replay_stream(env.in, pump);
     return 0;
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    env.err << "plectrel: cannot open replay file " << path << ": " << std::strerror(errno) << "\n";
+    console.diagnostics.error("plectrel: cannot open replay file " + path + ": " +
+                              std::strerror(errno) + "\n");
     return 1;
   }
   replay_stream(file, pump);
@@ -56,34 +59,36 @@ int replay_file(const std::string& path, PacketPump& pump, const RunEnvironment&
 
 // SIGHUP (on Linux) reads the keymaps again, between two packets. Without it the driver runs on
 // with the keymaps of start-up.
-std::unique_ptr<ReloadRequests> listen_for_reloads(const RunEnvironment& env) {
+std::unique_ptr<ReloadRequests> listen_for_reloads(const RunEnvironment& env,
+                                                   const Console& console) {
   if (!env.listen_for_reload_requests) return nullptr;
   auto requests = env.listen_for_reload_requests();
   if (!requests) {
-    env.err << "plectrel: " << requests.error().message << "\n";
+    console.diagnostics.error("plectrel: " + requests.error().message + "\n");
     return nullptr;
   }
   return std::move(requests.value());
 }
 
-int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEnvironment& env) {
+int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEnvironment& env,
+          const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
   PacketPump pump(state, services);
-  const auto reload_requests = listen_for_reloads(env);
+  const auto reload_requests = listen_for_reloads(env, console);
   std::optional<KeymapReload> reload;
   if (reload_requests) {
     reload.emplace(*reload_requests, KeymapSources{line.keymap_paths, env.default_keymap_path},
-                   keymaps, *output.input, env.out);
+                   keymaps, *output.input, console.messages);
     pump.set_between_packets(&*reload);
   }
-  if (line.replay_path) return replay_file(*line.replay_path, pump, env);
+  if (line.replay_path) return replay_file(*line.replay_path, pump, env, console);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
     auto opened = ByteRecorder::open(*line.record_path, env.err);
     if (!opened) {
-      env.err << "plectrel: " << opened.error().message << "\n";
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
       return 1;
     }
     recorder.emplace(std::move(opened.value()));
@@ -101,8 +106,12 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
-  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  const Console console = console_for(env.console, line.mode, env.out, env.err);
+  for (const auto& warning : line.warnings) {
+    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
+  }
+  for (const auto& problem : line.problems)
+    console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
@@ -113,27 +122,24 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return 0;
   }
 
-  // The dump goes to standard output, to be saved as a keymap; everything else then goes to
-  // standard error.
-  std::ostream& messages = line.mode == RunMode::Dump ? env.err : env.out;
-  print_banner(messages);
+  greet(console);
   auto output = open_output(line, env);
   if (!output) {
-    env.err << "plectrel: " << output.error().message << "\n";
+    console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
   }
   Keymaps keymaps(*output.value().input);
   const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
-                                                *output.value().input, messages);
+                                                *output.value().input, console.messages);
   if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
   }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,
-                          {messages, env.out, env.err});
+                          {console.messages, env.out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
-  return drive(line, keymaps, output.value(), env);
+  return drive(line, keymaps, output.value(), env, console);
 }
 
 }  // namespace plectrel

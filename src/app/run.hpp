@@ -25,6 +25,7 @@ struct RunEnvironment {
   std::function<std::unique_ptr<SerialPort>()> make_serial_port;
   // May be empty: then the keymaps are never read again.
   std::function<Result<std::unique_ptr<ReloadRequests>>()> listen_for_reload_requests = nullptr;
+  ConsoleStyle console = ConsoleStyle::VersionLine;
 };
 
 // `args` excludes the program name. Returns the exit status.

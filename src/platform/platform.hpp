@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_services.hpp"
 #include "base/result.hpp"
+#include "platform/input_services.hpp"
 #include "platform/serial_port.hpp"
 
 namespace plectrel {
@@ -31,5 +31,16 @@ struct SystemInputOptions {
 Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& options);
 
 std::unique_ptr<SerialPort> make_serial_port();
+
+// How the program talks on its console.
+enum class ConsoleStyle {
+  // Windows: the banner first, and the start-up messages on standard output with it.
+  Banner,
+  // Linux: "plectrel VERSION" on standard error at start, and every message there too;
+  // standard output carries only what was asked for.
+  VersionLine,
+};
+
+ConsoleStyle console_style();
 
 }  // namespace plectrel

@@ -37,13 +37,17 @@ TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   dir.write("k.ini", "0 0L00 = \"b\"\n");
   ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
   pty.write(kTap);
+  // The tap after the request types the new binding; the note of the reload is a message, on
+  // standard error, and the trace stays events only.
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x42 0x30"));
   const auto& lines = driver.lines(Channel::Out);
-  const auto reloaded =
-      position_of(lines, "Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected");
-  EXPECT_LT(reloaded, position_of(lines, "key down 0x42 0x30"));
-  EXPECT_GT(reloaded, position_of(lines, "key up 0x41 0x1e"));
+  EXPECT_LT(position_of(lines, "key up 0x41 0x1e"), position_of(lines, "key down 0x42 0x30"));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(driver.messages(),
+            std::vector<std::string>{"Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected"});
+  for (const auto& line : lines) {
+    EXPECT_TRUE(line.starts_with("chord ") || line.starts_with("key ")) << line;
+  }
 }
 
 // The driver runs in a terminal of its own (a pseudo-terminal it has as its controlling

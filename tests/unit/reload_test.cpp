@@ -11,6 +11,7 @@
 
 #include "app/run.hpp"
 #include "serial/device_stream.hpp"
+#include "support/banner.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -36,14 +37,15 @@ class ScriptedReloads final : public ReloadRequests {
 class Reload : public ::testing::Test {
  protected:
   // Replays `stream` with the trace output and the keymap file, reloading as scripted; returns
-  // everything after the banner.
+  // the messages after the start-up line (standard error) and the trace (standard output) as
+  // one text in the order they were written.
   std::string replay(const std::string& stream) {
     std::istringstream in(stream);
     RunEnvironment env{
         dir_.file("missing-default.ini"),
         {},
-        out_,
-        err_,
+        both_,
+        both_,
         in,
         [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
           return Error{"not used with the trace output"};
@@ -53,12 +55,8 @@ class Reload : public ::testing::Test {
           return std::unique_ptr<ReloadRequests>(std::make_unique<ScriptedReloads>(script_));
         }};
     EXPECT_EQ(run_plectrel({"--output", "trace", "-f", keymap_, "--replay", "-"}, env), 0)
-        << err_.str();
-    const std::string all = out_.str();
-    const std::string banner_end = "(Minimize for convenience)\n\n";
-    const auto after_banner = all.find(banner_end);
-    EXPECT_NE(after_banner, std::string::npos) << all;
-    return after_banner == std::string::npos ? all : all.substr(after_banner + banner_end.size());
+        << both_.str();
+    return testing::after_startup_line(both_.str());
   }
 
   void write_keymap(const std::string& text) { dir_.write("keymap.ini", text); }
@@ -66,7 +64,7 @@ class Reload : public ::testing::Test {
   testing::TempDir dir_;
   std::string keymap_ = dir_.file("keymap.ini");
   std::map<int, std::function<void()>> script_;
-  std::ostringstream out_, err_;
+  std::ostringstream both_;
 };
 
 constexpr const char* kTypedA = "chord 0x0004\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n";

@@ -25,4 +25,8 @@ std::unique_ptr<SerialPort> make_serial_port() {
   return std::make_unique<LinuxSerialPort>();
 }
 
+ConsoleStyle console_style() {
+  return ConsoleStyle::VersionLine;
+}
+
 }  // namespace plectrel

@@ -25,4 +25,9 @@ std::unique_ptr<SerialPort> make_serial_port() {
   return std::make_unique<Win32SerialPort>();
 }
 
+// A console window of its own, whose users know the driver's banner.
+ConsoleStyle console_style() {
+  return ConsoleStyle::Banner;
+}
+
 }  // namespace plectrel

@@ -4,11 +4,14 @@
 
 namespace plectrel {
 
-Console console_for(ConsoleStyle style, RunMode mode, std::ostream& out, std::ostream& err) {
-  // The --check report is what --check is asked for; the dump is the text --dump is asked for,
-  // so its messages stand aside on standard error in both styles.
-  const bool messages_are_output =
-      style == ConsoleStyle::Banner ? mode != RunMode::Dump : mode == RunMode::Check;
+Console console_for(ConsoleStyle style, const CommandLine& line, std::ostream& out,
+                    std::ostream& err) {
+  // The --check report is what --check is asked for. The dump and the answer of --which are the
+  // text asked for in both styles, so their messages stand aside on standard error.
+  const bool which = line.which_text && line.mode == RunMode::Drive;
+  const bool messages_are_output = style == ConsoleStyle::Banner
+                                       ? line.mode != RunMode::Dump && !which
+                                       : line.mode == RunMode::Check;
   return Console{style, messages_are_output ? out : err, err};
 }
 

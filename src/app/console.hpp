@@ -17,7 +17,8 @@ struct Console {
   MessageSink diagnostics;  // the program's own errors and warnings: standard error
 };
 
-Console console_for(ConsoleStyle style, RunMode mode, std::ostream& out, std::ostream& err);
+Console console_for(ConsoleStyle style, const CommandLine& line, std::ostream& out,
+                    std::ostream& err);
 
 // The banner, or the line "plectrel VERSION" on standard error.
 void greet(const Console& console);

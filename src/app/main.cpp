@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
       plectrel::open_system_input,
       plectrel::make_serial_port,
       plectrel::listen_for_reload_requests,
+      plectrel::prepare_terminal_output(),
       plectrel::console_style(),
   };
   return plectrel::run_plectrel(args, env);

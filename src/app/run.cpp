@@ -15,6 +15,8 @@
 #include "app/replay.hpp"
 #include "app/startup.hpp"
 #include "app/unsendable_keys.hpp"
+#include "app/which.hpp"
+#include "output/chord_tape.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
 
@@ -35,6 +37,11 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   }
   if (line.output == OutputKind::Text)
     return Output{std::make_unique<TextOutput>(env.out), nullptr};
+  if (line.output == OutputKind::Chords) {
+    auto tape = std::make_unique<ChordTape>(env.out);
+    ChordObserver* observer = tape.get();
+    return Output{std::move(tape), observer};
+  }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
   auto system = env.open_system_input(SystemInputOptions{use, line.layout});
   if (!system) return system.error();
@@ -106,7 +113,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
-  const Console console = console_for(env.console, line.mode, env.out, env.err);
+  const Console console = console_for(env.console, line, env.out, env.err);
   for (const auto& warning : line.warnings) {
     console.diagnostics.warning("plectrel: warning: " + warning + "\n");
   }
@@ -123,6 +130,7 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
 
   greet(console);
+  const bool which = line.which_text && line.mode == RunMode::Drive;
   auto output = open_output(line, env);
   if (!output) {
     console.diagnostics.error("plectrel: " + output.error().message + "\n");
@@ -133,6 +141,12 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
                                                 *output.value().input, console.messages);
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
+  }
+  if (which) {
+    if (!loaded.loaded) return 1;
+    const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
+    return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
+                       drawings, env.out, env.err);
   }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,

@@ -25,6 +25,8 @@ struct RunEnvironment {
   std::function<std::unique_ptr<SerialPort>()> make_serial_port;
   // May be empty: then the keymaps are never read again.
   std::function<Result<std::unique_ptr<ReloadRequests>>()> listen_for_reload_requests = nullptr;
+  // Whether `out` is a terminal, where --which also draws the chords.
+  bool out_is_terminal = false;
   ConsoleStyle console = ConsoleStyle::VersionLine;
 };
 

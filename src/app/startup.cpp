@@ -6,7 +6,7 @@ namespace plectrel {
 
 void print_banner(const MessageSink& messages) {
   messages.information(
-      "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
+      "Vennacor Plectrel NT driver (test user mode) version " PLECTREL_RELEASE "\n\n"
       "Note: This program has been stripped of all NT specific\n"
       "code, and should run on Windows 95.  The driver will quit\n"
       "when this window is closed. (Minimize for convenience)\n\n");

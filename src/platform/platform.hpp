@@ -32,6 +32,10 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 
 std::unique_ptr<SerialPort> make_serial_port();
 
+// Whether standard output is a terminal (a console on Windows); when it is, it is also made ready
+// for UTF-8 text, which the Windows console needs to be told.
+bool prepare_terminal_output();
+
 // How the program talks on its console.
 enum class ConsoleStyle {
   // Windows: the banner first, and the start-up messages on standard output with it.

@@ -44,8 +44,9 @@ class SerialPort {
   // One blocking one-byte read.
   virtual ReadOutcome read_byte(std::uint8_t& byte) = 0;
 
-  // Closes the port if open; true when the close succeeded.
-  virtual bool close() = 0;
+  // Closes the port if open and frees it for the next program. The last thing done with a port:
+  // a failure leaves nothing for the caller to do, so none is reported.
+  virtual void close() = 0;
 
   // Waits before the link tries a lost device again. An adapter that learns of stop requests
   // returns early on one.

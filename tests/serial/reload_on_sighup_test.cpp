@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "device_stream.hpp"
@@ -48,6 +49,36 @@ TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   for (const auto& line : lines) {
     EXPECT_TRUE(line.starts_with("chord ") || line.starts_with("key ")) << line;
   }
+}
+
+TEST(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
+  plectrel::testing::TempDir dir;
+  const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
+  testing::Pty pty;
+  pty.write(testing::idle_probe() + kTap);
+  testing::DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
+
+  dir.write("k.ini", "0 0L00 = \"b\"\n0 L000 = entr\n");
+  ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
+  pty.write(kTap);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e", 2));
+  std::filesystem::remove(keymap);
+  ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
+  pty.write(kTap);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e", 3));
+
+  const auto& lines = driver.lines(Channel::Out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "key down 0x42 0x30"), 0);
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  // The messages, on standard error, in the order of the two requests.
+  EXPECT_EQ(
+      driver.messages(),
+      (std::vector<std::string>{
+          "Error in config file, line 2: ENTR is an Invalid Keyword",
+          "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in " + keymap,
+          "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " + keymap +
+              " (No such file or directory)"}));
 }
 
 // The driver runs in a terminal of its own (a pseudo-terminal it has as its controlling

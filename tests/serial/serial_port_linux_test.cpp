@@ -53,7 +53,7 @@ TEST(LinuxSerialPort, HoldsThePortForItselfUntilItClosesIt) {
   auto refused = second.open(pty.path());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "Device or resource busy (held by another program)");
-  EXPECT_TRUE(first.close());
+  first.close();
   EXPECT_TRUE(second.open(pty.path())) << "the closed port is left free for the next one";
 }
 
@@ -107,7 +107,7 @@ TEST(LinuxSerialPort, ReportsTheDeviceLostWhenTheLineHangsUp) {
   pty.unplug();
   std::uint8_t byte = 0;
   EXPECT_EQ(port.read_byte(byte), ReadOutcome::Lost);
-  EXPECT_TRUE(port.close());
+  port.close();
 }
 
 }  // namespace

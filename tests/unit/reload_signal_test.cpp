@@ -112,23 +112,30 @@ TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
   driver.send(testing::device_packets({0, 4, 4, 0}));
   ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.output();
 
-  dir.write("keymap.ini", "0 0L00 = \"b\"\n0 M000 = nokey\n");
+  dir.write("keymap.ini", "0 0L00 = \"b\"\n");
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
   // The driver sits in a read; the reload comes with the next packet, before it is handled.
   driver.send(testing::device_packets({4, 4, 0}));
-  EXPECT_TRUE(
-      driver.wait_for("Error in config file, line 2: NOKEY is an Invalid Keyword\n"
-                      "Plectrel Keymap: reloaded, 1 bindings, 1 lines rejected\n" +
-                      std::string(kTypedB)))
+  EXPECT_TRUE(driver.wait_for("Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n" +
+                              std::string(kTypedB)))
       << driver.output();
 
-  // Another request, with the file gone: the new table stays in use.
+  // A faulty line, then the file gone: each time the table in use stays whole.
+  dir.write("keymap.ini", "0 0L00 = \"a\"\n0 M000 = nokey\n");
+  ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
+  driver.send(testing::device_packets({4, 0}));
+  EXPECT_TRUE(
+      driver.wait_for("Error in config file, line 2: NOKEY is an Invalid Keyword\n"
+                      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line "
+                      "rejected in " +
+                      keymap + "\n" + kTypedB))
+      << driver.output();
   std::filesystem::remove(keymap);
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
   driver.send(testing::device_packets({4, 0}));
   EXPECT_TRUE(
-      driver.wait_for("Plectrel Keymap: no keymap file could be read; the keymap in use stays\n" +
-                      std::string(kTypedB)))
+      driver.wait_for("Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
+                      keymap + " (No such file or directory)\n" + kTypedB))
       << driver.output();
   driver.close_input();
   EXPECT_EQ(driver.exit_status(), 0);

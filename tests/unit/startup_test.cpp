@@ -61,6 +61,7 @@ class Startup : public ::testing::Test {
           return std::unique_ptr<SerialPort>();
         },
         nullptr,
+        false,
         console_};
     return run_plectrel(args, env);
   }

@@ -1,7 +1,9 @@
 #include "platform/platform.hpp"
 
+#include <unistd.h>
+
 #include "platform/linux/serial_port.hpp"
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 
 namespace plectrel {
 
@@ -27,6 +29,14 @@ std::unique_ptr<SerialPort> make_serial_port() {
 
 ConsoleStyle console_style() {
   return ConsoleStyle::VersionLine;
+}
+
+}  // namespace plectrel
+
+namespace plectrel {
+
+bool prepare_terminal_output() {
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace plectrel

@@ -221,21 +221,19 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
   return ReadOutcome::Lost;  // end of file (hung up) or a read error
 }
 
-bool LinuxSerialPort::close() {
+void LinuxSerialPort::close() {
   arrived_count_ = arrived_next_ = 0;
   waiting_reads_ = false;
-  if (descriptor_ < 0) return true;
-  bool released = true;
+  if (descriptor_ < 0) return;
   if (exclusive_) {
     // A pseudo-terminal keeps its exclusive mode past the close while its other side is open, and
     // would then refuse this driver too. A hung-up terminal answers EIO: nothing is left to free.
-    released = ::ioctl(descriptor_, TIOCNXCL) == 0 || errno == EIO;
+    ::ioctl(descriptor_, TIOCNXCL);
     exclusive_ = false;
   }
   // Not retried on EINTR: Linux has released the descriptor either way.
-  const bool closed = ::close(descriptor_) == 0;
+  ::close(descriptor_);
   descriptor_ = -1;
-  return released && closed;
 }
 
 void LinuxSerialPort::pause(std::chrono::milliseconds delay) {

@@ -23,7 +23,7 @@ class LinuxSerialPort final : public SerialPort {
   Status set_blocking_reads() override;
   void expect_bytes(std::size_t count) override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
-  bool close() override;
+  void close() override;
   void pause(std::chrono::milliseconds delay) override;
   bool stop_requested() override { return stop_.requested(); }
 

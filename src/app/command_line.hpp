@@ -32,6 +32,7 @@ struct CommandLine {
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
   std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
+  std::optional<std::string> card_path;    // --chart-compact: write the one-page card, and stop
   std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
   // Unknown options, missing or malformed values, options that cannot go together: each a
   // sentence without the program's name.
@@ -41,7 +42,7 @@ struct CommandLine {
 
   // Only the keymaps are loaded: no device, no replay, nothing typed.
   bool loads_only() const {
-    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || which_text;
+    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || card_path || which_text;
   }
 };
 

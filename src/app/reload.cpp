@@ -41,7 +41,7 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
 }  // namespace
 
 void KeymapReload::before_packet(OutputServices& services) {
-  if (requests_.take_request()) reload(services);
+  if (requests_.take_reload_request()) reload(services);
 }
 
 void KeymapReload::reload(OutputServices& services) {

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <thread>
 
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
@@ -48,49 +48,40 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   return Output{std::move(system.value()), nullptr};
 }
 
-int replay_file(const std::string& path, PacketPump& pump, const RunEnvironment& env,
-                const Console& console) {
-  if (path == "-") {
-    replay_stream(env.in, pump);
-    return 0;
+// When the environment has no source of process events: nothing ever asks for a stop or a
+// reload, and the signals keep their default action.
+class NoProcessEvents final : public ProcessEvents {
+ public:
+  bool stop_requested() const override { return false; }
+  bool take_reload_request() override { return false; }
+  void wait(std::chrono::milliseconds delay) override { std::this_thread::sleep_for(delay); }
+};
+
+std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env,
+                                                         const Console& console) {
+  if (env.listen_for_process_events) {
+    auto events = env.listen_for_process_events();
+    if (events) return std::move(events.value());
+    console.diagnostics.error("plectrel: " + events.error().message + "\n");
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  return std::make_unique<NoProcessEvents>();
+}
+
+int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events,
+                const RunEnvironment& env, const Console& console) {
+  auto source = env.open_replay_source(path, events);
+  if (!source) {
     console.diagnostics.error("plectrel: cannot open replay file " + path + ": " +
-                              std::strerror(errno) + "\n");
+                              source.error().message + "\n");
     return 1;
   }
-  replay_stream(file, pump);
-  return 0;
+  const std::string name = path == "-" ? "standard input" : path;
+  return replay(*source.value(), name, pump, events, env.err);
 }
 
-// SIGHUP (on Linux) reads the keymaps again, between two packets. Without it the driver runs on
-// with the keymaps of start-up.
-std::unique_ptr<ReloadRequests> listen_for_reloads(const RunEnvironment& env,
-                                                   const Console& console) {
-  if (!env.listen_for_reload_requests) return nullptr;
-  auto requests = env.listen_for_reload_requests();
-  if (!requests) {
-    console.diagnostics.error("plectrel: " + requests.error().message + "\n");
-    return nullptr;
-  }
-  return std::move(requests.value());
-}
-
-int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEnvironment& env,
-          const Console& console) {
-  switch_numlock_off(*output.input);
-  DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
-  OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
-  PacketPump pump(state, services);
-  const auto reload_requests = listen_for_reloads(env, console);
-  std::optional<KeymapReload> reload;
-  if (reload_requests) {
-    reload.emplace(*reload_requests, KeymapSources{line.keymap_paths, env.default_keymap_path},
-                   keymaps, *output.input, console.messages);
-    pump.set_between_packets(&*reload);
-  }
-  if (line.replay_path) return replay_file(*line.replay_path, pump, env, console);
+int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
+                   const RunEnvironment& env, const Console& console) {
+  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env, console);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
     auto opened = ByteRecorder::open(*line.record_path, env.err);
@@ -102,11 +93,26 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
     pump.record_to(*recorder);
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
-  auto port = env.make_serial_port();
+  auto port = env.make_serial_port(events);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   env.out.flush();
-  return run_device_link(ports, port.get(), pump, env.err);
+  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected});
+}
+
+int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
+          const RunEnvironment& env, const Console& console) {
+  switch_numlock_off(*output.input);
+  DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
+  OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
+  PacketPump pump(state, services);
+  // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
+  KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
+                      *output.input, console.messages);
+  pump.set_between_packets(&reload);
+  const int status = link_or_replay(line, pump, events, env, console);
+  env.out.flush();
+  return status;
 }
 
 }  // namespace
@@ -129,8 +135,10 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return 0;
   }
 
-  greet(console);
   const bool which = line.which_text && line.mode == RunMode::Drive;
+  greet(console);
+  // Before the output opens, so that its waits can end on a stop request too.
+  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env, console);
   auto output = open_output(line, env);
   if (!output) {
     console.diagnostics.error("plectrel: " + output.error().message + "\n");
@@ -153,7 +161,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
                           {console.messages, env.out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
-  return drive(line, keymaps, output.value(), env, console);
+  const int status = drive(line, keymaps, output.value(), *events, env, console);
+  events->clean_up_done();
+  return status;
 }
 
 }  // namespace plectrel

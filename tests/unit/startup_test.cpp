@@ -51,15 +51,16 @@ class Startup : public ::testing::Test {
         {},
         out_,
         err_,
-        in_,
         [this](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
           ++outputs_opened_;
           return std::unique_ptr<InputServices>(std::make_unique<ForwardingInput>(system_));
         },
-        [this] {
+        [this](ProcessEvents&) {
           ++ports_made_;
           return std::unique_ptr<SerialPort>();
         },
+        open_replay_source,
+        nullptr,
         nullptr,
         false,
         console_};
@@ -98,7 +99,6 @@ class Startup : public ::testing::Test {
   testing::TempDir dir_;
   std::string default_path_;
   std::ostringstream out_, err_;
-  std::istringstream in_;
   testing::RecordingInput system_;
   ConsoleStyle console_ = ConsoleStyle::VersionLine;
   int outputs_opened_ = 0;

@@ -2,6 +2,9 @@
 
 #include "platform/platform.hpp"
 #include "platform/windows/input_services.hpp"
+#include "platform/windows/message_box.hpp"
+#include "platform/windows/process_events.hpp"
+#include "platform/windows/replay_source.hpp"
 #include "platform/windows/serial_port.hpp"
 
 // After the driver's headers, whose Windows constants the SDK's macros would replace.
@@ -24,19 +27,35 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
   return std::unique_ptr<InputServices>(std::make_unique<WindowsInputServices>());
 }
 
-std::unique_ptr<SerialPort> make_serial_port() {
-  return std::make_unique<WindowsSerialPort>();
+Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
+  auto events = ConsoleEvents::listen();
+  if (!events) return events.error();
+  return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
 
-}  // namespace plectrel
-
-namespace plectrel {
+// A read that waits for the device is not cut short by a stop request: the device sends its
+// packets without a pause, so the next byte ends the wait within a packet's time, and a port
+// whose device is gone fails its reads at once.
+std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& /*events*/) {
+  return std::make_unique<WindowsSerialPort>();
+}
 
 bool prepare_terminal_output() {
   DWORD mode = 0;
   if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) return false;
   SetConsoleOutputCP(CP_UTF8);
   return true;
+}
+
+Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
+                                                         ProcessEvents& /*events*/) {
+  auto source = WindowsReplaySource::open(path);
+  if (!source) return source.error();
+  return std::unique_ptr<ReplaySource>(std::move(source.value()));
+}
+
+void alert_not_detected() {
+  show_not_detected_box();
 }
 
 // A console window of its own, whose users know the driver's banner.

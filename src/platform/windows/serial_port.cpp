@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/windows/error_text.hpp"
-#include "platform/windows/message_box.hpp"
 
 namespace plectrel {
 namespace {
@@ -91,10 +90,6 @@ void WindowsSerialPort::close() {
   if (handle_ == INVALID_HANDLE_VALUE) return;
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
-}
-
-void WindowsSerialPort::alert_not_detected() {
-  show_not_detected_box();
 }
 
 }  // namespace plectrel

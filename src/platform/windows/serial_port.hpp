@@ -18,7 +18,6 @@ class WindowsSerialPort final : public SerialPort {
   Status set_blocking_reads() override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
   void close() override;
-  void alert_not_detected() override;
 
  private:
   Status apply_line_settings();

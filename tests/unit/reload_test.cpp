@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "app/run.hpp"
-#include "serial/device_stream.hpp"
 #include "support/banner.hpp"
+#include "support/device_stream.hpp"
 #include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 

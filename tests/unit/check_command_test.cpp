@@ -32,7 +32,7 @@ TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
             "Error in config file, line 29: ENTR is an Invalid Keyword\n"
             "Error in config file, line 32: Missing closing quote\n"
             "Error in config file, line 33: Number argument invalid\n"
-            "Error in config file, line 34: Character cannot be typed\n"
+            "Error in config file, line 34: Character \xc3\xa9 (U+00E9) cannot be typed\n"
             // L000, 0L00, SHIFT 0R00, SHIFT 0L00 and all thumbs RRRR
             "5 bindings, 15 lines rejected\n");
 }

@@ -103,6 +103,13 @@ const std::vector<OptionRow>& option_table() {
        Repeats::No,
        [](CommandLine& line, const std::string& path) { line.record_path = path; },
        {{"--record FILE", "append every byte read from the device to FILE, for --replay"}}},
+      {"--wait",
+       TakesValue::No,
+       Repeats::Yes,
+       [](CommandLine& line, const std::string&) { line.when_absent = WhenAbsent::Wait; },
+       {{"--wait",
+         "when no port shows the keyboard at start, look again once a\n"
+         "second until one does, instead of ending"}}},
       {"--output",
        TakesValue::Yes,
        Repeats::No,
@@ -191,6 +198,9 @@ const std::vector<Conflict>& conflict_table() {
   static const std::vector<Conflict> table = {
       {"--replay", {"--port"}, "a replay reads a file, not a serial port"},
       {"--replay", {"--record"}, "--record records the device; a replay has nothing to record"},
+      {"--wait",
+       {"--replay", "--check", "--dump", "--chart", "--chart-compact", "--which"},
+       "--wait waits for the device, which only the serial link looks for"},
       {"--check",
        {"--dump", "--chart", "--chart-compact", "--which", "--replay", "--record", "--port"},
        "--check only loads the keymaps and stops"},

@@ -23,6 +23,10 @@ enum class RunMode {
   Version,
 };
 
+// What the driver does when no port shows the device at start: report it and end, or report it
+// once and keep looking (a service started before the keyboard is plugged in).
+enum class WhenAbsent { Stop, Wait };
+
 // The exit status of a command line that has problems: nothing was started.
 inline constexpr int kCommandLineProblemStatus = 2;
 
@@ -38,6 +42,8 @@ struct CommandLine {
   std::optional<std::string> card_path;    // --chart-compact: write the one-page card, and stop
   std::optional<std::uint32_t> seed;       // --seed: the trainer's choice of targets
   std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
+  // --wait: what to do when the device is not found at start.
+  WhenAbsent when_absent = WhenAbsent::Stop;
   // Unknown options, missing or malformed values, options that cannot go together: each a
   // sentence without the program's name.
   std::vector<std::string> problems;

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
       plectrel::listen_for_process_events,
       plectrel::alert_not_detected,
       plectrel::prepare_terminal_output(),
+      plectrel::console_style(),
       plectrel::state_directory(),
       std::random_device{}(),
   };

@@ -30,6 +30,7 @@ struct RunEnvironment {
   std::function<void()> alert_not_detected = nullptr;
   // Whether `out` is a terminal, where --which also draws the chords.
   bool out_is_terminal = false;
+  ConsoleStyle console = ConsoleStyle::VersionLine;
   // Where the trainer keeps its progress; empty: nowhere, it is not kept.
   std::string state_directory;
   // The trainer's targets when no --seed is given.

@@ -64,4 +64,15 @@ bool prepare_terminal_output();
 // Windows. Empty when the system names no such place.
 std::string state_directory();
 
+// How the program talks on its console.
+enum class ConsoleStyle {
+  // Windows: the banner first, and the start-up messages on standard output with it.
+  Banner,
+  // Linux: "plectrel VERSION" on standard error at start, and every message there too;
+  // standard output carries only what was asked for.
+  VersionLine,
+};
+
+ConsoleStyle console_style();
+
 }  // namespace plectrel

@@ -207,8 +207,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return 1;
   }
   Keymaps keymaps(*output.value().input);
-  const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
-                                                *output.value().input, console.messages);
+  const KeymapLoadOutcome loaded =
+      load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input,
+                   console.messages, console.diagnostics);
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
   }

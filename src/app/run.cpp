@@ -28,16 +28,15 @@ struct Output {
   ChordObserver* observer = nullptr;
 };
 
-Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
+Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out) {
   if (line.output == OutputKind::Trace) {
-    auto trace = std::make_unique<TraceOutput>(env.out);
+    auto trace = std::make_unique<TraceOutput>(out);
     ChordObserver* observer = trace.get();
     return Output{std::move(trace), observer};
   }
-  if (line.output == OutputKind::Text)
-    return Output{std::make_unique<TextOutput>(env.out), nullptr};
+  if (line.output == OutputKind::Text) return Output{std::make_unique<TextOutput>(out), nullptr};
   if (line.output == OutputKind::Chords) {
-    auto tape = std::make_unique<ChordTape>(env.out);
+    auto tape = std::make_unique<ChordTape>(out);
     ChordObserver* observer = tape.get();
     return Output{std::move(tape), observer};
   }
@@ -47,13 +46,19 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   return Output{std::move(system.value()), nullptr};
 }
 
-// When the environment has no source of process events: nothing ever asks for a stop or a
-// reload, and the signals keep their default action.
+// When the environment has no source of process events: only the program itself asks for a
+// stop, nothing for a reload, and the signals keep their default action.
 class NoProcessEvents final : public ProcessEvents {
  public:
-  bool stop_requested() const override { return false; }
+  bool stop_requested() const override { return stop_requested_; }
+  void request_stop() override { stop_requested_ = true; }
   bool take_reload_request() override { return false; }
-  void wait(std::chrono::milliseconds delay) override { std::this_thread::sleep_for(delay); }
+  void wait(std::chrono::milliseconds delay) override {
+    if (!stop_requested_) std::this_thread::sleep_for(delay);
+  }
+
+ private:
+  bool stop_requested_ = false;
 };
 
 std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env) {
@@ -78,7 +83,7 @@ int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events
 }
 
 int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
-                   const RunEnvironment& env) {
+                   std::ostream& out, const RunEnvironment& env) {
   if (line.replay_path) return replay_file(*line.replay_path, pump, events, env);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
@@ -94,49 +99,35 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   auto port = env.make_serial_port(events);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
-  env.out.flush();
+  out.flush();
   return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected});
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
-          const RunEnvironment& env) {
+          std::ostream& out, const RunEnvironment& env) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
   PacketPump pump(state, services);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
-                      *output.input, env.out);
+                      *output.input, out);
   pump.set_between_packets(&reload);
-  const int status = link_or_replay(line, pump, events, env);
-  env.out.flush();
+  const int status = link_or_replay(line, pump, events, out, env);
+  out.flush();
   return status;
 }
 
-}  // namespace
-
-int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
-  const CommandLine line = parse_command_line(args);
-  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
-  if (!line.problems.empty()) return kCommandLineProblemStatus;
-  if (line.mode == RunMode::Help) {
-    env.out << usage_text();
-    return 0;
-  }
-  if (line.mode == RunMode::Version) {
-    env.out << "plectrel " << PLECTREL_VERSION << "\n";
-    return 0;
-  }
-
+// Start-up, then the keymap report or the driver; standard output is `out`. `events` is null
+// when only the keymaps are looked at.
+int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
+          ProcessEvents* events) {
   // The dump goes to standard output, to be saved as a keymap; everything else then goes to
   // standard error.
   const bool which = line.which_text && line.mode == RunMode::Drive;
-  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : env.out;
+  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : out;
   print_banner(messages);
-  // Before the output opens, so that its waits can end on a stop request too.
-  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env);
-  auto output = open_output(line, env);
+  auto output = open_output(line, env, out);
   if (!output) {
     env.err << "plectrel: " << output.error().message << "\n";
     return 1;
@@ -151,14 +142,63 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     if (!loaded.loaded) return 1;
     const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
     return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
-                       drawings, env.out, env.err);
+                       drawings, out, env.err);
   }
-  if (line.loads_only()) {
-    return report_keymaps(line, keymaps, loaded, *output.value().input,
-                          {messages, env.out, env.err});
+  if (events == nullptr) {
+    return report_keymaps(line, keymaps, loaded, *output.value().input, {messages, out, env.err});
   }
   if (!loaded.loaded) return 1;
-  const int status = drive(line, keymaps, output.value(), *events, env);
+  return drive(line, keymaps, output.value(), *events, out, env);
+}
+
+// A write to standard output that failed fails the program, even when all else went well.
+int with_output_checked(int status, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return status;
+  err << "plectrel: cannot write standard output";
+  if (errno != 0) err << ": " << std::strerror(errno);
+  err << "\n";
+  return 1;
+}
+
+// The same for standard output written through `watched`. A reader that went away ends the
+// driver as a stop request does; only a failed write fails it.
+int with_output_checked(int status, const WatchedOutput& watched, std::ostream& err) {
+  const auto& failure = watched.failure();
+  if (!failure || failure->kind == OutputFailure::Kind::ReaderGone) return status;
+  err << "plectrel: cannot write standard output: " << failure->reason << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
+  const CommandLine line = parse_command_line(args);
+  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
+  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  if (!line.problems.empty()) return kCommandLineProblemStatus;
+  if (line.mode == RunMode::Help) {
+    env.out << usage_text();
+    return with_output_checked(0, env.out, env.err);
+  }
+  if (line.mode == RunMode::Version) {
+    env.out << "plectrel " << PLECTREL_VERSION << "\n";
+    return with_output_checked(0, env.out, env.err);
+  }
+
+  if (line.loads_only())
+    return with_output_checked(start(line, env, env.out, nullptr), env.out, env.err);
+
+  // From here on the driver runs. The events come first, so that even the first write to the
+  // output can end on a stop request.
+  const auto events = listen_for_process_events(env);
+  const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
+  std::ostream& out = watched ? watched->stream() : env.out;
+  int status = start(line, env, out, events.get());
+  out.flush();
+  status = watched ? with_output_checked(status, *watched, env.err)
+                   : with_output_checked(status, env.out, env.err);
   events->clean_up_done();
   return status;
 }

@@ -24,6 +24,7 @@ class ConsoleEvents final : public ProcessEvents {
   ConsoleEvents& operator=(const ConsoleEvents&) = delete;
 
   bool stop_requested() const override;
+  void request_stop() override;
   bool take_reload_request() override { return false; }
   void wait(std::chrono::milliseconds delay) override;
   void clean_up_done() override;

@@ -100,7 +100,8 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
-  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected});
+  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected},
+                         line.when_absent);
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,

@@ -25,9 +25,16 @@ enum class SystemInputUse {
   Synthesize,  // the driver types through it
 };
 
+// How a character that no key of the layout makes is typed (Linux; Windows always has a way).
+enum class UnicodeInput {
+  None,        // it cannot be: the keymap line is rejected
+  CtrlShiftU,  // the GTK/IBus Unicode entry: Ctrl+Shift+U, the hex digits, space
+};
+
 struct SystemInputOptions {
   SystemInputUse use = SystemInputUse::Synthesize;
   std::string layout;  // --layout: the keyboard layout to type text for; empty for the default
+  UnicodeInput unicode_input = UnicodeInput::None;
 };
 
 // The system's own input synthesis (the default output).

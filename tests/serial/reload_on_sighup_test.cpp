@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -30,7 +30,7 @@ std::ptrdiff_t position_of(const std::vector<std::string>& lines, const std::str
 TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   plectrel::testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
-  testing::Pty pty;
+  testing::PseudoTerminal pty;
   pty.write(testing::idle_probe() + kTap);
   testing::DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
@@ -50,7 +50,7 @@ TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
 TEST(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
   plectrel::testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
-  testing::Pty pty;
+  testing::PseudoTerminal pty;
   pty.write(testing::idle_probe() + kTap);
   testing::DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
@@ -82,7 +82,7 @@ TEST(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
 TEST(ReloadOnSighup, EndsTheDriverWithStatus0WhenItsTerminalCloses) {
   plectrel::testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
-  testing::Pty device;
+  testing::PseudoTerminal device;
   device.write(testing::idle_probe() + kTap);
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);

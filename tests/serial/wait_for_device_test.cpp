@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -20,7 +20,7 @@ using testing::Channel;
 using testing::device_packets;
 using testing::DriverProcess;
 using testing::idle_probe;
-using testing::Pty;
+using testing::PseudoTerminal;
 
 const std::string kWaiting = "Plectrel: waiting for the device, looking again once a second";
 
@@ -31,7 +31,7 @@ class WaitForDevice : public ::testing::Test {
   }
 
   // The link appears in one step, as udev makes it.
-  void plug_in(const Pty& pty) {
+  void plug_in(const PseudoTerminal& pty) {
     const std::string fresh = link_ + ".new";
     std::filesystem::create_symlink(pty.path(), fresh);
     std::filesystem::rename(fresh, link_);
@@ -60,7 +60,7 @@ TEST_F(WaitForDevice, SaysSoOnceSleepsAndTypesWhenTheKeyboardAppears) {
   std::cout << "CPU time over 3.2 s of waiting: " << cpu_used / 1000 << " us\n";
   EXPECT_EQ(err_line_count(driver), lines_when_waiting) << "a message per attempt";
 
-  Pty keyboard;
+  PseudoTerminal keyboard;
   keyboard.write(idle_probe() + device_packets({0x04, 0x04, 0}));
   plug_in(keyboard);
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel found on " + link_));

@@ -14,8 +14,7 @@ using testing::kBanner;
 TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
   testing::TempDir dir;
   const auto result = testing::run_program(
-      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check"},
-      dir);
+      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check"}, dir);
   EXPECT_EQ(result.status, 1);
   ASSERT_EQ(result.out.rfind(kBanner, 0), 0u) << result.out << result.err;
   EXPECT_EQ(result.out.substr(kBanner.size()),
@@ -33,7 +32,7 @@ TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
             "Error in config file, line 29: ENTR is an Invalid Keyword\n"
             "Error in config file, line 32: Missing closing quote\n"
             "Error in config file, line 33: Number argument invalid\n"
-            "Error in config file, line 34: Character cannot be typed\n"
+            "Error in config file, line 34: Character \xc3\xa9 (U+00E9) cannot be typed\n"
             // L000, 0L00, SHIFT 0R00, SHIFT 0L00 and all thumbs RRRR
             "5 bindings, 15 lines rejected\n");
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/linux/process_events.hpp"
-#include "serial/device_stream.hpp"
+#include "support/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {

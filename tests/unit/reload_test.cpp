@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/run.hpp"
-#include "serial/device_stream.hpp"
+#include "support/device_stream.hpp"
 #include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 

@@ -23,6 +23,9 @@ class ForwardingInput final : public InputServices {
   void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
     target_.keybd_event(vk, scan, flags);
   }
+  void send_unicode(char32_t character, std::uint32_t flags) override {
+    target_.send_unicode(character, flags);
+  }
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
     target_.mouse_event(flags, dx, dy);
   }

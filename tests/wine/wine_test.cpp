@@ -12,10 +12,10 @@
 #include <memory>
 #include <sstream>
 
-#include "child_process.hpp"
-#include "pseudo_terminal.hpp"
 #include "recognizer/packet.hpp"
 #include "support/case_file.hpp"
+#include "support/child_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "wine_prefix.hpp"
@@ -82,7 +82,7 @@ std::string without_carriage_returns(std::string text) {
 }
 
 bool is_trace_event(const std::string& line) {
-  return line.starts_with("key ") || line.starts_with("mouse ");
+  return line.starts_with("key ") || line.starts_with("unicode ") || line.starts_with("mouse ");
 }
 
 // What the native build prints in trace mode, split into the synthesized events and the rest

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -177,7 +177,7 @@ TEST_F(Pipes, ARecordingWhoseReaderWentAwayStopsAndTheDriverGoesOn) {
   // A reader that is there when the driver opens the FIFO, and leaves.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0) << std::strerror(errno);
-  testing::Pty pty;
+  testing::PseudoTerminal pty;
   pty.write(testing::idle_probe());
   DriverProcess driver(
       {"-f", keymap_, "--output", "trace", "--port", pty.path(), "--record", fifo});

@@ -7,6 +7,7 @@
 
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
+#include "app/console.hpp"
 #include "app/device_link.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
@@ -61,21 +62,22 @@ class NoProcessEvents final : public ProcessEvents {
   bool stop_requested_ = false;
 };
 
-std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env) {
+std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env,
+                                                         const Console& console) {
   if (env.listen_for_process_events) {
     auto events = env.listen_for_process_events();
     if (events) return std::move(events.value());
-    env.err << "plectrel: " << events.error().message << "\n";
+    console.diagnostics.error("plectrel: " + events.error().message + "\n");
   }
   return std::make_unique<NoProcessEvents>();
 }
 
 int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events,
-                const RunEnvironment& env) {
+                const RunEnvironment& env, const Console& console) {
   auto source = env.open_replay_source(path, events);
   if (!source) {
-    env.err << "plectrel: cannot open replay file " << path << ": " << source.error().message
-            << "\n";
+    console.diagnostics.error("plectrel: cannot open replay file " + path + ": " +
+                              source.error().message + "\n");
     return 1;
   }
   const std::string name = path == "-" ? "standard input" : path;
@@ -83,13 +85,13 @@ int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events
 }
 
 int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
-                   std::ostream& out, const RunEnvironment& env) {
-  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env);
+                   std::ostream& out, const RunEnvironment& env, const Console& console) {
+  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env, console);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
     auto opened = ByteRecorder::open(*line.record_path, env.err);
     if (!opened) {
-      env.err << "plectrel: " << opened.error().message << "\n";
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
       return 1;
     }
     recorder.emplace(std::move(opened.value()));
@@ -105,16 +107,16 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
-          std::ostream& out, const RunEnvironment& env) {
+          std::ostream& out, const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
   PacketPump pump(state, services);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
-                      *output.input, out);
+                      *output.input, console.messages);
   pump.set_between_packets(&reload);
-  const int status = link_or_replay(line, pump, events, out, env);
+  const int status = link_or_replay(line, pump, events, out, env, console);
   out.flush();
   return status;
 }
@@ -123,21 +125,20 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
 // when only the keymaps are looked at.
 int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
           ProcessEvents* events) {
-  // The dump goes to standard output, to be saved as a keymap; everything else then goes to
-  // standard error.
+  const Console console = console_for(env.console, line, out, env.err);
   const bool which = line.which_text && line.mode == RunMode::Drive;
-  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : out;
-  print_banner(messages);
+  greet(console);
   auto output = open_output(line, env, out);
   if (!output) {
-    env.err << "plectrel: " << output.error().message << "\n";
+    console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
   }
   Keymaps keymaps(*output.value().input);
-  const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
-                                                *output.value().input, messages);
+  const KeymapLoadOutcome loaded =
+      load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input,
+                   console.messages, console.diagnostics);
   if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;
@@ -146,29 +147,29 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
                        drawings, out, env.err);
   }
   if (events == nullptr) {
-    return report_keymaps(line, keymaps, loaded, *output.value().input, {messages, out, env.err});
+    return report_keymaps(line, keymaps, loaded, *output.value().input,
+                          {console.messages, out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
-  return drive(line, keymaps, output.value(), *events, out, env);
+  return drive(line, keymaps, output.value(), *events, out, env, console);
 }
 
 // A write to standard output that failed fails the program, even when all else went well.
-int with_output_checked(int status, std::ostream& out, std::ostream& err) {
+int with_output_checked(int status, std::ostream& out, const MessageSink& diagnostics) {
   errno = 0;
   out.flush();
   if (out) return status;
-  err << "plectrel: cannot write standard output";
-  if (errno != 0) err << ": " << std::strerror(errno);
-  err << "\n";
+  const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+  diagnostics.error("plectrel: cannot write standard output" + reason + "\n");
   return 1;
 }
 
 // The same for standard output written through `watched`. A reader that went away ends the
 // driver as a stop request does; only a failed write fails it.
-int with_output_checked(int status, const WatchedOutput& watched, std::ostream& err) {
+int with_output_checked(int status, const WatchedOutput& watched, const MessageSink& diagnostics) {
   const auto& failure = watched.failure();
   if (!failure || failure->kind == OutputFailure::Kind::ReaderGone) return status;
-  err << "plectrel: cannot write standard output: " << failure->reason << "\n";
+  diagnostics.error("plectrel: cannot write standard output: " + failure->reason + "\n");
   return 1;
 }
 
@@ -176,30 +177,34 @@ int with_output_checked(int status, const WatchedOutput& watched, std::ostream& 
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
-  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  const Console console = console_for(env.console, line, env.out, env.err);
+  for (const auto& warning : line.warnings) {
+    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
+  }
+  for (const auto& problem : line.problems)
+    console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
-    return with_output_checked(0, env.out, env.err);
+    return with_output_checked(0, env.out, console.diagnostics);
   }
   if (line.mode == RunMode::Version) {
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
-    return with_output_checked(0, env.out, env.err);
+    return with_output_checked(0, env.out, console.diagnostics);
   }
-
-  if (line.loads_only())
-    return with_output_checked(start(line, env, env.out, nullptr), env.out, env.err);
+  if (line.loads_only()) {
+    return with_output_checked(start(line, env, env.out, nullptr), env.out, console.diagnostics);
+  }
 
   // From here on the driver runs. The events come first, so that even the first write to the
   // output can end on a stop request.
-  const auto events = listen_for_process_events(env);
+  const auto events = listen_for_process_events(env, console);
   const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
   std::ostream& out = watched ? watched->stream() : env.out;
   int status = start(line, env, out, events.get());
   out.flush();
-  status = watched ? with_output_checked(status, *watched, env.err)
-                   : with_output_checked(status, env.out, env.err);
+  status = watched ? with_output_checked(status, *watched, console.diagnostics)
+                   : with_output_checked(status, env.out, console.diagnostics);
   events->clean_up_done();
   return status;
 }

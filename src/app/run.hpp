@@ -29,6 +29,7 @@ struct RunEnvironment {
   std::function<void()> alert_not_detected = nullptr;
   // Whether `out` is a terminal, where --which also draws the chords.
   bool out_is_terminal = false;
+  ConsoleStyle console = ConsoleStyle::VersionLine;
   // `out` as the running driver writes it, its waits ending on a stop request (may be empty, or
   // give null: then `out` is written as it is).
   std::function<std::unique_ptr<WatchedOutput>(ProcessEvents&)> watch_standard_output = nullptr;

@@ -46,6 +46,10 @@ std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& events) {
 // The report on standard error is all: a Linux driver runs without a desktop as often as with.
 void alert_not_detected() {}
 
+ConsoleStyle console_style() {
+  return ConsoleStyle::VersionLine;
+}
+
 }  // namespace plectrel
 
 namespace plectrel {

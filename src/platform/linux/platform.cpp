@@ -23,7 +23,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
-  auto events = SignalEvents::listen();
+  auto events = LinuxProcessEvents::listen();
   if (!events) return events.error();
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
@@ -34,13 +34,13 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events) {
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events) {
-  auto source = FdReplaySource::open(path, events);
+  auto source = LinuxReplaySource::open(path, events);
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
 }
 
 std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& events) {
-  return std::make_unique<FdWatchedOutput>(1, events);
+  return std::make_unique<LinuxWatchedOutput>(1, events);
 }
 
 // The report on standard error is all: a Linux driver runs without a desktop as often as with.

@@ -19,21 +19,21 @@ constexpr std::chrono::milliseconds kGraceAfterStop{250};
 
 }  // namespace
 
-FdWatchedOutput::FdWatchedOutput(int descriptor, ProcessEvents& events)
+LinuxWatchedOutput::LinuxWatchedOutput(int descriptor, ProcessEvents& events)
     : descriptor_(descriptor), events_(events), stream_(this) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-FdWatchedOutput::~FdWatchedOutput() {
+LinuxWatchedOutput::~LinuxWatchedOutput() {
   write_buffer();
 }
 
-void FdWatchedOutput::fail(OutputFailure::Kind kind, int error) {
+void LinuxWatchedOutput::fail(OutputFailure::Kind kind, int error) {
   failure_ = OutputFailure{kind, std::strerror(error)};
   events_.request_stop();
 }
 
-bool FdWatchedOutput::wait_writable() {
+bool LinuxWatchedOutput::wait_writable() {
   pollfd watched[2] = {{events_.descriptor(), POLLIN, 0}, {descriptor_, POLLOUT, 0}};
   for (;;) {
     if (events_.stop_requested()) return writable_soon();
@@ -48,7 +48,7 @@ bool FdWatchedOutput::wait_writable() {
   }
 }
 
-bool FdWatchedOutput::writable_soon() {
+bool LinuxWatchedOutput::writable_soon() {
   pollfd watched{descriptor_, POLLOUT, 0};
   int ready;
   do {
@@ -57,7 +57,7 @@ bool FdWatchedOutput::writable_soon() {
   return ready != 0;
 }
 
-bool FdWatchedOutput::write_buffer() {
+bool LinuxWatchedOutput::write_buffer() {
   const char* next = pbase();
   const char* const end = pptr();
   while (next < end && !failure_) {
@@ -77,7 +77,7 @@ bool FdWatchedOutput::write_buffer() {
   return next == end;
 }
 
-FdWatchedOutput::int_type FdWatchedOutput::overflow(int_type c) {
+LinuxWatchedOutput::int_type LinuxWatchedOutput::overflow(int_type c) {
   if (!write_buffer()) return traits_type::eof();
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   *pptr() = traits_type::to_char_type(c);
@@ -85,7 +85,7 @@ FdWatchedOutput::int_type FdWatchedOutput::overflow(int_type c) {
   return c;
 }
 
-int FdWatchedOutput::sync() {
+int LinuxWatchedOutput::sync() {
   return write_buffer() ? 0 : -1;
 }
 

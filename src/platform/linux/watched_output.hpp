@@ -13,12 +13,12 @@
 
 namespace plectrel {
 
-class FdWatchedOutput final : public WatchedOutput, private std::streambuf {
+class LinuxWatchedOutput final : public WatchedOutput, private std::streambuf {
  public:
-  FdWatchedOutput(int descriptor, ProcessEvents& events);
-  ~FdWatchedOutput() override;
-  FdWatchedOutput(const FdWatchedOutput&) = delete;
-  FdWatchedOutput& operator=(const FdWatchedOutput&) = delete;
+  LinuxWatchedOutput(int descriptor, ProcessEvents& events);
+  ~LinuxWatchedOutput() override;
+  LinuxWatchedOutput(const LinuxWatchedOutput&) = delete;
+  LinuxWatchedOutput& operator=(const LinuxWatchedOutput&) = delete;
 
   std::ostream& stream() override { return stream_; }
   const std::optional<OutputFailure>& failure() const override { return failure_; }

@@ -28,7 +28,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
-  auto events = ConsoleEvents::listen();
+  auto events = WindowsProcessEvents::listen();
   if (!events) return events.error();
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }

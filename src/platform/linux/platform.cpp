@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/linux/process_events.hpp"
 #include "platform/linux/replay_source.hpp"
 #include "platform/linux/serial_port.hpp"
@@ -56,6 +58,15 @@ namespace plectrel {
 
 bool prepare_terminal_output() {
   return isatty(STDOUT_FILENO) == 1;
+}
+
+std::string state_directory() {
+  // The XDG base directory rules: a relative path in the variable is to be ignored.
+  const char* state_home = std::getenv("XDG_STATE_HOME");
+  if (state_home != nullptr && state_home[0] == '/') return std::string(state_home) + "/plectrel";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/plectrel";
+  return "";
 }
 
 }  // namespace plectrel

@@ -21,3 +21,8 @@ ctest --preset sanitize -j "$jobs" --timeout 900
 
 echo "== fuzzing, 60 s a target"
 fuzz/run.sh 60
+
+# The release as CI builds it: a change that passed the tests cannot break it unnoticed. The
+# tree is clean here (the builds above stay in ignored folders); dist/ is ignored as well.
+echo "== release"
+tools/release.sh

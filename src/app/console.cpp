@@ -5,7 +5,7 @@
 namespace plectrel {
 
 Console console_for(ConsoleStyle style, const CommandLine& line, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, SeverityMarks err_marks) {
   // The --check report is what --check is asked for. The dump and the answer of --which are the
   // text asked for in both styles, so their messages stand aside on standard error.
   // So are the trainer's screen and its report.
@@ -14,7 +14,8 @@ Console console_for(ConsoleStyle style, const CommandLine& line, std::ostream& o
                          line.mode == RunMode::Stats || which;
   const bool messages_are_output =
       style == ConsoleStyle::Banner ? !asked_for : line.mode == RunMode::Check;
-  return Console{style, messages_are_output ? out : err, err};
+  const MessageSink diagnostics(err, err_marks);
+  return Console{style, messages_are_output ? MessageSink(out) : diagnostics, diagnostics};
 }
 
 void greet(const Console& console) {

@@ -17,8 +17,9 @@ struct Console {
   MessageSink diagnostics;  // the program's own errors and warnings: standard error
 };
 
+// `err_marks`: how the messages on `err` show their severity.
 Console console_for(ConsoleStyle style, const CommandLine& line, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, SeverityMarks err_marks = SeverityMarks::None);
 
 // The banner, or the line "plectrel VERSION" on standard error.
 void greet(const Console& console);

@@ -8,11 +8,12 @@
 namespace plectrel {
 namespace {
 
-void report_not_detected(const DeviceSearch& search, std::ostream& err) {
-  err << "Plectrel not detected\n";
+std::string not_detected_report(const DeviceSearch& search) {
+  std::string report = "Plectrel not detected\n";
   for (const PortFailure& failure : search.failures) {
-    err << "  " << failure.path << ": " << failure.reason << "\n";
+    report += "  " + failure.path + ": " + failure.reason + "\n";
   }
+  return report;
 }
 
 // Calls `attempt` once per interval, sleeping in between, until it succeeds. False when a stop
@@ -44,9 +45,8 @@ bool reconnect(const std::string& path, SerialPort& port, ProcessEvents& events)
 // waiting starts and once when the device is found: a service can be started before the
 // keyboard is plugged in without filling its log. Empty when a stop was requested first.
 std::optional<std::string> wait_for_device(const std::vector<std::string>& ports, SerialPort& port,
-                                           ProcessEvents& events, std::ostream& err) {
-  err << "Plectrel: waiting for the device, looking again once a second\n";
-  err.flush();
+                                           ProcessEvents& events, const MessageSink& err) {
+  err.warning("Plectrel: waiting for the device, looking again once a second\n");
   std::optional<std::string> found;
   const bool stopped = !retry_each_interval(events, [&] {
     found = find_device(ports, port, events).found;
@@ -56,21 +56,20 @@ std::optional<std::string> wait_for_device(const std::vector<std::string>& ports
     port.close();
     return std::nullopt;
   }
-  err << "Plectrel found on " << *found << "\n";
-  err.flush();
+  err.information("Plectrel found on " + *found + "\n");
   return found;
 }
 
 // Reads from the linked port until a stop is requested, riding out the loss of the device.
 void serve_device(const std::string& path, SerialPort& port, PacketPump& pump,
-                  ProcessEvents& events, std::ostream& err) {
+                  ProcessEvents& events, const MessageSink& err) {
   while (pump_bytes(port, pump, events) == LoopEnd::Lost) {
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();
-    err << "Plectrel connection lost on " << path << ", waiting for it to come back\n";
+    err.warning("Plectrel connection lost on " + path + ", waiting for it to come back\n");
     if (!reconnect(path, port, events)) return;
-    err << "Plectrel reconnected on " << path << "\n";
+    err.information("Plectrel reconnected on " + path + "\n");
     pump.reset_framing();
   }
 }
@@ -79,9 +78,9 @@ void serve_device(const std::string& path, SerialPort& port, PacketPump& pump,
 
 int run_device_link(const std::vector<std::string>& ports, SerialPort* port, PacketPump& pump,
                     ProcessEvents& events, const LinkReports& reports, WhenAbsent when_absent) {
-  std::ostream& err = reports.err;
+  const MessageSink& err = reports.err;
   if (port == nullptr) {
-    err << "Plectrel not detected\n  no serial port support on this platform\n";
+    err.error("Plectrel not detected\n  no serial port support on this platform\n");
     return 1;
   }
   const DeviceSearch search = find_device(ports, *port, events);
@@ -91,17 +90,18 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
   }
   std::optional<std::string> found = search.found;
   if (!found) {
-    report_not_detected(search, err);
     if (when_absent == WhenAbsent::Stop) {
+      err.error(not_detected_report(search));
       if (reports.alert_not_detected) reports.alert_not_detected();
       return 1;
     }
+    err.warning(not_detected_report(search));
     found = wait_for_device(ports, *port, events, err);
     if (!found) return 0;
   }
   if (auto blocking = port->set_blocking_reads(); !blocking) {
-    err << "plectrel: cannot make reads on " << *found
-        << " wait for data: " << blocking.error().message << "\n";
+    err.error("plectrel: cannot make reads on " + *found +
+              " wait for data: " + blocking.error().message + "\n");
     port->close();
     return 1;
   }

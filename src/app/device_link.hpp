@@ -9,6 +9,7 @@
 
 #include "app/command_line.hpp"
 #include "app/packet_pump.hpp"
+#include "base/message_sink.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
 
@@ -19,7 +20,7 @@ inline constexpr std::chrono::milliseconds kReconnectInterval{1000};
 
 // Where the link tells the user how it fares.
 struct LinkReports {
-  std::ostream& err;
+  MessageSink err;
   // When no port passed the probe, after the report on `err` (may be empty).
   std::function<void()> alert_not_detected;
 };

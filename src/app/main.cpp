@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
       plectrel::state_directory(),
       std::random_device{}(),
       plectrel::watch_standard_output,
+      plectrel::error_stream_is_journal() ? plectrel::SeverityMarks::SyslogPriority
+                                          : plectrel::SeverityMarks::None,
   };
   return plectrel::run_plectrel(args, env);
 }

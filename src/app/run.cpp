@@ -109,7 +109,8 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
-  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected},
+  return run_device_link(ports, port.get(), pump, events,
+                         {MessageSink(env.err, env.err_marks), env.alert_not_detected},
                          line.when_absent);
 }
 
@@ -186,7 +187,7 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
 // `events` is null when only the keymaps are looked at.
 int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
           ProcessEvents* events) {
-  const Console console = console_for(env.console, line, out, env.err);
+  const Console console = console_for(env.console, line, out, env.err, env.err_marks);
   const bool which = line.which_text && line.mode == RunMode::Drive;
   greet(console);
   auto output = open_output(line, env, out);
@@ -244,7 +245,7 @@ int with_output_checked(int status, const WatchedOutput& watched, const MessageS
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
-  const Console console = console_for(env.console, line, env.out, env.err);
+  const Console console = console_for(env.console, line, env.out, env.err, env.err_marks);
   for (const auto& warning : line.warnings) {
     console.diagnostics.warning("plectrel: warning: " + warning + "\n");
   }

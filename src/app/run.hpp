@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_sink.hpp"
 #include "platform/platform.hpp"
 
 namespace plectrel {
@@ -38,6 +39,8 @@ struct RunEnvironment {
   // `out` as the running driver writes it, its waits ending on a stop request (may be empty, or
   // give null: then `out` is written as it is).
   std::function<std::unique_ptr<WatchedOutput>(ProcessEvents&)> watch_standard_output = nullptr;
+  // How messages on `err` show their severity (the syslog priorities when it is the journal).
+  SeverityMarks err_marks = SeverityMarks::None;
 };
 
 // `args` excludes the program name. Returns the exit status.

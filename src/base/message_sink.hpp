@@ -9,12 +9,20 @@ namespace plectrel {
 
 enum class Severity { Error, Warning, Information };
 
+// How a message shows its severity to whoever reads the stream: not at all (a terminal, a file),
+// or with the syslog priority in front of each line ("<3>" error, "<4>" warning, "<6>"
+// information), which the systemd journal takes as the line's level and removes.
+enum class SeverityMarks { None, SyslogPriority };
+
 class MessageSink {
  public:
   // Implicit, so that a plain stream serves wherever messages are only collected or shown.
-  MessageSink(std::ostream& stream) : stream_(&stream) {}  // NOLINT(google-explicit-constructor)
+  MessageSink(std::ostream& stream,  // NOLINT(google-explicit-constructor)
+              SeverityMarks marks = SeverityMarks::None)
+      : stream_(&stream), marks_(marks) {}
 
-  // Writes `text`, one or more whole lines each ending in a line feed, unchanged, and flushes:
+  // Writes `text`, one or more whole lines each ending in a line feed, marked as the sink's
+  // SeverityMarks say and otherwise unchanged, and flushes:
   // messages are few, and each must be out before the driver goes on (a journal reads them as
   // they come).
   void write(Severity severity, std::string_view text) const;
@@ -27,6 +35,7 @@ class MessageSink {
 
  private:
   std::ostream* stream_;
+  SeverityMarks marks_;
 };
 
 }  // namespace plectrel

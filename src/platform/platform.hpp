@@ -80,4 +80,9 @@ enum class ConsoleStyle {
 
 ConsoleStyle console_style();
 
+// Whether standard error is the systemd journal's stream: systemd names the stream it connected
+// in JOURNAL_STREAM ("device:inode"), and a standard error redirected since is not it. Never on
+// Windows.
+bool error_stream_is_journal();
+
 }  // namespace plectrel

@@ -43,7 +43,9 @@ debootstrap --variant=minbase --include=libevdev2,libxkbcommon0 "$suite" root "$
   >debootstrap.log 2>&1 &
 bootstrap=$!
 
+# Both copies at once, of the same moment of the sources.
 copy_sources current
+copy_sources previous
 version=$(cd current && dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 jobs="parallel=${PLECTREL_BUILD_JOBS:-4}"
@@ -74,7 +76,6 @@ dpkg-deb -e "$deb" control
 grep -qx /etc/plectrel/plec_defaults.ini control/conffiles || fail "the keymap is not a conffile"
 
 echo "== the previous version"
-copy_sources previous
 previous=0.9.0
 dpkg --compare-versions "$previous" lt "$version" || fail "$previous is not below $version"
 sed -i "s/^project(plectrel VERSION [0-9.]*/project(plectrel VERSION $previous/" previous/CMakeLists.txt

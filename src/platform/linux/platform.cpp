@@ -1,13 +1,14 @@
 #include "platform/platform.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/linux/input_services.hpp"
 #include "platform/linux/process_events.hpp"
 #include "platform/linux/replay_source.hpp"
 #include "platform/linux/serial_port.hpp"
-#include "platform/linux/input_services.hpp"
 #include "platform/linux/watched_output.hpp"
 
 namespace plectrel {
@@ -50,6 +51,14 @@ void alert_not_detected() {}
 
 ConsoleStyle console_style() {
   return ConsoleStyle::VersionLine;
+}
+
+bool error_stream_is_journal() {
+  const char* stream = std::getenv("JOURNAL_STREAM");
+  if (stream == nullptr) return false;
+  struct stat status {};
+  if (fstat(STDERR_FILENO, &status) != 0) return false;
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) == stream;
 }
 
 }  // namespace plectrel

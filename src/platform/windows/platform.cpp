@@ -78,4 +78,9 @@ ConsoleStyle console_style() {
   return ConsoleStyle::Banner;
 }
 
+// No journal: the console window is the reader.
+bool error_stream_is_journal() {
+  return false;
+}
+
 }  // namespace plectrel

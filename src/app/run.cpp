@@ -42,7 +42,8 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
     return Output{std::move(tape), observer};
   }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
-  auto system = env.open_system_input(SystemInputOptions{use, line.layout});
+  SystemInputOptions options{use, line.layout, line.unicode_input};
+  auto system = env.open_system_input(options);
   if (!system) return system.error();
   return Output{std::move(system.value()), nullptr};
 }
@@ -159,6 +160,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
                           {messages, env.out, env.err});
   }
   if (!loaded.loaded) return 1;
+  if (const std::string layout = output.value().input->layout_description(); !layout.empty()) {
+    env.err << "plectrel: typing text for the keyboard layout " << layout << "\n";
+  }
   const int status = drive(line, keymaps, output.value(), *events, env);
   events->clean_up_done();
   return status;

@@ -14,7 +14,10 @@ using testing::kBanner;
 TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
   testing::TempDir dir;
   const auto result = testing::run_program(
-      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check"}, dir);
+      // The US layout whatever the machine's keyboard settings say, for the same message.
+      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check",
+       "--layout", "us"},
+      dir);
   EXPECT_EQ(result.status, 1);
   ASSERT_EQ(result.out.rfind(kBanner, 0), 0u) << result.out << result.err;
   EXPECT_EQ(result.out.substr(kBanner.size()),

@@ -7,6 +7,7 @@
 #include "chart/chart_index.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
+#include "app/character_report.hpp"
 #include "app/dump.hpp"
 
 namespace plectrel {
@@ -60,6 +61,9 @@ int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const Keymap
   }
   if (loaded.loaded && line.mode == RunMode::Dump) {
     dump_chord_table(keymaps.table, {keymaps.key_names, keymaps.modifiers, layout}, streams.dump);
+  }
+  if (line.mode == RunMode::Check) {
+    report_typed_characters(loaded.typed_characters, keymaps.key_names, streams.messages);
   }
   streams.messages << keymaps.table.bound_count() << " bindings, " << loaded.rejected_lines
                    << " lines rejected\n";

@@ -20,8 +20,9 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
                                const Keymaps& keymaps, InputServices& layout, std::ostream& out) {
-  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, out};
   KeymapLoadOutcome outcome;
+  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, out};
+  context.typed_characters = &outcome.typed_characters;
   for (const std::string& path : paths) {
     if (load_keymap(path, context) != -1) outcome.loaded = true;
   }

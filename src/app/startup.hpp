@@ -7,6 +7,7 @@
 
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
+#include "keymap/keymap_parser.hpp"
 #include "keymap/modifier_scan_codes.hpp"
 #include "platform/input_services.hpp"
 
@@ -25,8 +26,9 @@ struct Keymaps {
 };
 
 struct KeymapLoadOutcome {
-  bool loaded = false;     // some keymap file could be opened
-  int rejected_lines = 0;  // lines reported
+  bool loaded = false;                           // some keymap file could be opened
+  int rejected_lines = 0;                        // lines reported
+  std::vector<TypedCharacter> typed_characters;  // beyond ASCII, in the order first met
 };
 
 // Loads every "-f" path in order; when none of them could be opened, the default path instead.

@@ -56,12 +56,14 @@ std::string key_stroke_text(const KeyStroke& stroke, const KeyNameTable& key_nam
   return text + key_name(stroke.virtual_key, key_names);
 }
 
-void report_typed_characters(const std::vector<TypedCharacter>& characters,
-                             const KeyNameTable& key_names, std::ostream& out) {
+std::string typed_characters_report(const std::vector<TypedCharacter>& characters,
+                                    const KeyNameTable& key_names) {
+  std::string report;
   for (const TypedCharacter& character : characters) {
-    out << keymap_messages::text_unit_name(character.unit) << ": "
-        << typing_text(character.typing, key_names) << "\n";
+    report += keymap_messages::text_unit_name(character.unit) + ": " +
+              typing_text(character.typing, key_names) + "\n";
   }
+  return report;
 }
 
 }  // namespace plectrel

@@ -6,7 +6,6 @@
 //   Ж (U+0416): Unicode entry CONTROL+SHIFT+U, 4, 1, 6, SPACE
 //   byte 0xE9: key 2                   (not UTF-8: read as Latin-1 on Linux)
 //   € (U+20AC): Unicode input, no key
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,8 @@ namespace plectrel {
 // A key stroke as the report shows it: the modifiers, then the key's name ("SHIFT+ALTGR+E").
 std::string key_stroke_text(const KeyStroke& stroke, const KeyNameTable& key_names);
 
-void report_typed_characters(const std::vector<TypedCharacter>& characters,
-                             const KeyNameTable& key_names, std::ostream& out);
+// One line per character, in the order given.
+std::string typed_characters_report(const std::vector<TypedCharacter>& characters,
+                                    const KeyNameTable& key_names);
 
 }  // namespace plectrel

@@ -66,4 +66,15 @@ void alert_not_detected();
 // for UTF-8 text, which the Windows console needs to be told.
 bool prepare_terminal_output();
 
+// How the program talks on its console.
+enum class ConsoleStyle {
+  // Windows: the banner first, and the start-up messages on standard output with it.
+  Banner,
+  // Linux: "plectrel VERSION" on standard error at start, and every message there too;
+  // standard output carries only what was asked for.
+  VersionLine,
+};
+
+ConsoleStyle console_style();
+
 }  // namespace plectrel

@@ -69,7 +69,7 @@ TEST_F(DriverLink, TypesTheChordsSentAfterTheProbe) {
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_TRUE(driver.lines(Channel::Err).empty());
+  EXPECT_TRUE(driver.messages().empty());
 }
 
 // Opened in the middle of a packet: the probe starts at the first packet start, and the loop
@@ -114,7 +114,7 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
 
   EXPECT_EQ(driver.wait_for_exit(), 1);
   EXPECT_EQ(
-      driver.lines(Channel::Err),
+      driver.messages(),
       (std::vector<std::string>{
           "Plectrel not detected",
           "  " + missing + ": cannot open: No such file or directory",
@@ -195,7 +195,7 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_EQ(driver.lines(Channel::Err).size(), 2u) << "the loss is reported once";
+  EXPECT_EQ(driver.messages().size(), 2u) << "the loss is reported once";
 }
 
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {

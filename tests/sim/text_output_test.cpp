@@ -112,13 +112,13 @@ TEST(TextOutput, AnswersForTheUsLayout) {
   EXPECT_EQ(text.GetKeyState(win32::VK_NUMLOCK), 0);
 }
 
-// The driver with --output text on a stream of the simulator: the banner, then the text.
+// The driver with --output text on a stream of the simulator: the text alone on standard output.
 using TextOutputDriver = testing::SimSession;
 
-TEST_F(TextOutputDriver, PrintsTheTextOfAStreamAfterTheBanner) {
+TEST_F(TextOutputDriver, PrintsOnlyTheTextOfAStream) {
   const testing::Finished driver = replay(play("type \"Hello\"\nrepeat 0 R00R 1\n"), "text");
   EXPECT_EQ(driver.status, 0) << driver.err;
-  EXPECT_EQ(testing::after_banner(driver.out), "Hello!!!");
+  EXPECT_EQ(driver.out, "Hello!!!");  // the text alone: it can be piped
 }
 
 }  // namespace

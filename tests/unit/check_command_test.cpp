@@ -9,7 +9,7 @@
 namespace plectrel {
 namespace {
 
-using testing::kBanner;
+using testing::kStartupLine;
 
 TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
   testing::TempDir dir;
@@ -19,8 +19,8 @@ TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
        "--layout", "us"},
       dir);
   EXPECT_EQ(result.status, 1);
-  ASSERT_EQ(result.out.rfind(kBanner, 0), 0u) << result.out << result.err;
-  EXPECT_EQ(result.out.substr(kBanner.size()),
+  EXPECT_EQ(result.err, kStartupLine);  // the report is what was asked for: standard output
+  EXPECT_EQ(result.out,
             "Error in config file, line 11: SHIFT repeated in thumb field\n"
             "Error in config file, line 14:  is an Invalid Keyword\n"
             "Error in config file, line 16:  is an Invalid Keyword\n"
@@ -46,8 +46,8 @@ TEST(CheckCommand, CleanKeymapSucceeds) {
       {"-f", dir.write("k.ini", "# letters\n0 L000 = \"a\"\n\n0 0L00 = \"b\"\r\n"), "--check"},
       dir);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out.substr(std::min(result.out.size(), kBanner.size())),
-            "2 bindings, 0 lines rejected\n");
+  EXPECT_EQ(result.out, "2 bindings, 0 lines rejected\n");
+  EXPECT_EQ(result.err, kStartupLine);
 }
 
 // Each character beyond ASCII, once, in the order first met, with how the layout types it.
@@ -81,8 +81,8 @@ TEST(CheckCommand, SaysHowEachCharacterBeyondAsciiIsTyped) {
     std::vector<std::string> args = {"-f", keymap, "--check"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const auto result = testing::run_program(args, dir);
-    ASSERT_EQ(result.out.rfind(kBanner, 0), 0u) << result.out << result.err;
-    EXPECT_EQ(result.out.substr(kBanner.size()), c.report);
+    EXPECT_EQ(result.err, kStartupLine);
+    EXPECT_EQ(result.out, c.report);
   }
 }
 

@@ -22,7 +22,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
-  auto events = SignalEvents::listen();
+  auto events = LinuxProcessEvents::listen();
   if (!events) return events.error();
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
@@ -33,13 +33,17 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events) {
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events) {
-  auto source = FdReplaySource::open(path, events);
+  auto source = LinuxReplaySource::open(path, events);
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
 }
 
 // The report on standard error is all: a Linux driver runs without a desktop as often as with.
 void alert_not_detected() {}
+
+ConsoleStyle console_style() {
+  return ConsoleStyle::VersionLine;
+}
 
 }  // namespace plectrel
 

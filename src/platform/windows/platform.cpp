@@ -28,7 +28,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
-  auto events = ConsoleEvents::listen();
+  auto events = WindowsProcessEvents::listen();
   if (!events) return events.error();
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
@@ -56,6 +56,11 @@ Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path
 
 void alert_not_detected() {
   show_not_detected_box();
+}
+
+// A console window of its own, whose users know the driver's banner.
+ConsoleStyle console_style() {
+  return ConsoleStyle::Banner;
 }
 
 }  // namespace plectrel

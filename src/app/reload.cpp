@@ -40,11 +40,11 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
 
 }  // namespace
 
-void KeymapReload::before_packet(OutputServices& services) {
-  if (requests_.take_request()) reload(services);
+void KeymapReload::before_packet(PacketPump& pump) {
+  if (requests_.take_request()) reload(pump);
 }
 
-void KeymapReload::reload(OutputServices& services) {
+void KeymapReload::reload(PacketPump& pump) {
   auto fresh = std::make_unique<ChordTable>();
   KeymapContext context{*fresh, keymaps_.key_names, keymaps_.modifiers, layout_, out_};
   // The default keymap stands in only when no file was named, as at start-up; a named file that
@@ -62,7 +62,8 @@ void KeymapReload::reload(OutputServices& services) {
     out_ << std::endl;
     return;
   }
-  services.table = fresh.get();
+  pump.let_go_of_held();
+  pump.services().table = fresh.get();
   table_ = std::move(fresh);  // the table it replaces is no longer referenced
   out_ << "Plectrel Keymap: reloaded, " << table_->bound_count() << " bindings, "
        << context.rejected_lines << " lines rejected" << std::endl;

@@ -66,11 +66,8 @@ std::unique_ptr<ReloadRequests> listen_for_reloads(const RunEnvironment& env) {
   return std::move(requests.value());
 }
 
-int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEnvironment& env) {
-  switch_numlock_off(*output.input);
-  DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
-  OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
-  PacketPump pump(state, services);
+int link_or_replay(const CommandLine& line, Keymaps& keymaps, Output& output, PacketPump& pump,
+                   const RunEnvironment& env) {
   const auto reload_requests = listen_for_reloads(env);
   std::optional<KeymapReload> reload;
   if (reload_requests) {
@@ -95,6 +92,19 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
   // also when standard output is a pipe or a file, which buffer it.
   env.out.flush();
   return run_device_link(ports, port.get(), pump, env.err);
+}
+
+int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEnvironment& env) {
+  switch_numlock_off(*output.input);
+  DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
+  HeldInput held(*output.input);
+  OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
+  PacketPump pump(state, services, held);
+  const int status = link_or_replay(line, keymaps, output, pump, env);
+  // However the driver ends (stopped, the replay at its end, the port failing), nothing it
+  // pressed stays down behind it.
+  pump.let_go_of_held();
+  return status;
 }
 
 }  // namespace

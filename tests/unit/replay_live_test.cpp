@@ -45,9 +45,10 @@ TEST(ReplayLive, EachPacketIsHandledBeforeMoreInputIsAwaited) {
   testing::RecordingInput input;
   ChordTable table;
   table.store(0x04, Binding{{key_press(0x41, 0x1e), key_release(0x41, 0x1e)}});
-  OutputServices services{&table, ModifierScanCodes{}, &input, nullptr};
+  HeldInput held(input);
+  OutputServices services{&table, ModifierScanCodes{}, &held, nullptr};
   DriverState state;
-  PacketPump pump(state, services);
+  PacketPump pump(state, services, held);
   // A chord pressed and released, then the same again, half a packet at a time at the end.
   const std::string tap = packet_bytes(0x04) + packet_bytes(0);
   PieceBuffer source({tap, tap.substr(0, 7), tap.substr(7)}, input);

@@ -39,6 +39,7 @@ constexpr OutputChoice kOutputChoices[] = {
     {"system", OutputKind::System},
     {"trace", OutputKind::Trace},
     {"text", OutputKind::Text},
+    {"chords", OutputKind::Chords},
 };
 
 void choose_output(CommandLine& line, const std::string& value) {
@@ -48,7 +49,7 @@ void choose_output(CommandLine& line, const std::string& value) {
       return;
     }
   }
-  line.problems.push_back("unknown output \"" + value + "\" (use trace, text or system)");
+  line.problems.push_back("unknown output \"" + value + "\" (use trace, text, chords or system)");
 }
 
 // The modes that print and stop win over the others, so that "--help" always helps.
@@ -95,7 +96,10 @@ const std::vector<OptionRow>& option_table() {
        choose_output,
        {{"--output system", "type through the system's input (the default)"},
         {"--output trace", "print each key and mouse event instead of synthesizing it"},
-        {"--output text", "print the text the key events type on the US layout instead"}}},
+        {"--output text", "print the text the key events type on the US layout instead"},
+        {"--output chords",
+         "print each chord in keymap notation with what it types\n"
+         "(SHIFT 00L0  H) instead"}}},
       {"--layout",
        TakesValue::Yes,
        Repeats::No,
@@ -120,6 +124,13 @@ const std::vector<OptionRow>& option_table() {
        {{"--chart FILE",
          "write a printable chart of the loaded chords to FILE (SVG),\n"
          "and stop"}}},
+      {"--which",
+       TakesValue::Yes,
+       Repeats::No,
+       [](CommandLine& line, const std::string& text) { line.which_text = text; },
+       {{"--which TEXT",
+         "show the chord that types each character of TEXT (or key,\n"
+         "{ENTER}) and how, and stop"}}},
       {"--help",
        TakesValue::No,
        Repeats::Yes,
@@ -146,12 +157,15 @@ const std::vector<Conflict>& conflict_table() {
       {"--replay", {"--port"}, "a replay reads a file, not a serial port"},
       {"--replay", {"--record"}, "--record records the device; a replay has nothing to record"},
       {"--check",
-       {"--dump", "--chart", "--replay", "--record", "--port"},
+       {"--dump", "--chart", "--which", "--replay", "--record", "--port"},
        "--check only loads the keymaps and stops"},
       {"--dump",
-       {"--chart", "--replay", "--record", "--port"},
+       {"--chart", "--which", "--replay", "--record", "--port"},
        "--dump only loads the keymaps and stops"},
-      {"--chart", {"--replay", "--record", "--port"}, "--chart only loads the keymaps and stops"},
+      {"--chart",
+       {"--which", "--replay", "--record", "--port"},
+       "--chart only loads the keymaps and stops"},
+      {"--which", {"--replay", "--record", "--port"}, "--which only loads the keymaps and stops"},
   };
   return table;
 }

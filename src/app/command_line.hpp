@@ -10,7 +10,7 @@
 
 namespace plectrel {
 
-enum class OutputKind { System, Trace, Text };
+enum class OutputKind { System, Trace, Text, Chords };
 
 enum class RunMode {
   Drive,  // find the device (or replay a file) and type
@@ -32,6 +32,7 @@ struct CommandLine {
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
   std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
+  std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
   // Unknown options, missing or malformed values, options that cannot go together: each a
   // sentence without the program's name.
   std::vector<std::string> problems;
@@ -39,7 +40,9 @@ struct CommandLine {
   std::vector<std::string> warnings;
 
   // Only the keymaps are loaded: no device, no replay, nothing typed.
-  bool loads_only() const { return mode == RunMode::Check || mode == RunMode::Dump || chart_path; }
+  bool loads_only() const {
+    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || which_text;
+  }
 };
 
 // `args` excludes the program name.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
 
 namespace plectrel {
@@ -24,6 +25,7 @@ struct DeviceSearch {
 Status probe_device(const std::string& path, SerialPort& port);
 
 // Tries `ports` in order until one passes the probe; stops early when a stop is requested.
-DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port);
+DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port,
+                         const ProcessEvents& events);
 
 }  // namespace plectrel

@@ -41,7 +41,7 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
 }  // namespace
 
 void KeymapReload::before_packet(PacketPump& pump) {
-  if (requests_.take_request()) reload(pump);
+  if (requests_.take_reload_request()) reload(pump);
 }
 
 void KeymapReload::reload(PacketPump& pump) {

@@ -16,7 +16,7 @@
 
 #include "app/packet_pump.hpp"
 #include "app/startup.hpp"
-#include "platform/reload_requests.hpp"
+#include "platform/process_events.hpp"
 
 namespace plectrel {
 
@@ -27,7 +27,7 @@ struct KeymapSources {
 
 class KeymapReload final : public BetweenPackets {
  public:
-  KeymapReload(ReloadRequests& requests, KeymapSources sources, const Keymaps& keymaps,
+  KeymapReload(ProcessEvents& requests, KeymapSources sources, const Keymaps& keymaps,
                InputServices& layout, std::ostream& out)
       : requests_(requests),
         sources_(std::move(sources)),
@@ -40,7 +40,7 @@ class KeymapReload final : public BetweenPackets {
  private:
   void reload(PacketPump& pump);
 
-  ReloadRequests& requests_;
+  ProcessEvents& requests_;
   KeymapSources sources_;
   const Keymaps& keymaps_;  // key names and modifier scan codes, kept from start-up
   InputServices& layout_;

@@ -52,30 +52,51 @@ void release(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& in
 
 }  // namespace
 
-EmittedChord emit_chord(ChordCode code, KeyOutputState& state, const OutputServices& services) {
-  if (services.observer != nullptr) services.observer->chord_emitted(code);
+namespace {
+
+EmittedChord find_and_send(ChordCode code, KeyOutputState& state, const OutputServices& services) {
   const ChordTable& table = *services.table;
 
   EmittedChord emitted{code, Repeat::Allowed};
+  emitted.chord = code;
+  emitted.route = EmissionRoute::OwnBinding;
   const Binding* binding = find_binding(table, emitted.code);
   if (binding != nullptr && starts_with(*binding, kNumLockPress)) {
     // Found under the chord's own code only, so the NumLock chord works with the latch either way.
     state.num_latch = !state.num_latch;
+    emitted.latch_toggled = true;
   } else if (state.num_latch) {
     emitted.code |= kThumbNum;
     binding = find_binding(table, emitted.code);
+    // A chord with the NUM thumb itself held finds its own binding.
+    if ((code & kThumbNum) == 0) emitted.route = EmissionRoute::NumLayer;
   }
   if (binding != nullptr) {
+    emitted.binding_code = emitted.code;
     emitted.repeat = send_disarming_lock_keys(*binding, ModifierSet{}, state, services);
     return emitted;
   }
 
   // No binding: type the finger part with the chord's Shift, Control and Alt held.
+  emitted.route = EmissionRoute::Nothing;
   const ModifierSet modifiers = thumb_modifiers(emitted.code);
   if (modifiers.empty()) return emitted;
-  const Binding* fingers = find_binding(table, finger_part(emitted.code, state));
+  const ChordCode fingers_code = finger_part(emitted.code, state);
+  const Binding* fingers = find_binding(table, fingers_code);
   if (fingers == nullptr) return emitted;
+  emitted.route = EmissionRoute::Fallback;
+  emitted.binding_code = fingers_code;
+  emitted.modifiers = modifiers;
   emitted.repeat = send_disarming_lock_keys(*fingers, modifiers, state, services);
+  return emitted;
+}
+
+}  // namespace
+
+EmittedChord emit_chord(ChordCode code, KeyOutputState& state, const OutputServices& services) {
+  if (services.observer != nullptr) services.observer->chord_emitted(code);
+  const EmittedChord emitted = find_and_send(code, state, services);
+  if (services.observer != nullptr) services.observer->chord_typed(emitted);
   return emitted;
 }
 

@@ -10,6 +10,7 @@
 #include "device_stream.hpp"
 #include "platform/linux/serial_port.hpp"
 #include "pty.hpp"
+#include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -58,7 +59,7 @@ TEST_P(StreamProbe, DecidesAsThePacketFormatSays) {
   Pty pty;
   pty.write(GetParam().stream);
   LinuxSerialPort port;
-  const DeviceSearch search = find_device({pty.path()}, port);
+  const DeviceSearch search = find_device({pty.path()}, port, testing::QuietEvents{});
   if (GetParam().failure == nullptr) {
     EXPECT_EQ(search.found, pty.path());
     EXPECT_TRUE(search.failures.empty());
@@ -78,7 +79,7 @@ TEST(DeviceSearch, LeavesTheBytesAfterTheProbeForThePacketLoop) {
   const std::string after_probe = device_packets({0x04, 0});
   pty.write(idle_probe() + after_probe);
   LinuxSerialPort port;
-  ASSERT_EQ(find_device({pty.path()}, port).found, pty.path());
+  ASSERT_EQ(find_device({pty.path()}, port, testing::QuietEvents{}).found, pty.path());
   ASSERT_TRUE(port.set_blocking_reads());
   for (char expected : after_probe) {
     std::uint8_t byte = 0;
@@ -103,7 +104,8 @@ TEST(DeviceSearch, GoesOnPastFailingPortsToTheFirstGoodOne) {
 
   LinuxSerialPort port;
   const DeviceSearch search =
-      find_device({missing, held.path(), misformatted.path(), good.path(), unused.path()}, port);
+      find_device({missing, held.path(), misformatted.path(), good.path(), unused.path()}, port,
+                  testing::QuietEvents{});
 
   EXPECT_EQ(search.found, good.path());
   ASSERT_EQ(search.failures.size(), 3u);

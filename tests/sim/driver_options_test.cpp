@@ -25,7 +25,7 @@ TEST(DriverOptions, ProblemsAreNamed) {
       {{"--record", "a", "--replay", "b"},
        "--replay and --record cannot go together: --record records the device; a replay has "
        "nothing to record"},
-      {{"--output", "words"}, "unknown output \"words\" (use trace, text or system)"},
+      {{"--output", "words"}, "unknown output \"words\" (use trace, text, chords or system)"},
   };
   for (const auto& [args, problem] : cases) {
     EXPECT_EQ(parse_command_line(args).problems, std::vector<std::string>{problem}) << problem;

@@ -46,7 +46,7 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--check=yes"}, "plectrel: --check takes no value\n"},
       {{"--replay"}, "plectrel: --replay needs a value\n"},
       {{"--replay="}, "plectrel: --replay needs a value\n"},
-      {{"--output=paper"}, "plectrel: unknown output \"paper\" (use trace, text or system)\n"},
+      {{"--output=paper"}, "plectrel: unknown output \"paper\" (use trace, text, chords or system)\n"},
       {{"--output", "trace", "--output=text", "--replay", stream_},
        "plectrel: --output given twice\n"},
       {{"--replay", stream_, "--port", no_port},
@@ -73,7 +73,7 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},
        "plectrel: unknown option --chekc (did you mean --check? --help lists the options)\n"
-       "plectrel: unknown output \"x\" (use trace, text or system)\n"},
+       "plectrel: unknown output \"x\" (use trace, text, chords or system)\n"},
   };
   for (const auto& c : kCases) {
     const auto result = testing::run_program(c.args, dir_);

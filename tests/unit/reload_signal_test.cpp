@@ -1,5 +1,6 @@
-// SIGHUP on Linux: it asks for a reload, which the running driver carries out before the next
-// packet; but when the driver's terminal is closed, SIGHUP still ends it, as it ends any program.
+// The process's signals on Linux. SIGHUP asks for a reload, which the running driver carries out
+// before the next packet; but when the driver's terminal is closed, SIGHUP still ends it, as it
+// ends any program. SIGINT and SIGTERM end a replay as they end a live run, with status 0.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reload_requests.hpp"
+#include "platform/linux/process_events.hpp"
 #include "serial/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
@@ -140,7 +141,7 @@ TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
 }
 
 // When the terminal that the driver runs in goes away, SIGHUP ends the driver: it must not stay
-// behind, typing, without its console.
+// behind, typing, without its console. It ends as a live run ends on SIGHUP, with status 0.
 TEST(ReloadSignal, StillEndsTheDriverWhenItsTerminalCloses) {
   testing::TempDir dir;
   const std::string keymap = dir.write("keymap.ini", "0 0L00 = \"a\"\n");
@@ -172,21 +173,51 @@ TEST(ReloadSignal, StillEndsTheDriverWhenItsTerminalCloses) {
   close(device);    // had the driver survived, the end of its replay would end it normally
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+class StopSignalInReplay : public ::testing::TestWithParam<int> {};
+
+// The replay waits on a pipe that stays open and silent; the signal alone ends it.
+TEST_P(StopSignalInReplay, EndsItWithStatus0) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("keymap.ini", "0 0L00 = \"a\"\n");
+  Driver driver({"--output", "trace", "-f", keymap, "--replay", "-"});
+  ASSERT_TRUE(driver.started());
+  driver.send(testing::device_packets({0, 4, 4, 0}));
+  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.output();
+  ASSERT_EQ(kill(driver.pid(), GetParam()), 0);
+  EXPECT_EQ(driver.exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalInReplay, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
+
+bool blocked(int signal_number) {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, signal_number) == 1;
 }
 
 TEST(ReloadSignal, ListensUntilTheListenerIsGone) {
   {
-    auto requests = listen_for_reload_requests();
-    ASSERT_TRUE(requests) << requests.error().message;
-    EXPECT_FALSE(requests.value()->take_request());
+    auto events = SignalEvents::listen();
+    ASSERT_TRUE(events) << events.error().message;
+    EXPECT_FALSE(events.value()->take_reload_request());
     raise(SIGHUP);
     raise(SIGHUP);
-    EXPECT_TRUE(requests.value()->take_request());  // two signals before a look: one reload
-    EXPECT_FALSE(requests.value()->take_request());
+    events.value()->take_pending();
+    EXPECT_TRUE(events.value()->take_reload_request());  // two signals before a look: one reload
+    EXPECT_FALSE(events.value()->take_reload_request());
+    EXPECT_FALSE(events.value()->stop_requested());
+    raise(SIGTERM);
+    events.value()->wait(std::chrono::seconds(30));  // ends on the stop, at once
+    EXPECT_TRUE(events.value()->stop_requested());
+    EXPECT_TRUE(blocked(SIGHUP) && blocked(SIGTERM) && blocked(SIGINT));
   }
+  EXPECT_FALSE(blocked(SIGHUP) || blocked(SIGTERM) || blocked(SIGINT));
   struct sigaction action {};
-  ASSERT_EQ(sigaction(SIGHUP, nullptr, &action), 0);
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
   EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 

@@ -12,27 +12,11 @@
 
 #include "app/run.hpp"
 #include "serial/device_stream.hpp"
+#include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
-
-// Asks for a reload before the packets numbered in `script` (from 1), after running the step
-// given for it (such as rewriting the keymap file).
-class ScriptedReloads final : public ReloadRequests {
- public:
-  explicit ScriptedReloads(std::map<int, std::function<void()>>& script) : script_(script) {}
-  bool take_request() override {
-    auto step = script_.find(++packet_);
-    if (step == script_.end()) return false;
-    step->second();
-    return true;
-  }
-
- private:
-  std::map<int, std::function<void()>>& script_;
-  int packet_ = 0;
-};
 
 class Reload : public ::testing::Test {
  protected:
@@ -42,21 +26,21 @@ class Reload : public ::testing::Test {
 
   // The same with these keymap arguments (none: the default keymap).
   std::string replay(const std::string& stream, const std::vector<std::string>& keymap_args) {
-    std::istringstream in(stream);
-    RunEnvironment env{
-        default_keymap_,
-        {},
-        out_,
-        err_,
-        in,
-        [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
-          return Error{"not used with the trace output"};
-        },
-        [] { return std::unique_ptr<SerialPort>(); },
-        [this]() -> Result<std::unique_ptr<ReloadRequests>> {
-          return std::unique_ptr<ReloadRequests>(std::make_unique<ScriptedReloads>(script_));
-        }};
-    std::vector<std::string> args = {"--output", "trace", "--replay", "-"};
+    const std::string replayed = dir_.write("stream.bin", stream);
+    RunEnvironment env{default_keymap_,
+                       {},
+                       out_,
+                       err_,
+                       [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
+                         return Error{"not used with the trace output"};
+                       },
+                       [](ProcessEvents&) { return std::unique_ptr<SerialPort>(); },
+                       open_replay_source,
+                       [this]() -> Result<std::unique_ptr<ProcessEvents>> {
+                         return std::unique_ptr<ProcessEvents>(
+                             std::make_unique<testing::QuietEvents>(script_));
+                       }};
+    std::vector<std::string> args = {"--output", "trace", "--replay", replayed};
     args.insert(args.end(), keymap_args.begin(), keymap_args.end());
     EXPECT_EQ(run_plectrel(args, env), 0) << err_.str();
     const std::string all = out_.str();

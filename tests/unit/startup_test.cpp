@@ -50,15 +50,15 @@ class Startup : public ::testing::Test {
         {},
         out_,
         err_,
-        in_,
         [this](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
           ++outputs_opened_;
           return std::unique_ptr<InputServices>(std::make_unique<ForwardingInput>(system_));
         },
-        [this] {
+        [this](ProcessEvents&) {
           ++ports_made_;
           return std::unique_ptr<SerialPort>();
-        }};
+        },
+        open_replay_source};
     return run_plectrel(args, env);
   }
 
@@ -89,7 +89,6 @@ class Startup : public ::testing::Test {
   testing::TempDir dir_;
   std::string default_path_;
   std::ostringstream out_, err_;
-  std::istringstream in_;
   testing::RecordingInput system_;
   int outputs_opened_ = 0;
   int ports_made_ = 0;

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace plectrel {
 namespace {
 
@@ -136,16 +135,18 @@ Status LinuxSerialPort::open(const std::string& path) {
 }
 
 LinuxSerialPort::Wake LinuxSerialPort::wait_for_data(std::optional<Clock::time_point> deadline) {
-  pollfd watched[2] = {{stop_.descriptor(), POLLIN, 0}, {descriptor_, POLLIN, 0}};
+  const bool stoppable = events_ != nullptr;
+  pollfd watched[2] = {{stoppable ? events_->descriptor() : -1, POLLIN, 0},
+                       {descriptor_, POLLIN, 0}};
   for (;;) {
+    if (stoppable && events_->stop_requested()) return Wake::Stopped;
     const int timeout_ms = deadline ? milliseconds_until(*deadline) : -1;
     const int ready = ::poll(watched, 2, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return Wake::Gone;
     if (ready == 0) return Wake::TimedOut;
     if (watched[0].revents & POLLIN) {
-      stop_.take_pending();
-      if (stop_.requested()) return Wake::Stopped;
+      events_->take_pending();
       continue;
     }
     if (watched[1].revents & POLLIN) return Wake::Readable;
@@ -234,18 +235,6 @@ void LinuxSerialPort::close() {
   // Not retried on EINTR: Linux has released the descriptor either way.
   ::close(descriptor_);
   descriptor_ = -1;
-}
-
-void LinuxSerialPort::pause(std::chrono::milliseconds delay) {
-  const auto deadline = Clock::now() + delay;
-  pollfd watched{stop_.descriptor(), POLLIN, 0};
-  while (!stop_.requested()) {
-    const int timeout_ms = milliseconds_until(deadline);
-    if (timeout_ms == 0) return;
-    const int ready = ::poll(&watched, 1, timeout_ms);
-    if (ready > 0) stop_.take_pending();
-    if (ready < 0 && errno != EINTR) return;
-  }
 }
 
 }  // namespace plectrel

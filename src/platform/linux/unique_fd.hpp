@@ -1,10 +1,10 @@
 #pragma once
-// A file descriptor that is closed when its owner goes.
+// A file descriptor that is closed when its owner goes, on every path out of a function.
 #include <unistd.h>
 
 #include <utility>
 
-namespace plectrel::sim {
+namespace plectrel {
 
 class UniqueFd {
  public:
@@ -33,4 +33,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace plectrel::sim
+}  // namespace plectrel

@@ -1,4 +1,4 @@
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 
 #include <linux/input-event-codes.h>
 
@@ -25,7 +25,7 @@ constexpr ButtonFlag kButtonFlags[] = {
 
 }  // namespace
 
-void UinputOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
+void LinuxInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
                                std::uint32_t flags) {
   // The virtual key says which key; the scan code is the US layout's and adds nothing.
   const auto direction =
@@ -37,7 +37,7 @@ void UinputOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_cod
   }
 }
 
-void UinputOutput::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
+void LinuxInputServices::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
   if (!device_) return;
   if ((flags & win32::MOUSEEVENTF_MOVE) && (dx != 0 || dy != 0)) {
     if (dx != 0) device_->send(EV_REL, REL_X, dx);
@@ -49,25 +49,25 @@ void UinputOutput::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_
   }
 }
 
-void UinputOutput::send_button(std::uint16_t button, std::int32_t value) {
+void LinuxInputServices::send_button(std::uint16_t button, std::int32_t value) {
   device_->send(EV_KEY, button, value);
   device_->end_frame();
 }
 
-std::uint32_t UinputOutput::MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) {
+std::uint32_t LinuxInputServices::MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) {
   // Virtual keys are US key positions in every layout, so their scan codes are the US ones.
   return map_type == win32::MAPVK_VK_TO_VSC ? us_scan_code(code) : 0;
 }
 
-std::int16_t UinputOutput::VkKeyScanA(char character) {
+std::int16_t LinuxInputServices::VkKeyScanA(char character) {
   return layout_.vk_key_scan[static_cast<unsigned char>(character)];
 }
 
-std::int16_t UinputOutput::GetKeyState(std::int32_t virtual_key) {
+std::int16_t LinuxInputServices::GetKeyState(std::int32_t virtual_key) {
   return lock_key_state(virtual_key, kInputDevicesDir);
 }
 
-bool UinputOutput::can_send_key(std::uint8_t virtual_key) {
+bool LinuxInputServices::can_send_key(std::uint8_t virtual_key) {
   return linux_key_for_virtual_key(virtual_key) != KEY_RESERVED;
 }
 
@@ -84,7 +84,7 @@ Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptio
     device = std::move(created.value());
   }
   return std::unique_ptr<InputServices>(
-      std::make_unique<UinputOutput>(layout.value(), std::move(device)));
+      std::make_unique<LinuxInputServices>(layout.value(), std::move(device)));
 }
 
 }  // namespace plectrel

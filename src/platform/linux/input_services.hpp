@@ -12,10 +12,10 @@
 
 namespace plectrel {
 
-class UinputOutput final : public InputServices {
+class LinuxInputServices final : public InputServices {
  public:
   // Without a device (SystemInputUse::LayoutOnly) only the layout is asked; input goes nowhere.
-  UinputOutput(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device)
+  LinuxInputServices(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device)
       : layout_(layout), translator_(layout), device_(std::move(device)) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;

@@ -8,6 +8,7 @@
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
 #include "app/device_link.hpp"
+#include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
 #include "app/reload.hpp"
@@ -150,6 +151,7 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
                                                 *output.value().input, messages);
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
+    warn_about_held_keys(keymaps.table, keymaps.key_names, messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;

@@ -47,6 +47,12 @@ void PrintTo(const HeldCase& held, std::ostream* out) {
   *out << held.name;
 }
 
+constexpr const char* kEndingNames[] = {"Sigterm", "Sigint", "Unplug"};
+
+void PrintTo(Ending ending, std::ostream* out) {
+  *out << kEndingNames[static_cast<int>(ending)];
+}
+
 const HeldCase kHeldCases[] = {
     {"Enter", kHoldEnter, {"key down 0x0d 0x1c"}, {"key up 0x0d 0x1c"}},
     {"Drag", kHoldLeftButton, {"mouse left down"}, {"mouse left up"}},

@@ -20,6 +20,10 @@ enum class RunMode {
   Version,
 };
 
+// What the driver does when no port shows the device at start: report it and end, or report it
+// once and keep looking (a service started before the keyboard is plugged in).
+enum class WhenAbsent { Stop, Wait };
+
 // The exit status of a command line that has problems: nothing was started.
 inline constexpr int kCommandLineProblemStatus = 2;
 
@@ -32,7 +36,10 @@ struct CommandLine {
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
   std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
+  std::optional<std::string> card_path;    // --chart-compact: write the one-page card, and stop
   std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
+  // --wait: what to do when the device is not found at start.
+  WhenAbsent when_absent = WhenAbsent::Stop;
   // Unknown options, missing or malformed values, options that cannot go together: each a
   // sentence without the program's name.
   std::vector<std::string> problems;
@@ -41,7 +48,7 @@ struct CommandLine {
 
   // Only the keymaps are loaded: no device, no replay, nothing typed.
   bool loads_only() const {
-    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || which_text;
+    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || card_path || which_text;
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/packet_pump.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
@@ -24,9 +25,10 @@ struct LinkReports {
 };
 
 // Finds the device on the first of `ports` that passes the probe and feeds its bytes to the
-// pump. Returns the process's exit status: 0 when a stop was requested, 1 when no device was
-// found or its reads could not be made to wait for data.
+// pump; with WhenAbsent::Wait, a device not found at first is looked for once per interval until
+// it is. Returns the process's exit status: 0 when a stop was requested, 1 when no device was
+// found (WhenAbsent::Stop) or its reads could not be made to wait for data.
 int run_device_link(const std::vector<std::string>& ports, SerialPort* port, PacketPump& pump,
-                    ProcessEvents& events, const LinkReports& reports);
+                    ProcessEvents& events, const LinkReports& reports, WhenAbsent when_absent);
 
 }  // namespace plectrel

@@ -6,13 +6,14 @@
 
 #include "app/command_line.hpp"
 #include "app/startup.hpp"
+#include "base/message_sink.hpp"
 
 namespace plectrel {
 
 struct ReportStreams {
-  std::ostream& messages;  // start-up messages and the summary
-  std::ostream& dump;      // the --dump text
-  std::ostream& err;
+  MessageSink messages;  // start-up messages and the summary
+  std::ostream& dump;    // the --dump text
+  MessageSink err;
 };
 
 // Returns the exit status: 1 when no keymap could be opened, a line was rejected or the chart

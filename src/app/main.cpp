@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
       plectrel::listen_for_process_events,
       plectrel::alert_not_detected,
       plectrel::prepare_terminal_output(),
+      plectrel::console_style(),
   };
   return plectrel::run_plectrel(args, env);
 }

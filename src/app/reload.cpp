@@ -46,27 +46,28 @@ void KeymapReload::before_packet(PacketPump& pump) {
 
 void KeymapReload::reload(PacketPump& pump) {
   auto fresh = std::make_unique<ChordTable>();
-  KeymapContext context{*fresh, keymaps_.key_names, keymaps_.modifiers, layout_, out_};
+  KeymapContext context{*fresh, keymaps_.key_names, keymaps_.modifiers, layout_, messages_};
   // The default keymap stands in only when no file was named, as at start-up; a named file that
   // has gone is a fault, not a reason to type with another keymap.
   const std::vector<std::string> faults = load_all(
       sources_.paths.empty() ? std::vector<std::string>{sources_.default_path} : sources_.paths,
       context);
   if (!faults.empty()) {
-    out_ << "Plectrel Keymap: not reloaded, the keymap in use was kept:";
+    std::string message = "Plectrel Keymap: not reloaded, the keymap in use was kept:";
     const char* separator = " ";
     for (const std::string& fault : faults) {
-      out_ << separator << fault;
+      message += separator + fault;
       separator = "; ";
     }
-    out_ << std::endl;
+    messages_.error(message + "\n");
     return;
   }
   pump.let_go_of_held();
   pump.services().table = fresh.get();
   table_ = std::move(fresh);  // the table it replaces is no longer referenced
-  out_ << "Plectrel Keymap: reloaded, " << table_->bound_count() << " bindings, "
-       << context.rejected_lines << " lines rejected" << std::endl;
+  messages_.information("Plectrel Keymap: reloaded, " + std::to_string(table_->bound_count()) +
+                        " bindings, " + std::to_string(context.rejected_lines) +
+                        " lines rejected\n");
 }
 
 }  // namespace plectrel

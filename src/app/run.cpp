@@ -7,6 +7,7 @@
 
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
+#include "app/console.hpp"
 #include "app/device_link.hpp"
 #include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
@@ -57,21 +58,22 @@ class NoProcessEvents final : public ProcessEvents {
   void wait(std::chrono::milliseconds delay) override { std::this_thread::sleep_for(delay); }
 };
 
-std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env) {
+std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env,
+                                                         const Console& console) {
   if (env.listen_for_process_events) {
     auto events = env.listen_for_process_events();
     if (events) return std::move(events.value());
-    env.err << "plectrel: " << events.error().message << "\n";
+    console.diagnostics.error("plectrel: " + events.error().message + "\n");
   }
   return std::make_unique<NoProcessEvents>();
 }
 
 int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events,
-                const RunEnvironment& env) {
+                const RunEnvironment& env, const Console& console) {
   auto source = env.open_replay_source(path, events);
   if (!source) {
-    env.err << "plectrel: cannot open replay file " << path << ": " << source.error().message
-            << "\n";
+    console.diagnostics.error("plectrel: cannot open replay file " + path + ": " +
+                              source.error().message + "\n");
     return 1;
   }
   const std::string name = path == "-" ? "standard input" : path;
@@ -79,13 +81,13 @@ int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events
 }
 
 int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
-                   const RunEnvironment& env) {
-  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env);
+                   const RunEnvironment& env, const Console& console) {
+  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env, console);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
     auto opened = ByteRecorder::open(*line.record_path, env.err);
     if (!opened) {
-      env.err << "plectrel: " << opened.error().message << "\n";
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
       return 1;
     }
     recorder.emplace(std::move(opened.value()));
@@ -96,11 +98,12 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   env.out.flush();
-  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected});
+  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected},
+                         line.when_absent);
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
-          const RunEnvironment& env) {
+          const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   HeldInput held(*output.input);
@@ -108,9 +111,9 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   PacketPump pump(state, services, held);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
-                      *output.input, env.out);
+                      *output.input, console.messages);
   pump.set_between_packets(&reload);
-  const int status = link_or_replay(line, pump, events, env);
+  const int status = link_or_replay(line, pump, events, env, console);
   // However the driver ends (stopped, the replay at its end, the port failing), nothing it
   // pressed stays down behind it.
   pump.let_go_of_held();
@@ -122,8 +125,12 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
-  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  const Console console = console_for(env.console, line, env.out, env.err);
+  for (const auto& warning : line.warnings) {
+    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
+  }
+  for (const auto& problem : line.problems)
+    console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
@@ -134,24 +141,21 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return 0;
   }
 
-  // The dump goes to standard output, to be saved as a keymap; everything else then goes to
-  // standard error.
   const bool which = line.which_text && line.mode == RunMode::Drive;
-  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : env.out;
-  print_banner(messages);
+  greet(console);
   // Before the output opens, so that its waits can end on a stop request too.
-  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env);
+  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env, console);
   auto output = open_output(line, env);
   if (!output) {
-    env.err << "plectrel: " << output.error().message << "\n";
+    console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
   }
   Keymaps keymaps(*output.value().input);
   const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
-                                                *output.value().input, messages);
+                                                *output.value().input, console.messages);
   if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
-    warn_about_held_keys(keymaps.table, keymaps.key_names, messages);
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
+    warn_about_held_keys(keymaps.table, keymaps.key_names, console.messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;
@@ -161,10 +165,10 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,
-                          {messages, env.out, env.err});
+                          {console.messages, env.out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
-  const int status = drive(line, keymaps, output.value(), *events, env);
+  const int status = drive(line, keymaps, output.value(), *events, env, console);
   events->clean_up_done();
   return status;
 }

@@ -29,6 +29,7 @@ struct RunEnvironment {
   std::function<void()> alert_not_detected = nullptr;
   // Whether `out` is a terminal, where --which also draws the chords.
   bool out_is_terminal = false;
+  ConsoleStyle console = ConsoleStyle::VersionLine;
 };
 
 // `args` excludes the program name. Returns the exit status.

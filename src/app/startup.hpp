@@ -1,10 +1,10 @@
 #pragma once
 // The start-up steps that come before the device: the banner, the shared tables, the keymaps
 // and the NumLock state.
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/message_sink.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
@@ -12,7 +12,7 @@
 
 namespace plectrel {
 
-void print_banner(std::ostream& out);
+void print_banner(const MessageSink& messages);
 
 // The keymap side of the driver, built once at start-up.
 struct Keymaps {
@@ -33,12 +33,13 @@ struct KeymapLoadOutcome {
 // Prints the two default-keymap messages when that cannot be opened either.
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, std::ostream& out);
+                               InputServices& layout, const MessageSink& messages);
 
 // The same, into `table` (a fresh one, when the keymaps are read again while the driver runs).
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
-                               const Keymaps& keymaps, InputServices& layout, std::ostream& out);
+                               const Keymaps& keymaps, InputServices& layout,
+                               const MessageSink& messages);
 
 // Switches the system's NumLock off when it is on and its key is up, so that it starts off like
 // the driver's NUM latch.

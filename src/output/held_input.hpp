@@ -34,6 +34,15 @@ class HeldInput final : public InputServices {
     return output_.MapVirtualKeyA(code, map_type);
   }
   std::int16_t VkKeyScanA(char character) override { return output_.VkKeyScanA(character); }
+  std::int16_t VkKeyScanW(char16_t character) override { return output_.VkKeyScanW(character); }
+  // A Unicode character is typed whole by each binding (a text item is never held), so there is
+  // nothing to note.
+  void send_unicode(char32_t character, std::uint32_t flags) override {
+    output_.send_unicode(character, flags);
+  }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return output_.type_text_unit(unit);
+  }
   std::int16_t GetKeyState(std::int32_t virtual_key) override {
     return output_.GetKeyState(virtual_key);
   }

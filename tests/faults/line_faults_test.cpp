@@ -9,9 +9,9 @@
 #include <random>
 #include <thread>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -21,7 +21,7 @@ using testing::Channel;
 using testing::device_packets;
 using testing::DriverProcess;
 using testing::idle_probe;
-using testing::Pty;
+using testing::PseudoTerminal;
 
 using testing::kTwoLetterKeymap;
 using testing::kTypedA;
@@ -79,13 +79,13 @@ class LineFault : public ::testing::Test {
   void TearDown() override {
     if (driver_) {
       EXPECT_EQ(driver_->stop_with(SIGTERM), 0);
-      EXPECT_EQ(driver_->lines(Channel::Err), std::vector<std::string>{});
+      EXPECT_EQ(driver_->messages(), std::vector<std::string>{});
     }
   }
 
   testing::TempDir dir_;
   const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
-  Pty pty_;
+  PseudoTerminal pty_;
   std::optional<DriverProcess> driver_;
 };
 
@@ -140,14 +140,14 @@ TEST_F(LineFault, ContinuationBytesAloneNeverMakeAPacket) {
 // the port is no device and ends, having handled nothing.
 TEST(LineFaultAtStart, ADeviceOfContinuationBytesOnlyIsNotDetected) {
   testing::TempDir dir;
-  Pty pty;
+  PseudoTerminal pty;
   std::mt19937 random(11);
   pty.write(random_bytes(random, 4096, 0x80));
   DriverProcess driver(
       {"-f", dir.write("k.ini", "0 0L00 = \"a\"\n"), "--output", "trace", "--port", pty.path()});
   EXPECT_EQ(driver.wait_for_exit(), 1);
   EXPECT_EQ(
-      driver.lines(Channel::Err),
+      driver.messages(),
       (std::vector<std::string>{"Plectrel not detected",
                                 "  " + pty.path() + ": data not in the device's packet format"}));
   EXPECT_TRUE(trace_lines(driver).empty());

@@ -37,6 +37,8 @@ case $check in
     cmp -s "$work/chart.svg" "$docs/plec_defaults-chart.svg" || fail "the installed chart is not the default keymap's"
     exec_start=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
     [ "$exec_start" = "$prefix/bin/plectrel" ] || fail "the unit starts $exec_start"
+    grep -q '^ExecStart=[^ ]* --wait ' "$unit" || fail "the unit does not wait for the keyboard (--wait)"
+    grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" || fail "systemctl reload does not send SIGHUP"
     "$root$prefix/bin/plectrel" --version | grep -q '^plectrel ' || fail "the binary does not run"
     grep -q '^KERNEL=="uinput".*GROUP="input".*MODE="0660"' "$rule" || fail "the rule does not give the input group /dev/uinput"
     ;;

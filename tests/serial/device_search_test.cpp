@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "device_stream.hpp"
 #include "platform/linux/serial_port.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 
 using testing::device_packets;
 using testing::idle_probe;
-using testing::Pty;
+using testing::PseudoTerminal;
 
 constexpr const char* kNotPacketFormat = "data not in the device's packet format";
 
@@ -56,7 +56,7 @@ std::vector<StreamCase> stream_cases() {
 class StreamProbe : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(StreamProbe, DecidesAsThePacketFormatSays) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(GetParam().stream);
   LinuxSerialPort port;
   const DeviceSearch search = find_device({pty.path()}, port, testing::QuietEvents{});
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamProbe, ::testing::ValuesIn(stream_cases(
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceSearch, LeavesTheBytesAfterTheProbeForThePacketLoop) {
-  Pty pty;
+  PseudoTerminal pty;
   const std::string after_probe = device_packets({0x04, 0});
   pty.write(idle_probe() + after_probe);
   LinuxSerialPort port;
@@ -92,13 +92,13 @@ TEST(DeviceSearch, LeavesTheBytesAfterTheProbeForThePacketLoop) {
 // next port's probe start is found in its own bytes.
 TEST(DeviceSearch, GoesOnPastFailingPortsToTheFirstGoodOne) {
   plectrel::testing::TempDir dir;
-  Pty held;
+  PseudoTerminal held;
   ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
-  Pty misformatted;
+  PseudoTerminal misformatted;
   misformatted.write(with_byte(device_packets({0, 0, 0, 0, 0}).substr(3), 12, 0x81));
-  Pty good;
+  PseudoTerminal good;
   good.write(idle_probe());
-  Pty unused;
+  PseudoTerminal unused;
   unused.write(idle_probe());
   const std::string missing = dir.file("ttyGone");
 

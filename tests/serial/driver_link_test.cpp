@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -22,7 +22,7 @@ using testing::Channel;
 using testing::device_packets;
 using testing::DriverProcess;
 using testing::idle_probe;
-using testing::Pty;
+using testing::PseudoTerminal;
 
 using testing::kTwoLetterKeymap;
 using testing::kTypedA;
@@ -61,7 +61,7 @@ class DriverLink : public ::testing::Test {
 
 // A tap of "b" inside the probe bytes must not be typed: the probe bytes are only looked at.
 TEST_F(DriverLink, TypesTheChordsSentAfterTheProbe) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(device_packets({0x08, 0, 0, 0}) + tap(0x04));
   DriverProcess driver(driver_args({pty.path()}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
@@ -69,13 +69,13 @@ TEST_F(DriverLink, TypesTheChordsSentAfterTheProbe) {
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_TRUE(driver.lines(Channel::Err).empty());
+  EXPECT_TRUE(driver.messages().empty());
 }
 
 // Opened in the middle of a packet: the probe starts at the first packet start, and the loop
 // drops the continuation bytes that follow the probe until a packet starts.
 TEST_F(DriverLink, FindsItsFeetInAStreamOpenedMidPacket) {
-  Pty pty;
+  PseudoTerminal pty;
   const std::string stream = device_packets({0, 0, 0, 0, 0}).substr(2) + tap(0x04);
   pty.write(stream);
   DriverProcess driver(driver_args({pty.path()}));
@@ -87,7 +87,7 @@ TEST_F(DriverLink, FindsItsFeetInAStreamOpenedMidPacket) {
 class StopSignal : public DriverLink, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StopSignal, EndsTheDriverWithStatus0) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(idle_probe() + tap(0x04));
   DriverProcess driver(driver_args({pty.path()}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM)
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
-  Pty held;
+  PseudoTerminal held;
   ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
-  Pty silent;
-  Pty short_of_data;
+  PseudoTerminal silent;
+  PseudoTerminal short_of_data;
   short_of_data.write(idle_probe().substr(0, 7));
-  Pty noise;
+  PseudoTerminal noise;
   noise.write(std::string(20, '\xff'));
   const std::string missing = dir_.file("ttyGone");
 
@@ -114,7 +114,7 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
 
   EXPECT_EQ(driver.wait_for_exit(), 1);
   EXPECT_EQ(
-      driver.lines(Channel::Err),
+      driver.messages(),
       (std::vector<std::string>{
           "Plectrel not detected",
           "  " + missing + ": cannot open: No such file or directory",
@@ -127,9 +127,9 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
 }
 
 TEST_F(DriverLink, UsesTheFirstGoodPortAfterAFailingOne) {
-  Pty noise;
+  PseudoTerminal noise;
   noise.write(std::string(20, '\x00'));
-  Pty good;
+  PseudoTerminal good;
   good.write(idle_probe() + tap(0x04));
   DriverProcess driver(driver_args({noise.path(), good.path()}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
@@ -154,7 +154,7 @@ class Replug : public DriverLink {
 
   // While unplugged the link points nowhere. Pointing it at the gone terminal's name could let
   // the driver open another test's terminal that happens to get the same number.
-  void unplug(Pty& pty) {
+  void unplug(PseudoTerminal& pty) {
     link_to(dir_.file("nothing-here"));
     pty.unplug();
   }
@@ -163,7 +163,7 @@ class Replug : public DriverLink {
 };
 
 TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
-  Pty first;
+  PseudoTerminal first;
   // The device goes in the middle of a packet; the packets after the reconnection are framed
   // afresh, not appended to its first two bytes.
   first.write(idle_probe() + tap(0x04) + device_packets({0x0C}).substr(0, 2));
@@ -188,20 +188,20 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_LT(driver.cpu_time_ns() - cpu_before, 200'000'000LL);
 
-  Pty second;
+  PseudoTerminal second;
   second.write(idle_probe() + tap(0x08));
   link_to(second.path());
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel reconnected on " + link_));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_EQ(driver.lines(Channel::Err).size(), 2u) << "the loss is reported once";
+  EXPECT_EQ(driver.messages().size(), 2u) << "the loss is reported once";
 }
 
 // The cable is pulled while a chord is held; the device comes back with no button pressed. The
 // chord that was down is not typed then: the recognizer starts afresh after a loss.
 TEST_F(Replug, NoChordFromBeforeTheLossIsTypedWhenTheDeviceIsBack) {
-  Pty first;
+  PseudoTerminal first;
   first.write(idle_probe() + device_packets({0x04, 0x04}));
   link_to(first.path());
   DriverProcess driver(driver_args({link_}));
@@ -210,7 +210,7 @@ TEST_F(Replug, NoChordFromBeforeTheLossIsTypedWhenTheDeviceIsBack) {
   ASSERT_TRUE(driver.wait_for_line(
       Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
 
-  Pty second;
+  PseudoTerminal second;
   second.write(idle_probe() + device_packets({0, 0}) + tap(0x08));
   link_to(second.path());
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
@@ -219,7 +219,7 @@ TEST_F(Replug, NoChordFromBeforeTheLossIsTypedWhenTheDeviceIsBack) {
 }
 
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(idle_probe() + tap(0x04));
   link_to(pty.path());
   DriverProcess driver(driver_args({link_}));

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -18,7 +18,7 @@ namespace {
 
 using testing::Channel;
 using testing::DriverProcess;
-using testing::Pty;
+using testing::PseudoTerminal;
 
 std::string mouse_packets(std::initializer_list<ChordCode> codes) {
   std::string bytes;
@@ -79,7 +79,7 @@ class HeldRelease : public ::testing::TestWithParam<std::tuple<HeldCase, Ending>
 
 TEST_P(HeldRelease, LetsGoOfWhatItHoldsWhenItStopsOrLosesTheDevice) {
   const auto& [held, ending] = GetParam();
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(testing::idle_probe() + held.device_bytes);
   DriverProcess driver({"-f", keymap_, "--output", "trace", "--port", pty.path()});
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, held.held.back()));
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldRelease,
 TEST(HeldReleaseSticky, AKeyReleasedByALaterChordIsNotReleasedAgainAtTheStop) {
   plectrel::testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 L000 = SHIFT+\n0 M000 = \"a\", SHIFT\n");
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(testing::idle_probe() + testing::device_packets({0x01, 0x01, 0, 0x02, 0x02, 0}));
   DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x10 0x2a"));

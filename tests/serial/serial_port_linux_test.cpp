@@ -8,17 +8,17 @@
 
 #include <array>
 
-#include "device_stream.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
-using testing::Pty;
+using testing::PseudoTerminal;
 
 TEST(LinuxSerialPort, SetsThePortUpRaw2400BaudEightDataBitsNoParityOneStopBitNoFlowControl) {
-  Pty pty;
+  PseudoTerminal pty;
   LinuxSerialPort port;
   ASSERT_TRUE(port.open(pty.path()));
   termios settings{};
@@ -46,7 +46,7 @@ TEST(LinuxSerialPort, ReportsTheSystemsReasonWhenThePortCannotBeOpened) {
 }
 
 TEST(LinuxSerialPort, HoldsThePortForItselfUntilItClosesIt) {
-  Pty pty;
+  PseudoTerminal pty;
   LinuxSerialPort first;
   LinuxSerialPort second;
   ASSERT_TRUE(first.open(pty.path()));
@@ -58,7 +58,7 @@ TEST(LinuxSerialPort, HoldsThePortForItselfUntilItClosesIt) {
 }
 
 TEST(LinuxSerialPort, SkipsAPortAnotherProgramHoldsExclusively) {
-  Pty pty;
+  PseudoTerminal pty;
   ASSERT_EQ(ioctl(pty.slave(), TIOCEXCL), 0);
   LinuxSerialPort port;
   auto refused = port.open(pty.path());
@@ -70,7 +70,7 @@ TEST(LinuxSerialPort, SkipsAPortAnotherProgramHoldsExclusively) {
 }
 
 TEST(LinuxSerialPort, ProbeReadTakesExactlyTheBytesAskedForAndLeavesTheRest) {
-  Pty pty;
+  PseudoTerminal pty;
   const std::string stream = testing::idle_probe() + testing::device_packets({0x04});
   pty.write(stream);
   LinuxSerialPort port;
@@ -89,7 +89,7 @@ TEST(LinuxSerialPort, ProbeReadTakesExactlyTheBytesAskedForAndLeavesTheRest) {
 }
 
 TEST(LinuxSerialPort, ProbeReadEndsAtItsTimeOutWithWhatHasArrived) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(testing::device_packets({0}).substr(0, 3));
   LinuxSerialPort port;
   ASSERT_TRUE(port.open(pty.path()));
@@ -100,7 +100,7 @@ TEST(LinuxSerialPort, ProbeReadEndsAtItsTimeOutWithWhatHasArrived) {
 }
 
 TEST(LinuxSerialPort, ReportsTheDeviceLostWhenTheLineHangsUp) {
-  Pty pty;
+  PseudoTerminal pty;
   LinuxSerialPort port;
   ASSERT_TRUE(port.open(pty.path()));
   ASSERT_TRUE(port.set_blocking_reads());

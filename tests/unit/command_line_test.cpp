@@ -46,7 +46,8 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--check=yes"}, "plectrel: --check takes no value\n"},
       {{"--replay"}, "plectrel: --replay needs a value\n"},
       {{"--replay="}, "plectrel: --replay needs a value\n"},
-      {{"--output=paper"}, "plectrel: unknown output \"paper\" (use trace, text, chords or system)\n"},
+      {{"--output=paper"},
+       "plectrel: unknown output \"paper\" (use trace, text, chords or system)\n"},
       {{"--output", "trace", "--output=text", "--replay", stream_},
        "plectrel: --output given twice\n"},
       {{"--replay", stream_, "--port", no_port},
@@ -70,6 +71,14 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--dump", "--record", dir_.file("r.bin")},
        "plectrel: --dump and --record cannot go together: --dump only loads the keymaps and "
        "stops\n"},
+      // Waiting for the device only means something when the driver looks for one.
+      {{"--replay", stream_, "--wait"},
+       "plectrel: --wait and --replay cannot go together: --wait waits for the device, which "
+       "only the serial link looks for\n"},
+      {{"--wait", "--check"},
+       "plectrel: --wait and --check cannot go together: --wait waits for the device, which only "
+       "the serial link looks for\n"},
+      {{"--wait=yes"}, "plectrel: --wait takes no value\n"},
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},
        "plectrel: unknown option --chekc (did you mean --check? --help lists the options)\n"

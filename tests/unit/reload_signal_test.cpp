@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "platform/linux/process_events.hpp"
-#include "serial/device_stream.hpp"
+#include "support/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
-// The real executable with its standard input and output on pipes.
+// The real executable with its standard input on a pipe, and its standard output and error on
+// another.
 class Driver {
  public:
   explicit Driver(const std::vector<std::string>& args) {
@@ -33,6 +34,7 @@ class Driver {
     if (pid_ == 0) {
       dup2(to_child[0], STDIN_FILENO);
       dup2(from_child[1], STDOUT_FILENO);
+      dup2(from_child[1], STDERR_FILENO);  // the messages, in order with the trace
       for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
       std::vector<char*> argv{const_cast<char*>(PLECTREL_EXECUTABLE)};
       for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

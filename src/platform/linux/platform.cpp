@@ -41,6 +41,10 @@ Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path
 // The report on standard error is all: a Linux driver runs without a desktop as often as with.
 void alert_not_detected() {}
 
+ConsoleStyle console_style() {
+  return ConsoleStyle::VersionLine;
+}
+
 }  // namespace plectrel
 
 namespace plectrel {

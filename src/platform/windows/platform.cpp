@@ -58,4 +58,9 @@ void alert_not_detected() {
   show_not_detected_box();
 }
 
+// A console window of its own, whose users know the driver's banner.
+ConsoleStyle console_style() {
+  return ConsoleStyle::Banner;
+}
+
 }  // namespace plectrel

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace plectrel::testing {
+#include "support/child_process.hpp"
 
-// Long enough for a loaded machine; a driver that works answers within a second or two.
-inline constexpr std::chrono::seconds kPatience{20};
+namespace plectrel::testing {
 
 enum class Channel { Out, Err };
 
@@ -20,11 +19,10 @@ class DriverProcess {
  public:
   // Starts PLECTREL_EXECUTABLE with `args`; standard input is /dev/null.
   explicit DriverProcess(const std::vector<std::string>& args);
-  ~DriverProcess();
   DriverProcess(const DriverProcess&) = delete;
   DriverProcess& operator=(const DriverProcess&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
   // Waits until `line` has been printed on `channel` `count` times in all.
   bool wait_for_line(Channel channel, const std::string& line, int count = 1);
@@ -39,6 +37,10 @@ class DriverProcess {
   // Every complete line printed so far.
   const std::vector<std::string>& lines(Channel channel) const;
 
+  // The messages on standard error after the start-up line "plectrel VERSION", which must come
+  // first; with a line saying so at their head when it does not.
+  std::vector<std::string> messages() const;
+
   // Nanoseconds of CPU time the process has used so far.
   long long cpu_time_ns() const;
 
@@ -47,17 +49,15 @@ class DriverProcess {
 
  private:
   struct Stream {
-    int descriptor = -1;
     std::string partial;
     std::vector<std::string> lines;
   };
   // Reads what the process has printed, waiting at most until `deadline`. False at the deadline.
   bool read_output(std::chrono::steady_clock::time_point deadline);
-  void read_available(Stream& stream);
+  void read_available(Channel channel);
   std::optional<int> reap(std::chrono::steady_clock::time_point deadline);
 
-  pid_t pid_ = -1;
-  std::optional<int> wait_status_;
+  ChildProcess child_;
   Stream out_;
   Stream err_;
 };

@@ -50,7 +50,7 @@ bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps
 
 int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const KeymapLoadOutcome& loaded,
                    InputServices& layout, const ReportStreams& streams) {
-  bool sound = loaded.loaded && loaded.rejected_lines == 0;
+  bool sound = loaded.loaded && loaded.rejected_lines == 0 && loaded.unopened_files == 0;
   if (loaded.loaded && line.chart_path &&
       !write_chart(ChartKind::Pages, *line.chart_path, keymaps, streams)) {
     sound = false;

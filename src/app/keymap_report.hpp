@@ -16,8 +16,8 @@ struct ReportStreams {
   MessageSink err;
 };
 
-// Returns the exit status: 1 when no keymap could be opened, a line was rejected or the chart
-// could not be written, else 0.
+// Returns the exit status: 1 when a named keymap or every keymap could not be opened, a line was
+// rejected or the chart could not be written, else 0.
 int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const KeymapLoadOutcome& loaded,
                    InputServices& layout, const ReportStreams& streams);
 

@@ -1,22 +1,11 @@
 #include "app/reload.hpp"
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "keymap/keymap_loader.hpp"
 
 namespace plectrel {
 namespace {
-
-// Why the file at `path` could not be opened, asked right after the attempt failed.
-std::string open_failure_reason(const std::string& path) {
-  const int error = errno;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return std::strerror(EISDIR);
-  return std::strerror(error);
-}
 
 // Loads every file into `context.table`; returns what kept the load from being whole, one text
 // per fault, in the order of the files.
@@ -26,7 +15,7 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
     const int rejected_before = context.rejected_lines;
     errno = 0;
     if (load_keymap(path, context) == -1) {
-      faults.push_back("cannot open " + path + " (" + open_failure_reason(path) + ")");
+      faults.push_back("cannot open " + path + " (" + keymap_open_failure(path) + ")");
       continue;
     }
     const int rejected = context.rejected_lines - rejected_before;

@@ -27,19 +27,26 @@ struct Keymaps {
 struct KeymapLoadOutcome {
   bool loaded = false;     // some keymap file could be opened
   int rejected_lines = 0;  // lines reported
+  int unopened_files = 0;  // "-f" files that could not be opened
 };
 
+// Why the keymap file at `path` could not be opened, asked right after the attempt failed (errno
+// still holds its reason).
+std::string keymap_open_failure(const std::string& path);
+
 // Loads every "-f" path in order; when none of them could be opened, the default path instead.
-// Prints the two default-keymap messages when that cannot be opened either.
+// Each "-f" file that cannot be opened is named on `diagnostics` with the reason; the default
+// keymap has its own two messages on `messages` when it cannot be opened either.
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, const MessageSink& messages);
+                               InputServices& layout, const MessageSink& messages,
+                               const MessageSink& diagnostics);
 
 // The same, into `table` (a fresh one, when the keymaps are read again while the driver runs).
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
                                const Keymaps& keymaps, InputServices& layout,
-                               const MessageSink& messages);
+                               const MessageSink& messages, const MessageSink& diagnostics);
 
 // Switches the system's NumLock off when it is on and its key is up, so that it starts off like
 // the driver's NUM latch.

@@ -10,6 +10,7 @@
 #include "platform/process_events.hpp"
 #include "platform/replay_source.hpp"
 #include "platform/serial_port.hpp"
+#include "platform/watched_output.hpp"
 
 namespace plectrel {
 
@@ -51,6 +52,10 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events);
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events);
 
+// Standard output whose writes end on the stop requests of `events`; null where standard
+// output is written as it is (Windows).
+std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& events);
+
 // Tells the user that no port passed the probe, beyond the report on standard error: the
 // Windows message box, which returns once the user has closed it. Nothing on Linux.
 void alert_not_detected();
@@ -58,6 +63,11 @@ void alert_not_detected();
 // Whether standard output is a terminal (a console on Windows); when it is, it is also made ready
 // for UTF-8 text, which the Windows console needs to be told.
 bool prepare_terminal_output();
+
+// Where the program keeps what it learns of its user (the trainer's progress):
+// $XDG_STATE_HOME/plectrel (or ~/.local/state/plectrel) on Linux, %LOCALAPPDATA%\plectrel on
+// Windows. Empty when the system names no such place.
+std::string state_directory();
 
 // How the program talks on its console.
 enum class ConsoleStyle {

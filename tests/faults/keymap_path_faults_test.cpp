@@ -1,7 +1,7 @@
 // Keymap paths that name no usable keymap, through the whole program: a directory and a file
-// that cannot be read count as files that cannot be opened (nothing is said of them, and the
-// default keymap is loaded instead); a file of random bytes is read to its end, each faulty
-// line reported, and nothing breaks.
+// that cannot be read count as files that cannot be opened (each is named with the reason, the
+// default keymap is loaded instead, and --check fails); a file of random bytes is read to its end,
+// each faulty line reported, and nothing breaks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -51,9 +51,10 @@ TEST_F(KeymapPathFault, ADirectoryIsNoKeymapAndTheDefaultIsLoaded) {
   const std::string folder = dir_.file("keymaps");
   std::filesystem::create_directory(folder);
   const Outcome outcome = run(check_args(folder), default_keymap_);
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, default_loaded());
-  EXPECT_EQ(outcome.err, kStartupLine);
+  EXPECT_EQ(outcome.err, std::string(kStartupLine) + "Plectrel Keymap: cannot open " + folder +
+                             ": Is a directory\n");
 }
 
 TEST_F(KeymapPathFault, ADirectoryWithoutADefaultGivesTheDefaultKeymapMessages) {
@@ -62,6 +63,8 @@ TEST_F(KeymapPathFault, ADirectoryWithoutADefaultGivesTheDefaultKeymapMessages) 
   const std::string missing = dir_.file("no-default.ini");
   const Outcome outcome = run(check_args(folder), missing);
   EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, std::string(kStartupLine) + "Plectrel Keymap: cannot open " + folder +
+                             ": Is a directory\n");
   EXPECT_EQ(outcome.out, "Plectrel Keymap: Error reading default file " + missing +
                              " !!\nCheck that file exists and try again\n" +
                              "0 bindings, 0 lines rejected\n");
@@ -78,8 +81,9 @@ TEST_F(KeymapPathFault, AnUnreadableFileIsNoKeymapAndTheDefaultIsLoaded) {
     return std::pair{outcome.status, outcome.out + outcome.err};
   });
   ASSERT_EQ(child.problem, "");
-  EXPECT_EQ(child.status, 0);
-  EXPECT_EQ(child.text, default_loaded() + std::string(kStartupLine));
+  EXPECT_EQ(child.status, 1);
+  EXPECT_EQ(child.text, default_loaded() + std::string(kStartupLine) +
+                            "Plectrel Keymap: cannot open " + locked + ": Permission denied\n");
 }
 
 // Random bytes, NUL and line feeds included, in several sizes: the file is read to its end; every

@@ -143,9 +143,27 @@ TEST_F(Startup, KeymapOptionChoosesWhatIsLoaded) {
   }
 }
 
-TEST_F(Startup, MissingKeymapFilePrintsNothingOfItsOwn) {
-  EXPECT_EQ(run({"-f", dir_.file("missing.ini"), "--check"}), 0);
-  EXPECT_EQ(check_report(), "1 bindings, 0 lines rejected\n");
+// Each file that cannot be opened is named, whatever else is loaded; the default keymap stands
+// in exactly as before when none could be, and --check, --dump and --chart fail.
+TEST_F(Startup, MissingKeymapFileIsNamedAndTheFallbackStaysAsItWas) {
+  const std::string missing = dir_.file("missing.ini");
+  const std::string also_missing = dir_.file("also-missing.ini");
+  const std::string b = dir_.write("b.ini", "0 0L00 = \"b\"\n");
+  const std::string cannot_open =
+      "Plectrel Keymap: cannot open " + missing + ": No such file or directory\n";
+  EXPECT_EQ(run({"-f", missing, "--check"}), 1);
+  EXPECT_EQ(out_.str(), "1 bindings, 0 lines rejected\n");  // the default keymap's one binding
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) + cannot_open);
+
+  EXPECT_EQ(key_typed_by_tap({"-f", missing, "-f", also_missing}), kTypesD);
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) + cannot_open + "Plectrel Keymap: cannot open " +
+                            also_missing + ": No such file or directory\n");
+  EXPECT_EQ(key_typed_by_tap({"-f", missing, "-f", b}), kTypesB);
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) + cannot_open);
+
+  EXPECT_EQ(run({"-f", missing, "-f", b, "--dump"}), 1);
+  EXPECT_EQ(run({"-f", b, "-f", missing, "--chart", dir_.file("chart.svg")}), 1);
+  EXPECT_EQ(run({"-f", b, "--check"}), 0);
 }
 
 TEST_F(Startup, EmptyKeymapFileCountsAsLoaded) {

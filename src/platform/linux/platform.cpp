@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/linux/process_events.hpp"
 #include "platform/linux/replay_source.hpp"
 #include "platform/linux/serial_port.hpp"
 #include "platform/linux/input_services.hpp"
+#include "platform/linux/watched_output.hpp"
 
 namespace plectrel {
 
@@ -22,7 +25,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
-  auto events = SignalEvents::listen();
+  auto events = LinuxProcessEvents::listen();
   if (!events) return events.error();
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
@@ -33,9 +36,13 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events) {
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events) {
-  auto source = FdReplaySource::open(path, events);
+  auto source = LinuxReplaySource::open(path, events);
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
+}
+
+std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& events) {
+  return std::make_unique<LinuxWatchedOutput>(1, events);
 }
 
 // The report on standard error is all: a Linux driver runs without a desktop as often as with.
@@ -51,6 +58,15 @@ namespace plectrel {
 
 bool prepare_terminal_output() {
   return isatty(STDOUT_FILENO) == 1;
+}
+
+std::string state_directory() {
+  // The XDG base directory rules: a relative path in the variable is to be ignored.
+  const char* state_home = std::getenv("XDG_STATE_HOME");
+  if (state_home != nullptr && state_home[0] == '/') return std::string(state_home) + "/plectrel";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/plectrel";
+  return "";
 }
 
 }  // namespace plectrel

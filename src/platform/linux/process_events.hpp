@@ -15,22 +15,23 @@
 
 namespace plectrel {
 
-class SignalEvents final : public ProcessEvents {
+class LinuxProcessEvents final : public ProcessEvents {
  public:
   // Blocks the signals and opens the descriptor. One such object at a time in a process.
-  static Result<std::unique_ptr<SignalEvents>> listen();
-  ~SignalEvents() override;
-  SignalEvents(const SignalEvents&) = delete;
-  SignalEvents& operator=(const SignalEvents&) = delete;
+  static Result<std::unique_ptr<LinuxProcessEvents>> listen();
+  ~LinuxProcessEvents() override;
+  LinuxProcessEvents(const LinuxProcessEvents&) = delete;
+  LinuxProcessEvents& operator=(const LinuxProcessEvents&) = delete;
 
   bool stop_requested() const override { return stop_requested_; }
+  void request_stop() override { stop_requested_ = true; }
   bool take_reload_request() override;
   void wait(std::chrono::milliseconds delay) override;
   int descriptor() const override { return descriptor_; }
   void take_pending() override;
 
  private:
-  SignalEvents() = default;
+  LinuxProcessEvents() = default;
   void take(int signal_number);
 
   int descriptor_ = -1;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr double kPacketsPerMinute = 48 * 60;
 constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
+// The chord that types a question mark asks for the target's drawing at once.
+constexpr const char* kHintRequest = "?";
 
 // A chord as the learner pressed it: the fingers alone when no thumb was down ("0L00").
 std::string pressed_notation(ChordCode chord) {
@@ -91,6 +93,12 @@ void Trainer::chord_typed(const EmittedChord& emitted) {
 }
 
 void Trainer::judge(const EmittedChord& emitted, const std::string& typed) {
+  if (typed == kHintRequest) {
+    // No target holds it: the targets are letters and words.
+    hint_shown_ = true;
+    message_.clear();
+    return;
+  }
   const std::string wanted = expected();
   const bool right = typed == wanted;
   const std::int64_t took = packets_ - attempt_start_;

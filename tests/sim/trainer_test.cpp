@@ -143,6 +143,18 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
   EXPECT_EQ(errors, 2);
 }
 
+// The chord for "?" (FUNC L000) asks for the drawing at once, and is no attempt.
+TEST_F(Trainer, TheQuestionMarkChordShowsTheDrawingAtOnce) {
+  TerminalChild trainer(
+      PLECTREL_EXECUTABLE,
+      {"-f", keymap_, "--train", "--replay", play("chord FUNC L000\nchord 0 M000\n")},
+      environment());
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  EXPECT_TRUE(in_order(trainer.output(),
+                       {"type:  e", "e is 0 M000: own binding", "   1 │ │●│ │", "right 0 of 0",
+                        "type:  t", "right 1 of 1 (100%)", "Session: 1 chords, 1 right (100%)"}));
+}
+
 // The progress the first session leaves makes t (once wrong) and a (slow) weak, o (quick) and
 // e strong: drawn from that file with a fixed seed, the weak letters come up more often.
 TEST_F(Trainer, TheNextSessionPracticesTheWeakChordsMoreOften) {

@@ -37,6 +37,12 @@ std::string joined(const Target& target) {
   return text;
 }
 
+std::string piece_figures(const PieceRecord& record) {
+  return std::to_string(record.attempts) + " tries, " + std::to_string(record.errors) + " wrong (" +
+         percent(record.errors, record.attempts) + "), " +
+         seconds_text(record.packets, record.attempts) + " each";
+}
+
 void count(PieceRecord& record, bool right, std::int64_t packets) {
   ++record.attempts;
   record.packets += packets;
@@ -158,6 +164,13 @@ void Trainer::draw() {
   screen << "\n  right " << figures_.right << " of " << figures_.attempts << " ("
          << percent(figures_.right, figures_.attempts) << "), "
          << std::lround(chords_per_minute(figures_)) << " chords per minute\n";
+  if (!target_.pieces.empty()) {
+    // The chord waited for, over all sessions: why it comes up as often as it does.
+    const auto record = progress_.pieces.find(expected());
+    if (record != progress_.pieces.end() && record->second.attempts > 0) {
+      screen << "  " << expected() << " so far: " << piece_figures(record->second) << "\n";
+    }
+  }
   out_ << screen.str() << std::flush;
 }
 
@@ -169,9 +182,7 @@ void Trainer::finish() {
   for (const auto& [piece, record] : figures_.pieces) {
     const auto ways = ways_typing(ways_, piece);
     const std::string chord = ways.empty() ? "" : chord_notation(ways.front()->chord);
-    out_ << "  " << piece << "  " << chord << "  " << record.attempts << " tries, " << record.errors
-         << " wrong (" << percent(record.errors, record.attempts) << "), "
-         << seconds_text(record.packets, record.attempts) << " each\n";
+    out_ << "  " << piece << "  " << chord << "  " << piece_figures(record) << "\n";
   }
   out_ << std::flush;
 }

@@ -96,6 +96,7 @@ const std::vector<std::string> kFirstScreens = {
     "t is 0 L000: own binding",
     "   1 │●│ │ │",
     "right 1 of 2 (50%)",
+    "t so far: 1 tries, 1 wrong (100%), 0.50 s each",
     "type:  a",
     "a is 0 R000: own binding",  // after the pause
     "   1 │ │ │●│",

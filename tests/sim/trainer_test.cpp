@@ -96,6 +96,7 @@ const std::vector<std::string> kFirstScreens = {
     "t is 0 L000: own binding",
     "   1 │●│ │ │",
     "right 1 of 2 (50%)",
+    "t so far: 1 tries, 1 wrong (100%), 0.50 s each",
     "type:  a",
     "a is 0 R000: own binding",  // after the pause
     "   1 │ │ │●│",
@@ -141,6 +142,18 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
   }
   EXPECT_EQ(attempts, 6);
   EXPECT_EQ(errors, 2);
+}
+
+// The chord for "?" (FUNC L000) asks for the drawing at once, and is no attempt.
+TEST_F(Trainer, TheQuestionMarkChordShowsTheDrawingAtOnce) {
+  TerminalChild trainer(
+      PLECTREL_EXECUTABLE,
+      {"-f", keymap_, "--train", "--replay", play("chord FUNC L000\nchord 0 M000\n")},
+      environment());
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  EXPECT_TRUE(in_order(trainer.output(),
+                       {"type:  e", "e is 0 M000: own binding", "   1 │ │●│ │", "right 0 of 0",
+                        "type:  t", "right 1 of 1 (100%)", "Session: 1 chords, 1 right (100%)"}));
 }
 
 // The progress the first session leaves makes t (once wrong) and a (slow) weak, o (quick) and

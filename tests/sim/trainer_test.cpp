@@ -144,6 +144,30 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
   EXPECT_EQ(errors, 2);
 }
 
+// --stats reports the file, the weakest first, and says when nothing was practised yet.
+TEST_F(Trainer, StatsReportTheProgressTheWeakestFirst) {
+  const auto stats = [&] {
+    return run_to_end(PLECTREL_EXECUTABLE, {"-f", keymap_, "--stats"}, dir_, "/dev/null");
+  };
+  setenv("XDG_STATE_HOME", state_.c_str(), 1);
+  const Finished before = stats();
+  EXPECT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out, "Trainer progress in " + progress_file() +
+                            ": 4 of 26 letters open\n  nothing practised yet\n");
+  TerminalChild trainer(PLECTREL_EXECUTABLE,
+                        {"-f", keymap_, "--train", "--replay", play(kFirstSession)}, environment());
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  const Finished after = stats();
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, "Trainer progress in " + progress_file() +
+                           ": 4 of 26 letters open\n"
+                           "  a  0 R000  1 tries, 0 wrong (0%), 4.25 s each, weight 7.7\n"
+                           "  t  0 L000  2 tries, 1 wrong (50%), 0.40 s each, weight 5.4\n"
+                           "  e  0 M000  1 tries, 0 wrong (0%), 1.58 s each, weight 5.2\n"
+                           "  o  0 0M00  1 tries, 0 wrong (0%), 0.08 s each, weight 3.8\n");
+}
+
 // The chord for "?" (FUNC L000) asks for the drawing at once, and is no attempt.
 TEST_F(Trainer, TheQuestionMarkChordShowsTheDrawingAtOnce) {
   TerminalChild trainer(

@@ -114,7 +114,9 @@ class WindowsProgram {
 
   std::string out() const { return without_carriage_returns(read_file(stem_ + ".out")); }
   std::string err() const { return without_carriage_returns(read_file(stem_ + ".err")); }
-  std::optional<int> wait_for_exit() { return process_.wait_for_exit(kWaitLimit); }
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = kWaitLimit) {
+    return process_.wait_for_exit(limit);
+  }
 
  private:
   std::string stem_;
@@ -242,6 +244,33 @@ TEST_F(WineTest, DefaultKeymapIsReadFromDriveC) {
   EXPECT_EQ(driver->wait_for_exit(), 0);
   EXPECT_TRUE(driver->out().ends_with("2 bindings, 0 lines rejected\n")) << driver->out();
   std::filesystem::remove_all(folder);
+}
+
+// The trainer on Windows judges the chords of a replay and keeps its progress where Windows
+// keeps a program's local state, %LOCALAPPDATA%\\plectrel.
+TEST_F(WineTest, TheTrainerKeepsItsProgressUnderLocalAppData) {
+  dir_.write("learn.ini",
+             "0 L000 = \"t\"\n0 M000 = \"e\"\n0 R000 = \"a\"\n0 0M00 = \"o\"\n0 0L00 = \"i\"\n");
+  // e, then i where t is due, then t.
+  dir_.write("session.bin", packets(0, 4) + tap(0x02) + tap(0x04) + tap(0x01));
+  auto trainer =
+      start_driver({"-f", "learn.ini", "--train", "--seed", "1", "--replay", "session.bin"}, dir_);
+  EXPECT_EQ(trainer->wait_for_exit(), 0) << trainer->err();
+  const std::string out = trainer->out();
+  EXPECT_NE(out.find("you pressed 0L00 = i"), std::string::npos) << out;
+  EXPECT_NE(out.find("Session: 3 chords, 2 right (67%)"), std::string::npos) << out;
+  std::filesystem::path progress;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
+    if (entry.path().filename() == "learn.ini.progress") progress = entry.path();
+  }
+  ASSERT_FALSE(progress.empty()) << out;
+  EXPECT_EQ(progress.parent_path().filename(), "plectrel");
+  EXPECT_EQ(progress.parent_path().parent_path().filename(), "Local");  // AppData\\Local
+  const std::string kept = read_file(progress.string());
+  EXPECT_NE(kept.find("\nplectrel-train 1\nunlocked 4\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\nt 2 1 8 1\n"), std::string::npos) << kept;
+  std::filesystem::remove(progress);
 }
 
 TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
@@ -378,6 +407,42 @@ TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
   EXPECT_EQ(driver->err(),
             "Plectrel not detected\n"
             "  \\\\.\\COM200: cannot open: File not found. (error 2)\n");
+}
+
+// --- Stopping ---
+
+// Ctrl+C in the driver's console ends it, and a key that a binding left down is released first.
+// The event comes from a helper that shares the driver's console (GenerateConsoleCtrlEvent), as
+// the console window's own Ctrl+C does. Like the device, the test keeps sending idle packets:
+// the driver sees the stop request between two bytes.
+TEST_F(WineTest, CtrlCReleasesAHeldKeyAndEndsTheDriverWithStatus0) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
+  ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
+
+  dir_.write("go", "");
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        com1.write(packets(0, 1));
+        status = stopper.wait_for_exit(std::chrono::milliseconds(0));
+        return status.has_value();
+      },
+      kWaitLimit);
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
 }
 
 }  // namespace

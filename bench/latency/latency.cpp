@@ -82,10 +82,12 @@ struct Line {
     }
   }
 
-  void wait_until_taken() const {
-    for (int unread = 1; unread > 0;) {
+  // Until the reader has taken every byte written but at most `may_remain`: the start of a
+  // packet, which a reader waiting for whole packets leaves until the rest is in.
+  void wait_until_taken(int may_remain) const {
+    for (int unread = may_remain + 1; unread > may_remain;) {
       if (::ioctl(slave, TIOCINQ, &unread) != 0) die("TIOCINQ");
-      if (unread > 0) std::this_thread::sleep_for(100us);
+      if (unread > may_remain) std::this_thread::sleep_for(100us);
     }
   }
 
@@ -279,15 +281,21 @@ Reader start_minimal_reader(const std::string& path, ReaderWait wait) {
   return reader;
 }
 
-// One chord through `line` to `reader`: everything but the last byte of the release is sent and
-// taken first, so the time covers one byte's way from the line to the answer.
+// One chord through `line` to `reader`. The bytes arrive one at a time, as a UART hands them
+// over (100 us apart rather than the line's 4.2 ms, to keep the run short), and the time covers
+// the last byte's way from the line to the answer. When that byte is sent, the reader has taken
+// every byte before it, or, if it waits for whole packets, all but the first bytes of the
+// release, which it reads together with the last.
 std::chrono::nanoseconds time_one_chord(const Line& line, Reader& reader, int trailing_lines,
                                         plectrel::ChordCode code) {
   reader.check_nothing_waiting();
   const std::string bytes = packets({code, 0});
-  line.send(bytes.substr(0, bytes.size() - 1));
-  line.wait_until_taken();
-  std::this_thread::sleep_for(200us);  // back in its read, not still handling the bytes
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    line.send(bytes.substr(i, 1));
+    std::this_thread::sleep_for(100us);
+  }
+  line.wait_until_taken(plectrel::kPacketSize - 1);
+  std::this_thread::sleep_for(200us);  // back in its wait, not still handling the bytes
   line.send(bytes.substr(bytes.size() - 1));
   const auto sent = Clock::now();
   return reader.await_chord(code, trailing_lines) - sent;

@@ -14,15 +14,20 @@
 #include "driver_process.hpp"
 #include "pty.hpp"
 #include "support/temp_dir.hpp"
+#include "terminal_settings.hpp"
 
 namespace plectrel {
 namespace {
 
+using testing::Arriving;
 using testing::Channel;
+using testing::current_settings;
 using testing::device_packets;
 using testing::DriverProcess;
+using testing::expect_same_settings;
 using testing::idle_probe;
 using testing::Pty;
+using testing::settings_of_another_program;
 
 using testing::kTwoLetterKeymap;
 using testing::kTypedA;
@@ -124,6 +129,31 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
           "  " + noise.path() + ": data not in the device's packet format",
       }));
   EXPECT_TRUE(trace_lines(driver).empty());
+}
+
+// Ports tried without success may be a serial console or a modem: each is left as it was.
+TEST_F(DriverLink, LeavesThePortsThatFailTheProbeAsItFoundThem) {
+  Pty silent;
+  Pty noise;
+  const termios silent_found = settings_of_another_program(silent.slave());
+  const termios noise_found = settings_of_another_program(noise.slave(), Arriving::Untouched);
+  noise.write(std::string(20, '\xff'));
+  DriverProcess driver(driver_args({silent.path(), noise.path()}));
+  EXPECT_EQ(driver.wait_for_exit(), 1);
+  expect_same_settings(silent_found, current_settings(silent.slave()));
+  expect_same_settings(noise_found, current_settings(noise.slave()));
+}
+
+TEST_F(DriverLink, PutsTheSettingsOfItsPortBackWhenItStops) {
+  Pty pty;
+  const termios found = settings_of_another_program(pty.slave(), Arriving::Untouched);
+  pty.write(idle_probe() + tap(0x04));
+  DriverProcess driver(driver_args({pty.path()}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  const termios in_use = current_settings(pty.slave());
+  ASSERT_EQ(cfgetispeed(&in_use), B2400);
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  expect_same_settings(found, current_settings(pty.slave()));
 }
 
 TEST_F(DriverLink, UsesTheFirstGoodPortAfterAFailingOne) {

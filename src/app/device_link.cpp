@@ -1,5 +1,7 @@
 #include "app/device_link.hpp"
 
+#include <optional>
+
 #include "app/device_search.hpp"
 
 namespace plectrel {
@@ -34,31 +36,67 @@ void report_not_detected(const DeviceSearch& search, std::ostream& err) {
   }
 }
 
-// Re-opens the device at `path` once per interval until it passes the probe again and its reads
-// wait for data. False when a stop was requested first.
-bool reconnect(const std::string& path, SerialPort& port) {
+// Says why the device is not back, once for each reason in turn: a user looking at the log
+// learns what to mend (a permission, a busy port, a missing adapter) without a line per attempt.
+class ReasonReporter {
+ public:
+  ReasonReporter(const std::string& path, std::ostream& err) : path_(path), err_(err) {}
+
+  void report(const std::string& reason) {
+    if (reason == last_) return;
+    err_ << "Plectrel not back on " << path_ << ": " << reason << "\n";
+    last_ = reason;
+  }
+
+ private:
+  const std::string& path_;
+  std::ostream& err_;
+  std::string last_;
+};
+
+// The device passed the probe again and its reads wait for data: the probe bytes, or why not.
+Result<ProbeBytes> link_again(const std::string& path, SerialPort& port) {
+  auto probed = probe_device(path, port);
+  if (!probed) return probed;
+  if (auto blocking = port.set_blocking_reads(); !blocking) {
+    port.close();
+    return Error{"cannot make reads wait for data: " + blocking.error().message};
+  }
+  return probed;
+}
+
+// Re-opens the device at `path` once per interval until it is linked again; the probe bytes it
+// sent then, or nothing when a stop was requested first.
+std::optional<ProbeBytes> reconnect(const std::string& path, SerialPort& port, std::ostream& err) {
   using Clock = std::chrono::steady_clock;
+  ReasonReporter reasons(path, err);
   for (auto attempt_due = Clock::now() + kReconnectInterval;; attempt_due += kReconnectInterval) {
     const auto now = Clock::now();
     if (attempt_due < now) attempt_due = now;  // a slow attempt does not cause a burst of them
     port.pause(std::chrono::ceil<std::chrono::milliseconds>(attempt_due - now));
-    if (port.stop_requested()) return false;
-    if (!probe_device(path, port)) continue;
-    if (port.set_blocking_reads()) return true;
-    port.close();
+    if (port.stop_requested()) return std::nullopt;
+    auto linked = link_again(path, port);
+    if (linked) return linked.value();
+    reasons.report(linked.error().message);
   }
 }
 
 // Reads from the linked port until a stop is requested, riding out the loss of the device.
-void serve_device(const std::string& path, SerialPort& port, PacketPump& pump, std::ostream& err) {
+// The probe's bytes are the device's first: they are handled like every byte after them, so a
+// chord typed while the port was probed is typed once.
+void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& port,
+                  PacketPump& pump, std::ostream& err) {
+  pump.push(probe);
   while (pump_bytes(port, pump) == LinkEnd::Lost) {
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();
     err << "Plectrel connection lost on " << path << ", waiting for it to come back\n";
-    if (!reconnect(path, port)) return;
+    const auto probe_again = reconnect(path, port, err);
+    if (!probe_again) return;
     err << "Plectrel reconnected on " << path << "\n";
     pump.reset_framing();
+    pump.push(*probe_again);
   }
 }
 
@@ -86,7 +124,7 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
     port->close();
     return 1;
   }
-  serve_device(*search.found, *port, pump, err);
+  serve_device(*search.found, search.probe, *port, pump, err);
   port->close();
   return 0;
 }

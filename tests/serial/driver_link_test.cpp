@@ -64,18 +64,44 @@ class DriverLink : public ::testing::Test {
   const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
 };
 
-// A tap of "b" inside the probe bytes must not be typed: the probe bytes are only looked at.
-TEST_F(DriverLink, TypesTheChordsSentAfterTheProbe) {
+// The probe's 20 bytes are the device's first: a chord typed while they were read is typed
+// once, like any later one, whether it lies within them or runs on past their end.
+struct ProbeCase {
+  const char* name;
+  std::string stream;
+  std::vector<std::string> typed;
+};
+
+class ChordDuringTheProbe : public DriverLink, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ChordDuringTheProbe, IsTypedOnce) {
   Pty pty;
-  pty.write(device_packets({0x08, 0, 0, 0}) + tap(0x04));
+  pty.write(GetParam().stream);
   DriverProcess driver(driver_args({pty.path()}));
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
-  pty.write(tap(0x08));
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  const auto& typed = GetParam().typed;
+  ASSERT_TRUE(
+      driver.wait_for_line(Channel::Out, typed.back(),
+                           static_cast<int>(std::count(typed.begin(), typed.end(), typed.back()))));
+  ASSERT_TRUE(pty.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
-  EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
+  EXPECT_EQ(trace_lines(driver), typed);
   EXPECT_TRUE(driver.lines(Channel::Err).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ChordDuringTheProbe,
+    ::testing::Values(
+        ProbeCase{"TapWithinTheProbe", device_packets({0x08, 0, 0, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)},
+        ProbeCase{"PressInTheProbeReleaseAfterIt", device_packets({0, 0, 0, 0x08, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)},
+        // Opened two bytes into a packet: the probe ends within the packet of the press.
+        ProbeCase{"PacketAcrossTheProbesEnd",
+                  device_packets({0}).substr(3) + device_packets({0, 0, 0, 0x08, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)},
+        ProbeCase{"TapAfterTheProbe", idle_probe() + tap(0x04) + tap(0x08),
+                  joined(kTypedA, kTypedB)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Opened in the middle of a packet: the probe starts at the first packet start, and the loop
 // drops the continuation bytes that follow the probe until a packet starts.
@@ -218,14 +244,52 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_LT(driver.cpu_time_ns() - cpu_before, 200'000'000LL);
 
+  // The chord typed while the device is probed again is typed, once.
   Pty second;
-  second.write(idle_probe() + tap(0x08));
+  second.write(device_packets({0x08, 0, 0, 0}) + idle_probe());
   link_to(second.path());
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel reconnected on " + link_));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  ASSERT_TRUE(second.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_EQ(driver.lines(Channel::Err).size(), 2u) << "the loss is reported once";
+  EXPECT_EQ(driver.lines(Channel::Err),
+            (std::vector<std::string>{
+                "Plectrel connection lost on " + link_ + ", waiting for it to come back",
+                "Plectrel not back on " + link_ + ": cannot open: No such file or directory",
+                "Plectrel reconnected on " + link_,
+            }))
+      << "the loss and the reason it lasts are each reported once";
+}
+
+// While the device stays away, each new reason is said once, as it changes: gone, then present
+// but not a serial port, then held by another program.
+TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
+  Pty pty;
+  pty.write(idle_probe() + tap(0x04));
+  link_to(pty.path());
+  DriverProcess driver(driver_args({link_}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  unplug(pty);
+  const std::string not_back = "Plectrel not back on " + link_ + ": ";
+  ASSERT_TRUE(
+      driver.wait_for_line(Channel::Err, not_back + "cannot open: No such file or directory"));
+  link_to(dir_.write("not-a-port", "x"));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Err, not_back + "cannot open: not a serial port"));
+  Pty held;
+  ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
+  link_to(held.path());
+  ASSERT_TRUE(driver.wait_for_line(
+      Channel::Err, not_back + "cannot open: Device or resource busy (held by another program)"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two attempts more
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(driver.lines(Channel::Err),
+            (std::vector<std::string>{
+                "Plectrel connection lost on " + link_ + ", waiting for it to come back",
+                not_back + "cannot open: No such file or directory",
+                not_back + "cannot open: not a serial port",
+                not_back + "cannot open: Device or resource busy (held by another program)",
+            }));
 }
 
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {

@@ -39,6 +39,9 @@ class PseudoTerminal {
 
   const std::string& path() const { return path_; }
 
+  // The test's own descriptor of the terminal, to set and read its settings.
+  int slave() const { return slave_; }
+
   void write(const std::string& bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {

@@ -60,7 +60,8 @@ std::string tap(ChordCode code) {
   return packets(0, 1) + packets(code, 2) + packets(0, 1);
 }
 
-// The 20 bytes the driver's probe reads and discards: four packets with no button down.
+// The 20 bytes the driver's probe reads before it handles them like the rest: four packets with
+// no button down.
 std::string probe_bytes() {
   return packets(0, 4);
 }
@@ -299,6 +300,36 @@ TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
   EXPECT_EQ(reasons[1], "  COM1: no data within 400 ms");
   EXPECT_TRUE(reasons[2].starts_with("  COM2: cannot open: ")) << reasons[2];
   EXPECT_EQ(reasons[3], "  COM3: data not in the device's packet format");
+}
+
+// A port that fails the probe may be a modem or another device: the driver gives it back with
+// the line settings it found (here 9600 baud and 2 stop bits; a pseudo-terminal keeps 8 data
+// bits without parity whatever it is asked), which it had changed to the device's. Wine itself
+// makes the terminal raw when a program opens the port, beyond what the port's settings record
+// (DCB) describes, so only that record's part is checked.
+TEST_F(WineTest, PortThatFailsTheProbeIsLeftAsItWasFound) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal silent;
+  termios found{};
+  ASSERT_EQ(tcgetattr(silent.slave(), &found), 0);
+  found.c_cflag = (found.c_cflag & ~(CSIZE | PARODD)) | CS7 | PARENB | CSTOPB;
+  cfsetispeed(&found, B9600);
+  cfsetospeed(&found, B9600);
+  ASSERT_EQ(tcsetattr(silent.slave(), TCSANOW, &found), 0);
+  ASSERT_EQ(tcgetattr(silent.slave(), &found), 0);
+  ASSERT_NE(found.c_cflag & CSTOPB, 0u);
+  wine().point_port(1, silent.path());
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "COM1"}, dir_);
+  WindowsProgram closer({PLECTREL_BOX_CLOSER, std::string(kNotDetectedTitle)}, dir_, "closer");
+  EXPECT_EQ(closer.wait_for_exit(), 0) << driver->err();
+  EXPECT_EQ(driver->wait_for_exit(), 1);
+
+  termios left{};
+  ASSERT_EQ(tcgetattr(silent.slave(), &left), 0);
+  EXPECT_EQ(cfgetispeed(&left), B9600);
+  EXPECT_EQ(cfgetospeed(&left), B9600);
+  const tcflag_t framing = CSIZE | PARENB | PARODD | CSTOPB;
+  EXPECT_EQ(left.c_cflag & framing, found.c_cflag & framing);
 }
 
 TEST_F(WineTest, PortOptionReplacesTheSearchList) {

@@ -210,7 +210,8 @@ struct Reader {
   Clock::time_point last_arrival{};
 };
 
-Reader start_driver(const Options& options, const std::string& keymap, const std::string& port) {
+Reader start_driver(const Options& options, const std::string& keymap, const std::string& port,
+                    const std::vector<std::string>& more_args = {}) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) die("pipe2");
   posix_spawn_file_actions_t actions;
@@ -219,6 +220,7 @@ Reader start_driver(const Options& options, const std::string& keymap, const std
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> args = {options.plectrel, "-f",   keymap, "--port", port,
                                    "--output",       "trace"};
+  args.insert(args.end(), more_args.begin(), more_args.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -443,6 +445,16 @@ void measure_idle(const Options& options, const std::string& keymap) {
   std::printf("idle CPU time over %d s, device gone (driver waiting for it): driver %6.2f ms\n",
               options.idle_seconds, milliseconds(driver.cpu_ns() - gone_before));
   driver.end();
+
+  // Started with --wait before the device is there, as a service at boot: it looks for it once a
+  // second.
+  Reader waiting = start_driver(options, keymap, link, {"--wait"});
+  std::this_thread::sleep_for(1s);
+  const long long waiting_before = waiting.cpu_ns();
+  std::this_thread::sleep_for(stretch);
+  std::printf("idle CPU time over %d s, device absent at start (--wait): driver %6.2f ms\n",
+              options.idle_seconds, milliseconds(waiting.cpu_ns() - waiting_before));
+  waiting.end();
 }
 
 }  // namespace

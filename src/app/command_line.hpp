@@ -1,13 +1,16 @@
 #pragma once
-// The command line: "-f PATH" (repeatable) names keymap files; a few long options in exactly
-// this spelling; every other argument is ignored.
+// The command line: "-f PATH" (repeatable) names keymap files; long options, each one row of the
+// option table in command_line.cpp, are taken as "--name value" or "--name=value". A misspelt or
+// unknown long option and options that cannot apply together are problems: the program stops
+// before it opens anything. Other single-dash arguments and plain words are skipped, consuming
+// nothing, with a warning.
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace plectrel {
 
-enum class OutputKind { System, Trace, Text };
+enum class OutputKind { System, Trace, Text, Chords };
 
 enum class RunMode {
   Drive,  // find the device (or replay a file) and type
@@ -17,6 +20,13 @@ enum class RunMode {
   Version,
 };
 
+// What the driver does when no port shows the device at start: report it and end, or report it
+// once and keep looking (a service started before the keyboard is plugged in).
+enum class WhenAbsent { Stop, Wait };
+
+// The exit status of a command line that has problems: nothing was started.
+inline constexpr int kCommandLineProblemStatus = 2;
+
 struct CommandLine {
   std::vector<std::string> keymap_paths;  // in the order given
   OutputKind output = OutputKind::System;
@@ -25,17 +35,27 @@ struct CommandLine {
   std::optional<std::string> record_path;  // every byte read from the device is appended here
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
-  std::vector<std::string> problems;       // options given without a usable value
   std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
+  std::optional<std::string> card_path;    // --chart-compact: write the one-page card, and stop
+  std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
+  // --wait: what to do when the device is not found at start.
+  WhenAbsent when_absent = WhenAbsent::Stop;
+  // Unknown options, missing or malformed values, options that cannot go together: each a
+  // sentence without the program's name.
+  std::vector<std::string> problems;
+  // Arguments skipped, each with a sentence saying so.
+  std::vector<std::string> warnings;
 
   // Only the keymaps are loaded: no device, no replay, nothing typed.
-  bool loads_only() const { return mode == RunMode::Check || mode == RunMode::Dump || chart_path; }
+  bool loads_only() const {
+    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || card_path || which_text;
+  }
 };
 
 // `args` excludes the program name.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-// The text --help prints.
+// The text --help prints, made from the option table.
 std::string usage_text();
 
 }  // namespace plectrel

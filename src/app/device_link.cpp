@@ -3,36 +3,29 @@
 #include <optional>
 
 #include "app/device_search.hpp"
+#include "app/packet_loop.hpp"
 
 namespace plectrel {
 namespace {
-
-enum class LinkEnd { Stopped, Lost };
-
-// The packet loop: one byte at a time into the pump, until the device goes away or a stop is
-// requested.
-LinkEnd pump_bytes(SerialPort& port, PacketPump& pump) {
-  for (;;) {
-    std::uint8_t byte = 0;
-    // Nothing can happen before the packet is complete, so the port need not wake us earlier.
-    port.expect_bytes(pump.bytes_to_finish_packet());
-    switch (port.read_byte(byte)) {
-      case ReadOutcome::Byte:
-        pump.push(byte);
-        break;
-      case ReadOutcome::NoData:
-        if (port.stop_requested()) return LinkEnd::Stopped;
-        break;
-      case ReadOutcome::Lost:
-        return LinkEnd::Lost;
-    }
-  }
-}
 
 void report_not_detected(const DeviceSearch& search, std::ostream& err) {
   err << "Plectrel not detected\n";
   for (const PortFailure& failure : search.failures) {
     err << "  " << failure.path << ": " << failure.reason << "\n";
+  }
+}
+
+// Calls `attempt` once per interval, sleeping in between, until it succeeds. False when a stop
+// was requested first.
+template <typename Attempt>
+bool retry_each_interval(ProcessEvents& events, Attempt attempt) {
+  using Clock = std::chrono::steady_clock;
+  for (auto attempt_due = Clock::now() + kReconnectInterval;; attempt_due += kReconnectInterval) {
+    const auto now = Clock::now();
+    if (attempt_due < now) attempt_due = now;  // a slow attempt does not cause a burst of them
+    events.wait(std::chrono::ceil<std::chrono::milliseconds>(attempt_due - now));
+    if (events.stop_requested()) return false;
+    if (attempt()) return true;
   }
 }
 
@@ -45,6 +38,7 @@ class ReasonReporter {
   void report(const std::string& reason) {
     if (reason == last_) return;
     err_ << "Plectrel not back on " << path_ << ": " << reason << "\n";
+    err_.flush();
     last_ = reason;
   }
 
@@ -67,32 +61,56 @@ Result<ProbeBytes> link_again(const std::string& path, SerialPort& port) {
 
 // Re-opens the device at `path` once per interval until it is linked again; the probe bytes it
 // sent then, or nothing when a stop was requested first.
-std::optional<ProbeBytes> reconnect(const std::string& path, SerialPort& port, std::ostream& err) {
-  using Clock = std::chrono::steady_clock;
+std::optional<ProbeBytes> reconnect(const std::string& path, SerialPort& port,
+                                    ProcessEvents& events, std::ostream& err) {
   ReasonReporter reasons(path, err);
-  for (auto attempt_due = Clock::now() + kReconnectInterval;; attempt_due += kReconnectInterval) {
-    const auto now = Clock::now();
-    if (attempt_due < now) attempt_due = now;  // a slow attempt does not cause a burst of them
-    port.pause(std::chrono::ceil<std::chrono::milliseconds>(attempt_due - now));
-    if (port.stop_requested()) return std::nullopt;
+  std::optional<ProbeBytes> probe;
+  retry_each_interval(events, [&] {
     auto linked = link_again(path, port);
-    if (linked) return linked.value();
+    if (linked) {
+      probe = linked.value();
+      return true;
+    }
     reasons.report(linked.error().message);
+    return false;
+  });
+  return probe;
+}
+
+// Searches `ports` once per interval until one passes the probe, saying so once when the
+// waiting starts and once when the device is found: a service can be started before the
+// keyboard is plugged in without filling its log. Nothing found when a stop was requested
+// first.
+DeviceSearch wait_for_device(const std::vector<std::string>& ports, SerialPort& port,
+                             ProcessEvents& events, std::ostream& err) {
+  err << "Plectrel: waiting for the device, looking again once a second\n";
+  err.flush();
+  DeviceSearch search;
+  const bool stopped = !retry_each_interval(events, [&] {
+    search = find_device(ports, port, events);
+    return search.found.has_value();
+  });
+  if (stopped) {
+    port.close();
+    return {};
   }
+  err << "Plectrel found on " << *search.found << "\n";
+  err.flush();
+  return search;
 }
 
 // Reads from the linked port until a stop is requested, riding out the loss of the device.
 // The probe's bytes are the device's first: they are handled like every byte after them, so a
 // chord typed while the port was probed is typed once.
 void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& port,
-                  PacketPump& pump, std::ostream& err) {
+                  PacketPump& pump, ProcessEvents& events, std::ostream& err) {
   pump.push(probe);
-  while (pump_bytes(port, pump) == LinkEnd::Lost) {
+  while (pump_bytes(port, pump, events) == LoopEnd::Lost) {
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();
     err << "Plectrel connection lost on " << path << ", waiting for it to come back\n";
-    const auto probe_again = reconnect(path, port, err);
+    const auto probe_again = reconnect(path, port, events, err);
     if (!probe_again) return;
     err << "Plectrel reconnected on " << path << "\n";
     pump.reset_framing();
@@ -103,28 +121,34 @@ void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& 
 }  // namespace
 
 int run_device_link(const std::vector<std::string>& ports, SerialPort* port, PacketPump& pump,
-                    std::ostream& err) {
+                    ProcessEvents& events, const LinkReports& reports, WhenAbsent when_absent) {
+  std::ostream& err = reports.err;
   if (port == nullptr) {
     err << "Plectrel not detected\n  no serial port support on this platform\n";
     return 1;
   }
-  const DeviceSearch search = find_device(ports, *port);
-  if (port->stop_requested()) {
+  DeviceSearch search = find_device(ports, *port, events);
+  if (events.stop_requested()) {
     port->close();
     return 0;
   }
   if (!search.found) {
     report_not_detected(search, err);
-    port->alert_not_detected();
-    return 1;
+    if (when_absent == WhenAbsent::Stop) {
+      if (reports.alert_not_detected) reports.alert_not_detected();
+      return 1;
+    }
+    search = wait_for_device(ports, *port, events, err);
+    if (!search.found) return 0;
   }
+  const std::string& found = *search.found;
   if (auto blocking = port->set_blocking_reads(); !blocking) {
-    err << "plectrel: cannot make reads on " << *search.found
+    err << "plectrel: cannot make reads on " << found
         << " wait for data: " << blocking.error().message << "\n";
     port->close();
     return 1;
   }
-  serve_device(*search.found, search.probe, *port, pump, err);
+  serve_device(found, search.probe, *port, pump, events, err);
   port->close();
   return 0;
 }

@@ -33,10 +33,11 @@ Result<ProbeBytes> probe_device(const std::string& path, SerialPort& port) {
   return probed;
 }
 
-DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port) {
+DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port,
+                         const ProcessEvents& events) {
   DeviceSearch search;
   for (const std::string& path : ports) {
-    if (port.stop_requested()) break;
+    if (events.stop_requested()) break;
     auto probed = probe_device(path, port);
     if (probed) {
       search.found = path;

@@ -8,6 +8,7 @@
 
 #include "app/probe.hpp"
 #include "base/result.hpp"
+#include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
 
 namespace plectrel {
@@ -32,6 +33,7 @@ struct DeviceSearch {
 Result<ProbeBytes> probe_device(const std::string& path, SerialPort& port);
 
 // Tries `ports` in order until one passes the probe; stops early when a stop is requested.
-DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port);
+DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port,
+                         const ProcessEvents& events);
 
 }  // namespace plectrel

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "chart/chart_index.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
 #include "app/dump.hpp"
@@ -11,22 +12,36 @@
 namespace plectrel {
 namespace {
 
-bool write_chart(const std::string& path, const Keymaps& keymaps, const ReportStreams& streams) {
+enum class ChartKind {
+  Pages,  // a page per layer, then the index
+  Card,   // every chord on one page
+};
+
+int write_chart_document(ChartKind kind, const Keymaps& keymaps, std::ostream& out) {
+  ChartModel model = make_chart_model(keymaps.table, keymaps.key_names);
+  if (kind == ChartKind::Card) return write_compact_chart_svg(model, out);
+  add_chart_index(model, find_chord_ways(keymaps.table, keymaps.modifiers));
+  return write_chart_svg(model, out);
+}
+
+bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps,
+                 const ReportStreams& streams) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) {
     streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
                 << "\n";
     return false;
   }
-  const int pages = write_chart_svg(make_chart_model(keymaps.table, keymaps.key_names), file);
+  const int pages = write_chart_document(kind, keymaps, file);
   file.close();
   if (!file) {
     streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
                 << "\n";
     return false;
   }
-  streams.messages << "Chord chart written to " << path << " (" << pages
-                   << (pages == 1 ? " page)\n" : " pages)\n");
+  streams.messages << (kind == ChartKind::Card ? "Chord card written to "
+                                               : "Chord chart written to ")
+                   << path << " (" << pages << (pages == 1 ? " page)\n" : " pages)\n");
   return true;
 }
 
@@ -35,7 +50,12 @@ bool write_chart(const std::string& path, const Keymaps& keymaps, const ReportSt
 int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const KeymapLoadOutcome& loaded,
                    InputServices& layout, const ReportStreams& streams) {
   bool sound = loaded.loaded && loaded.rejected_lines == 0;
-  if (loaded.loaded && line.chart_path && !write_chart(*line.chart_path, keymaps, streams)) {
+  if (loaded.loaded && line.chart_path &&
+      !write_chart(ChartKind::Pages, *line.chart_path, keymaps, streams)) {
+    sound = false;
+  }
+  if (loaded.loaded && line.card_path &&
+      !write_chart(ChartKind::Card, *line.card_path, keymaps, streams)) {
     sound = false;
   }
   if (loaded.loaded && line.mode == RunMode::Dump) {

@@ -9,10 +9,12 @@ int main(int argc, char** argv) {
       plectrel::default_serial_ports(),
       std::cout,
       std::cerr,
-      std::cin,
       plectrel::open_system_input,
       plectrel::make_serial_port,
-      plectrel::listen_for_reload_requests,
+      plectrel::open_replay_source,
+      plectrel::listen_for_process_events,
+      plectrel::alert_not_detected,
+      plectrel::prepare_terminal_output(),
   };
   return plectrel::run_plectrel(args, env);
 }

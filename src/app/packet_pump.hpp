@@ -48,9 +48,6 @@ class PacketPump {
   // From now on every byte pushed is also recorded (--record).
   void record_to(ByteRecorder& recorder) { recorder_ = &recorder; }
 
-  DriverState& state() { return state_; }
-  OutputServices& services() { return services_; }
-
  private:
   DriverState& state_;
   OutputServices& services_;

@@ -1,9 +1,12 @@
 #pragma once
 // Reading the keymap files again while the driver runs: when asked (SIGHUP on Linux), the same
-// "-f" files, or the default keymap, are loaded into a fresh chord table with the messages of
-// start-up, and the table is swapped in between two packets. The recognizer's state, the NUM
-// latch and the mouse buttons live elsewhere and are kept. When no file can be opened, the table
-// in use stays.
+// "-f" files, or the default keymap when none was named, are loaded into a fresh chord table
+// with the messages of start-up, and the table is swapped in between two packets. The recognizer's
+// state, the NUM latch and the mouse buttons live elsewhere and are kept.
+//
+// A reload is all or nothing: when any file cannot be opened or any line is rejected, the table
+// in use stays whole. A half-read keymap, or the default keymap standing in for a file that was
+// renamed away, would leave a user whose only keyboard this is unable to type the fix.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,7 +14,7 @@
 
 #include "app/packet_pump.hpp"
 #include "app/startup.hpp"
-#include "platform/reload_requests.hpp"
+#include "platform/process_events.hpp"
 
 namespace plectrel {
 
@@ -22,7 +25,7 @@ struct KeymapSources {
 
 class KeymapReload final : public BetweenPackets {
  public:
-  KeymapReload(ReloadRequests& requests, KeymapSources sources, const Keymaps& keymaps,
+  KeymapReload(ProcessEvents& requests, KeymapSources sources, const Keymaps& keymaps,
                InputServices& layout, std::ostream& out)
       : requests_(requests),
         sources_(std::move(sources)),
@@ -35,7 +38,7 @@ class KeymapReload final : public BetweenPackets {
  private:
   void reload(OutputServices& services);
 
-  ReloadRequests& requests_;
+  ProcessEvents& requests_;
   KeymapSources sources_;
   const Keymaps& keymaps_;  // key names and modifier scan codes, kept from start-up
   InputServices& layout_;

@@ -1,17 +1,15 @@
 #include "app/replay.hpp"
 
-#include <streambuf>
+#include "app/packet_loop.hpp"
 
 namespace plectrel {
 
-void replay_stream(std::istream& in, PacketPump& pump) {
-  // Byte by byte from the stream buffer: a read returns what has arrived, so that a replay from
-  // a pipe handles each packet when it comes rather than when a whole block has come.
-  std::streambuf& bytes = *in.rdbuf();
-  for (auto byte = bytes.sbumpc(); byte != std::streambuf::traits_type::eof();
-       byte = bytes.sbumpc()) {
-    pump.push(static_cast<std::uint8_t>(byte));
-  }
+int replay(ReplaySource& source, const std::string& name, PacketPump& pump,
+           const ProcessEvents& events, std::ostream& err) {
+  if (pump_bytes(source, pump, events) == LoopEnd::Stopped) return 0;
+  if (source.read_error().empty()) return 0;
+  err << "plectrel: cannot read " << name << ": " << source.read_error() << "\n";
+  return 1;
 }
 
 }  // namespace plectrel

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <thread>
 
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
@@ -14,6 +14,8 @@
 #include "app/replay.hpp"
 #include "app/startup.hpp"
 #include "app/unsendable_keys.hpp"
+#include "app/which.hpp"
+#include "output/chord_tape.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
 
@@ -34,51 +36,50 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   }
   if (line.output == OutputKind::Text)
     return Output{std::make_unique<TextOutput>(env.out), nullptr};
+  if (line.output == OutputKind::Chords) {
+    auto tape = std::make_unique<ChordTape>(env.out);
+    ChordObserver* observer = tape.get();
+    return Output{std::move(tape), observer};
+  }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
   auto system = env.open_system_input(SystemInputOptions{use, line.layout});
   if (!system) return system.error();
   return Output{std::move(system.value()), nullptr};
 }
 
-int replay_file(const std::string& path, PacketPump& pump, const RunEnvironment& env) {
-  if (path == "-") {
-    replay_stream(env.in, pump);
-    return 0;
+// When the environment has no source of process events: nothing ever asks for a stop or a
+// reload, and the signals keep their default action.
+class NoProcessEvents final : public ProcessEvents {
+ public:
+  bool stop_requested() const override { return false; }
+  bool take_reload_request() override { return false; }
+  void wait(std::chrono::milliseconds delay) override { std::this_thread::sleep_for(delay); }
+};
+
+std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env) {
+  if (env.listen_for_process_events) {
+    auto events = env.listen_for_process_events();
+    if (events) return std::move(events.value());
+    env.err << "plectrel: " << events.error().message << "\n";
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    env.err << "plectrel: cannot open replay file " << path << ": " << std::strerror(errno) << "\n";
+  return std::make_unique<NoProcessEvents>();
+}
+
+int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events,
+                const RunEnvironment& env) {
+  auto source = env.open_replay_source(path, events);
+  if (!source) {
+    env.err << "plectrel: cannot open replay file " << path << ": " << source.error().message
+            << "\n";
     return 1;
   }
-  replay_stream(file, pump);
-  return 0;
+  const std::string name = path == "-" ? "standard input" : path;
+  return replay(*source.value(), name, pump, events, env.err);
 }
 
-// SIGHUP (on Linux) reads the keymaps again, between two packets. Without it the driver runs on
-// with the keymaps of start-up.
-std::unique_ptr<ReloadRequests> listen_for_reloads(const RunEnvironment& env) {
-  if (!env.listen_for_reload_requests) return nullptr;
-  auto requests = env.listen_for_reload_requests();
-  if (!requests) {
-    env.err << "plectrel: " << requests.error().message << "\n";
-    return nullptr;
-  }
-  return std::move(requests.value());
-}
-
-int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEnvironment& env) {
-  switch_numlock_off(*output.input);
-  DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
-  OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
-  PacketPump pump(state, services);
-  const auto reload_requests = listen_for_reloads(env);
-  std::optional<KeymapReload> reload;
-  if (reload_requests) {
-    reload.emplace(*reload_requests, KeymapSources{line.keymap_paths, env.default_keymap_path},
-                   keymaps, *output.input, env.out);
-    pump.set_between_packets(&*reload);
-  }
-  if (line.replay_path) return replay_file(*line.replay_path, pump, env);
+int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
+                   const RunEnvironment& env) {
+  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
     auto opened = ByteRecorder::open(*line.record_path, env.err);
@@ -90,17 +91,36 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, const RunEn
     pump.record_to(*recorder);
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
-  auto port = env.make_serial_port();
+  auto port = env.make_serial_port(events);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   env.out.flush();
-  return run_device_link(ports, port.get(), pump, env.err);
+  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected},
+                         line.when_absent);
+}
+
+int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
+          const RunEnvironment& env) {
+  switch_numlock_off(*output.input);
+  DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
+  OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
+  PacketPump pump(state, services);
+  // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
+  KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
+                      *output.input, env.out);
+  pump.set_between_packets(&reload);
+  const int status = link_or_replay(line, pump, events, env);
+  env.out.flush();
+  return status;
 }
 
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
+  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
+  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  if (!line.problems.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
     return 0;
@@ -109,13 +129,14 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
     return 0;
   }
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
-  if (!line.problems.empty()) return 1;
 
   // The dump goes to standard output, to be saved as a keymap; everything else then goes to
   // standard error.
-  std::ostream& messages = line.mode == RunMode::Dump ? env.err : env.out;
+  const bool which = line.which_text && line.mode == RunMode::Drive;
+  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : env.out;
   print_banner(messages);
+  // Before the output opens, so that its waits can end on a stop request too.
+  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env);
   auto output = open_output(line, env);
   if (!output) {
     env.err << "plectrel: " << output.error().message << "\n";
@@ -127,12 +148,20 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
   }
+  if (which) {
+    if (!loaded.loaded) return 1;
+    const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
+    return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
+                       drawings, env.out, env.err);
+  }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,
                           {messages, env.out, env.err});
   }
   if (!loaded.loaded) return 1;
-  return drive(line, keymaps, output.value(), env);
+  const int status = drive(line, keymaps, output.value(), *events, env);
+  events->clean_up_done();
+  return status;
 }
 
 }  // namespace plectrel

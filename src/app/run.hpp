@@ -1,14 +1,12 @@
 #pragma once
 // The whole program behind main: start-up, then replay or the device link.
 #include <functional>
-#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "platform/reload_requests.hpp"
 
 namespace plectrel {
 
@@ -19,12 +17,18 @@ struct RunEnvironment {
   std::vector<std::string> default_ports;
   std::ostream& out;
   std::ostream& err;
-  std::istream& in;  // for --replay -
   std::function<Result<std::unique_ptr<InputServices>>(const SystemInputOptions&)>
       open_system_input;
-  std::function<std::unique_ptr<SerialPort>()> make_serial_port;
-  // May be empty: then the keymaps are never read again.
-  std::function<Result<std::unique_ptr<ReloadRequests>>()> listen_for_reload_requests = nullptr;
+  std::function<std::unique_ptr<SerialPort>(ProcessEvents&)> make_serial_port;
+  std::function<Result<std::unique_ptr<ReplaySource>>(const std::string&, ProcessEvents&)>
+      open_replay_source;
+  // Made once the driver is to run (not for --check, --dump, --chart). May be empty: then
+  // nothing asks the driver to stop or to read the keymaps again.
+  std::function<Result<std::unique_ptr<ProcessEvents>>()> listen_for_process_events = nullptr;
+  // Tells the user that the device was not found, beyond the report on `err` (may be empty).
+  std::function<void()> alert_not_detected = nullptr;
+  // Whether `out` is a terminal, where --which also draws the chords.
+  bool out_is_terminal = false;
 };
 
 // `args` excludes the program name. Returns the exit status.

@@ -5,7 +5,7 @@
 namespace plectrel {
 
 void print_banner(std::ostream& out) {
-  out << "Vennacor Plectrel NT driver (test user mode) version 2.1\n\n"
+  out << "Vennacor Plectrel NT driver (test user mode) version " PLECTREL_RELEASE "\n\n"
       << "Note: This program has been stripped of all NT specific\n"
       << "code, and should run on Windows 95.  The driver will quit\n"
       << "when this window is closed. (Minimize for convenience)\n\n";

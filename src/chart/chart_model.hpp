@@ -23,7 +23,13 @@ struct ChartSection {
   std::vector<ChartEntry> entries;  // by number of buttons, then by chord code
 };
 
+enum class LayerKind {
+  Chords,  // a layer of the keymap: its bound chords
+  Index,   // what types each character and key, in character order
+};
+
 struct ChartLayer {
+  LayerKind kind = LayerKind::Chords;
   ChordCode thumbs = 0;  // the NUM and FUNC bits of its chords
   std::string title;
   int chord_count = 0;
@@ -31,9 +37,10 @@ struct ChartLayer {
 };
 
 struct ChartModel {
-  std::vector<ChartLayer> layers;  // only layers with bound chords, in the order 0, NUM, FUNC, both
-  std::string fallback_note;       // one line on the chords typed through the fallback
-  std::string latch_note;          // one line on the NUM latch; empty without a latch chord
+  std::vector<ChartLayer> layers;  // only layers with bound chords, in the order 0, NUM, FUNC,
+                                   // both; the index, where there is one, last
+  std::string fallback_note;  // one line on the chords typed through the fallback
+  std::string latch_note;     // one line on the NUM latch; empty without a latch chord
 };
 
 ChartModel make_chart_model(const ChordTable& table, const KeyNameTable& key_names);

@@ -33,9 +33,16 @@ constexpr double kButton = 2.7;
 constexpr double kButtonGap = 0.5;
 constexpr double kGridInset = 1.5;
 constexpr double kGridWidth = 3 * kButton + 2 * kButtonGap;
+constexpr double kGridHeight = 4 * kButton + 3 * kButtonGap;
+
+// The five thumb buttons, a column right of the finger buttons, each with its initial.
+constexpr double kThumbLeft = kGridInset + kGridWidth + 0.8;
+constexpr double kThumb = 2.0;
+constexpr double kThumbPitch = (kGridHeight - kThumb) / 4;
+constexpr double kThumbLetterSize = 1.5;
 
 // What the chord types, right of the buttons; the chord's keymap notation along the bottom.
-constexpr double kLabelLeft = kGridInset + kGridWidth + 1.2;
+constexpr double kLabelLeft = kThumbLeft + kThumb + 1.0;
 constexpr double kLabelWidth = kCellWidth - kLabelLeft - 1.0;
 constexpr double kLabelTop = 1.2;
 constexpr double kLabelHeight = 13.0;
@@ -74,6 +81,12 @@ text { font-family: 'DejaVu Sans', Verdana, Arial, sans-serif; fill: #111111 }
 .end { text-anchor: end }
 )";
 
+std::string cell_id(ChordCode code) {
+  char id[16];
+  std::snprintf(id, sizeof id, "chord-%04x", static_cast<unsigned>(code));
+  return id;
+}
+
 struct PlacedHeading {
   double y = 0;
   std::string text;
@@ -83,6 +96,8 @@ struct PlacedCell {
   double x = 0;
   double y = 0;
   const ChartEntry* entry = nullptr;
+  std::string id;  // chord-XXXX on the layer pages; on the index, where a chord may come twice,
+                   // index-N
 };
 
 struct Page {
@@ -125,7 +140,11 @@ class Paginator {
       }
       for (std::size_t i = first; i < section.entries.size() && i < first + kColumns; ++i) {
         const double x = kMargin + static_cast<double>(i - first) * (kCellWidth + kCellGap);
-        pages_.back().cells.push_back({x, y_, &section.entries[i]});
+        const ChartEntry& entry = section.entries[i];
+        const std::string id = layer.kind == LayerKind::Index
+                                   ? "index-" + std::to_string(++index_cells_)
+                                   : cell_id(entry.code);
+        pages_.back().cells.push_back({x, y_, &entry, id});
       }
       y_ += kRowPitch;
     }
@@ -133,16 +152,11 @@ class Paginator {
 
   std::vector<Page> pages_;
   double y_ = kBodyTop;
+  int index_cells_ = 0;
 };
 
 std::string n(double value) {
   return svg_number(value);
-}
-
-std::string chord_id(ChordCode code) {
-  char id[16];
-  std::snprintf(id, sizeof id, "chord-%04x", static_cast<unsigned>(code));
-  return id;
 }
 
 bool is_single_code_point(const std::string& text) {
@@ -153,7 +167,78 @@ bool is_single_code_point(const std::string& text) {
   return starts == 1;
 }
 
-const ChartLayer kNothingBound{0, "No chord is bound", 0, {}};
+const ChartLayer kNothingBound{LayerKind::Chords, 0, "No chord is bound", 0, {}};
+
+// The card's cells are the chart's, scaled down; a heading per layer.
+constexpr double kCompactGap = 1.0;
+constexpr double kCompactHeading = 5.0;
+constexpr double kCompactTop = 19;
+constexpr int kCompactMostColumns = 16;
+
+struct CompactItem {
+  int page = 0;
+  double x = 0;
+  double y = 0;
+  const ChartEntry* entry = nullptr;  // null for a heading
+  std::string heading;
+};
+
+struct CompactLayout {
+  double scale = 1;
+  int pages = 0;
+  std::vector<CompactItem> items;
+};
+
+CompactLayout compact_layout_with(const ChartModel& model, int columns) {
+  CompactLayout layout;
+  const double width = (kContentWidth - (columns - 1) * kCompactGap) / columns;
+  layout.scale = width / kCellWidth;
+  const double height = kCellHeight * layout.scale;
+  int page = 0;
+  double y = kCompactTop;
+  for (const ChartLayer& layer : model.layers) {
+    if (layer.kind != LayerKind::Chords) continue;
+    std::vector<const ChartEntry*> entries;
+    for (const ChartSection& section : layer.sections) {
+      for (const ChartEntry& entry : section.entries) entries.push_back(&entry);
+    }
+    for (std::size_t first = 0; first < entries.size(); first += columns) {
+      const bool heading = first == 0;
+      if (y + (heading ? kCompactHeading : 0) + height > kBodyBottom) {
+        ++page;
+        y = kCompactTop;
+      }
+      if (heading) {
+        layout.items.push_back({page, kMargin, y, nullptr, layer.title});
+        y += kCompactHeading;
+      }
+      for (std::size_t i = first; i < entries.size() && i < first + columns; ++i) {
+        const double x = kMargin + static_cast<double>(i - first) * (width + kCompactGap);
+        layout.items.push_back({page, x, y, entries[i], ""});
+      }
+      y += height + kCompactGap;
+    }
+  }
+  layout.pages = layout.items.empty() ? 0 : page + 1;
+  return layout;
+}
+
+// The largest cells that put every chord on one page; the smallest cells, on more pages, when
+// even they do not.
+CompactLayout compact_layout(const ChartModel& model) {
+  for (int columns = kColumns; columns < kCompactMostColumns; ++columns) {
+    CompactLayout layout = compact_layout_with(model, columns);
+    if (layout.pages <= 1) return layout;
+  }
+  return compact_layout_with(model, kCompactMostColumns);
+}
+
+// A scale factor needs more than the two decimals of a length.
+std::string svg_number_precise(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
 
 class ChartDrawer {
  public:
@@ -163,6 +248,59 @@ class ChartDrawer {
     std::vector<Page> pages = Paginator().paginate(model_);
     if (pages.empty()) pages.push_back({&kNothingBound, false, {}, {}});
     const auto page_count = static_cast<int>(pages.size());
+    open_document(page_count);
+    for (int i = 0; i < page_count; ++i)
+      draw_page(pages[static_cast<std::size_t>(i)], i, page_count);
+    svg_.close("svg");
+    return page_count;
+  }
+
+  // Every bound chord on as few pages as the cells' size allows, one where it can.
+  int draw_compact() {
+    const CompactLayout layout = compact_layout(model_);
+    const int page_count = std::max(1, layout.pages);
+    open_document(page_count);
+    int page = -1;
+    for (const CompactItem& item : layout.items) {
+      while (item.page > page) {
+        if (page >= 0) close_compact_page(page, page_count);
+        open_compact_page(++page);
+      }
+      if (item.entry == nullptr) {
+        svg_.text_element(
+            "text",
+            {{"class", "heading"}, {"x", n(kMargin)}, {"y", n(item.y + 3.4)}, {"font-size", "3.0"}},
+            item.heading);
+        continue;
+      }
+      svg_.open("g", {{"transform", "translate(" + n(item.x) + " " + n(item.y) + ") scale(" +
+                                        svg_number_precise(layout.scale) + ")"}});
+      draw_cell({0, 0, item.entry, cell_id(item.entry->code)});
+      svg_.close("g");
+    }
+    if (page < 0) open_compact_page(++page);
+    close_compact_page(page, page_count);
+    svg_.close("svg");
+    return page_count;
+  }
+
+ private:
+  void open_compact_page(int index) {
+    open_page(index);
+    svg_.text_element("text",
+                      {{"class", "title"}, {"x", n(kMargin)}, {"y", "14"}, {"font-size", "6"}},
+                      "Plectrel chord card");
+    svg_.text_element(
+        "text", {{"class", "quiet"}, {"x", n(kMargin + 70)}, {"y", "14"}, {"font-size", "2.8"}},
+        "Rows: fingers 1 to 4; columns: L M R; beside: thumbs S N F C A");
+  }
+
+  void close_compact_page(int index, int page_count) {
+    draw_footer(index, page_count);
+    svg_.close("svg");
+  }
+
+  void open_document(int page_count) {
     const double height = kPageHeight * page_count;
     svg_.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n");
     svg_.open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
@@ -174,14 +312,18 @@ class ChartDrawer {
     svg_.raw("<style type=\"text/css\"><![CDATA[");
     svg_.raw(kStyle);
     svg_.raw("]]></style>\n");
-    for (int i = 0; i < page_count; ++i)
-      draw_page(pages[static_cast<std::size_t>(i)], i, page_count);
-    svg_.close("svg");
-    return page_count;
   }
 
- private:
   void draw_page(const Page& page, int index, int page_count) {
+    open_page(index);
+    draw_header(page);
+    for (const PlacedHeading& heading : page.headings) draw_heading(heading);
+    for (const PlacedCell& cell : page.cells) draw_cell(cell);
+    draw_footer(index, page_count);
+    svg_.close("svg");
+  }
+
+  void open_page(int index) {
     svg_.open("svg", {{"id", "page-" + std::to_string(index + 1)},
                       {"x", "0"},
                       {"y", n(kPageHeight * index)},
@@ -193,11 +335,6 @@ class ChartDrawer {
                         {"y", "0.15"},
                         {"width", n(kPageWidth - 0.3)},
                         {"height", n(kPageHeight - 0.3)}});
-    draw_header(page);
-    for (const PlacedHeading& heading : page.headings) draw_heading(heading);
-    for (const PlacedCell& cell : page.cells) draw_cell(cell);
-    draw_footer(index, page_count);
-    svg_.close("svg");
   }
 
   void draw_header(const Page& page) {
@@ -205,13 +342,15 @@ class ChartDrawer {
     svg_.text_element("text",
                       {{"class", "title"}, {"x", n(kMargin)}, {"y", "19"}, {"font-size", "7.5"}},
                       layer.title);
+    const bool index = layer.kind == LayerKind::Index;
     std::string subtitle =
-        std::to_string(layer.chord_count) + (layer.chord_count == 1 ? " chord" : " chords");
+        index ? std::to_string(layer.chord_count) + " characters and keys, in character order"
+              : std::to_string(layer.chord_count) + (layer.chord_count == 1 ? " chord" : " chords");
     if (page.continued) subtitle += " (continued)";
     svg_.text_element("text",
                       {{"class", "quiet"}, {"x", n(kMargin)}, {"y", "25.5"}, {"font-size", "3.4"}},
                       subtitle + "  \u00b7  Plectrel chord chart");
-    draw_thumb_buttons(layer.thumbs);
+    if (!index) draw_thumb_buttons(layer.thumbs);
     draw_legend();
     svg_.empty("line", {{"class", "rule"},
                         {"x1", n(kMargin)},
@@ -272,12 +411,13 @@ class ChartDrawer {
       }
     }
     const char* lines[] = {"Rows: fingers 1 to 4", "Columns: buttons L, M, R",
-                           "Filled: pressed (here 0L00)", "Below: as the keymap writes it"};
-    for (int i = 0; i < 4; ++i) {
+                           "Filled: pressed (here 0L00)", "Beside: thumbs S N F C A",
+                           "Below: as the keymap writes it"};
+    for (int i = 0; i < 5; ++i) {
       svg_.text_element("text",
                         {{"class", "quiet"},
                          {"x", n(kLeft + 14)},
-                         {"y", n(kTop + 2.4 + i * 4.1)},
+                         {"y", n(kTop + 2.4 + i * 3.5)},
                          {"font-size", "2.6"}},
                         lines[i]);
     }
@@ -292,7 +432,7 @@ class ChartDrawer {
 
   void draw_cell(const PlacedCell& cell) {
     const ChartEntry& entry = *cell.entry;
-    svg_.open("g", {{"id", chord_id(entry.code)}});
+    svg_.open("g", {{"id", cell.id}});
     svg_.empty("rect", {{"class", "cell"},
                         {"x", n(cell.x)},
                         {"y", n(cell.y)},
@@ -300,6 +440,7 @@ class ChartDrawer {
                         {"height", n(kCellHeight)},
                         {"rx", "1.2"}});
     draw_finger_buttons(cell.x + kGridInset, cell.y + kGridInset, entry.code);
+    draw_thumb_column(cell.x + kThumbLeft, cell.y + kGridInset, entry.code);
     draw_label(cell, entry.label);
     const std::string notation = chord_notation(entry.code);
     const FittedText fitted =
@@ -325,6 +466,26 @@ class ChartDrawer {
                             {"height", n(kButton)},
                             {"rx", "0.5"}});
       }
+    }
+  }
+
+  void draw_thumb_column(double left, double top, ChordCode code) {
+    for (std::size_t i = 0; i < kThumbButtons.size(); ++i) {
+      const ThumbButton& button = kThumbButtons[i];
+      const bool pressed = (code & button.bit) != 0;
+      const double y = top + static_cast<double>(i) * kThumbPitch;
+      svg_.empty("rect", {{"class", pressed ? "pill-on" : "pill-off"},
+                          {"x", n(left)},
+                          {"y", n(y)},
+                          {"width", n(kThumb)},
+                          {"height", n(kThumb)},
+                          {"rx", "0.5"}});
+      svg_.text_element("text",
+                        {{"class", pressed ? "pill-name-on" : "pill-name-off"},
+                         {"x", n(left + kThumb / 2)},
+                         {"y", n(y + kThumb / 2 + kThumbLetterSize * 0.36)},
+                         {"font-size", n(kThumbLetterSize)}},
+                        std::string(1, button.name[0]));
     }
   }
 
@@ -383,6 +544,10 @@ class ChartDrawer {
 
 int write_chart_svg(const ChartModel& model, std::ostream& out) {
   return ChartDrawer(model, out).draw();
+}
+
+int write_compact_chart_svg(const ChartModel& model, std::ostream& out) {
+  return ChartDrawer(model, out).draw_compact();
 }
 
 }  // namespace plectrel

@@ -12,4 +12,9 @@ namespace plectrel {
 // Writes the whole document; returns the number of pages.
 int write_chart_svg(const ChartModel& model, std::ostream& out);
 
+// The card: every bound chord of the layers (not the index) in small cells with a heading per
+// layer, on one A4 page where the cells can be made small enough (about 300 chords), on more
+// where they cannot. Same page ids.
+int write_compact_chart_svg(const ChartModel& model, std::ostream& out);
+
 }  // namespace plectrel

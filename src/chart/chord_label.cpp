@@ -69,6 +69,12 @@ std::string unread_label(const KeyEvent& event) {
   return key_caption(event.key_code & 0xFF) + (event.is_release() ? " up" : " down");
 }
 
+bool starts_with_num_lock(const Binding& binding) {
+  return !binding.events.empty() && binding.events.front().key_code == kNumLockKey;
+}
+
+}  // namespace
+
 // Names for the punctuation characters that are easily told apart only by name: ' and `, . and ,
 // - and _ are small marks at a distance.
 std::string punctuation_name(char c) {
@@ -83,12 +89,6 @@ std::string punctuation_name(char c) {
   const auto at = kPunctuation.find(c);
   return at == std::string_view::npos ? "" : std::string(kNames[at]);
 }
-
-bool starts_with_num_lock(const Binding& binding) {
-  return !binding.events.empty() && binding.events.front().key_code == kNumLockKey;
-}
-
-}  // namespace
 
 ChordLabel chord_label(const Binding& binding, const BindingReading& reading) {
   const bool single_item =

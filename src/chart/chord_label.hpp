@@ -22,4 +22,7 @@ struct ChordLabel {
 // made of `binding`.
 ChordLabel chord_label(const Binding& binding, const BindingReading& reading);
 
+// The name of a punctuation character of ASCII ("apostrophe", "backtick"), else empty.
+std::string punctuation_name(char c);
+
 }  // namespace plectrel

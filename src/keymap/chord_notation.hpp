@@ -1,8 +1,10 @@
 #pragma once
 // A chord code in the keymap's own notation: the thumb field ("0", "SHIFT", "NUM+FUNC") and the
-// finger field ("0L00").
+// finger field ("0L00"), written and read. The keymap parser and the simulator's scripts read
+// chords with the same functions, so the two cannot drift apart.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +50,27 @@ std::string finger_field(ChordCode code);
 
 // "THUMB FINGERS", as a keymap line begins.
 std::string chord_notation(ChordCode code);
+
+// Why a field does not name a chord; each reader words its own message.
+enum class ChordFieldFault : std::uint8_t {
+  UnknownThumbKeyword,   // a piece between "+" that is neither a keyword nor "0" (or is empty)
+  RepeatedThumbKeyword,  // a keyword named twice: its bit would carry into the next one's
+  FingerFieldLength,     // not four characters
+  UnknownFingerLetter,   // a character other than 0, L, M, R
+};
+
+// A field read: its bits, or the fault and the piece at fault (the thumb keyword, or the whole
+// finger field), which points into the field read.
+struct ReadField {
+  ChordCode bits = 0;
+  std::optional<ChordFieldFault> fault;
+  std::string_view piece;
+};
+
+// Keywords (upper case) joined by "+"; every piece counts, an empty one too.
+ReadField read_thumb_field(std::string_view field);
+
+// Four letters (upper case), finger 1 first.
+ReadField read_finger_field(std::string_view field);
 
 }  // namespace plectrel

@@ -23,11 +23,10 @@ bool starts_with_lock_key(const Binding& binding, const KeyOutputState& state) {
 }
 
 // Lock keys must never auto-repeat: one tap toggles them, a repeat would toggle them back.
-void send_disarming_lock_keys(const Binding& binding, ModifierSet modifiers,
-                              RecognizerState& recognizer, const KeyOutputState& state,
-                              const OutputServices& services) {
-  if (starts_with_lock_key(binding, state)) recognizer.repeat_armed = false;
+Repeat send_disarming_lock_keys(const Binding& binding, ModifierSet modifiers,
+                                const KeyOutputState& state, const OutputServices& services) {
   send_binding(binding, modifiers, services.modifiers, *services.input);
+  return starts_with_lock_key(binding, state) ? Repeat::Forbidden : Repeat::Allowed;
 }
 
 // The Shift, Control and Alt thumb buttons of a chord; NUM and FUNC are not modifiers.
@@ -53,30 +52,52 @@ void release(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& in
 
 }  // namespace
 
-void emit_chord(RecognizerState& recognizer, KeyOutputState& state,
-                const OutputServices& services) {
-  if (services.observer != nullptr) services.observer->chord_emitted(recognizer.last_code);
+namespace {
+
+EmittedChord find_and_send(ChordCode code, KeyOutputState& state, const OutputServices& services) {
   const ChordTable& table = *services.table;
 
-  const Binding* binding = find_binding(table, recognizer.last_code);
+  EmittedChord emitted{code, Repeat::Allowed};
+  emitted.chord = code;
+  emitted.route = EmissionRoute::OwnBinding;
+  const Binding* binding = find_binding(table, emitted.code);
   if (binding != nullptr && starts_with(*binding, kNumLockPress)) {
     // Found under the chord's own code only, so the NumLock chord works with the latch either way.
     state.num_latch = !state.num_latch;
+    emitted.latch_toggled = true;
   } else if (state.num_latch) {
-    recognizer.last_code |= kThumbNum;
-    binding = find_binding(table, recognizer.last_code);
+    emitted.code |= kThumbNum;
+    binding = find_binding(table, emitted.code);
+    // A chord with the NUM thumb itself held finds its own binding.
+    if ((code & kThumbNum) == 0) emitted.route = EmissionRoute::NumLayer;
   }
   if (binding != nullptr) {
-    send_disarming_lock_keys(*binding, ModifierSet{}, recognizer, state, services);
-    return;
+    emitted.binding_code = emitted.code;
+    emitted.repeat = send_disarming_lock_keys(*binding, ModifierSet{}, state, services);
+    return emitted;
   }
 
   // No binding: type the finger part with the chord's Shift, Control and Alt held.
-  const ModifierSet modifiers = thumb_modifiers(recognizer.last_code);
-  if (modifiers.empty()) return;
-  const Binding* fingers = find_binding(table, finger_part(recognizer.last_code, state));
-  if (fingers == nullptr) return;
-  send_disarming_lock_keys(*fingers, modifiers, recognizer, state, services);
+  emitted.route = EmissionRoute::Nothing;
+  const ModifierSet modifiers = thumb_modifiers(emitted.code);
+  if (modifiers.empty()) return emitted;
+  const ChordCode fingers_code = finger_part(emitted.code, state);
+  const Binding* fingers = find_binding(table, fingers_code);
+  if (fingers == nullptr) return emitted;
+  emitted.route = EmissionRoute::Fallback;
+  emitted.binding_code = fingers_code;
+  emitted.modifiers = modifiers;
+  emitted.repeat = send_disarming_lock_keys(*fingers, modifiers, state, services);
+  return emitted;
+}
+
+}  // namespace
+
+EmittedChord emit_chord(ChordCode code, KeyOutputState& state, const OutputServices& services) {
+  if (services.observer != nullptr) services.observer->chord_emitted(code);
+  const EmittedChord emitted = find_and_send(code, state, services);
+  if (services.observer != nullptr) services.observer->chord_typed(emitted);
+  return emitted;
 }
 
 void send_binding(const Binding& binding, ModifierSet modifiers,

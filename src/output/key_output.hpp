@@ -8,7 +8,6 @@
 #include "keymap/modifier_scan_codes.hpp"
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
-#include "recognizer/recognizer_state.hpp"
 
 namespace plectrel {
 
@@ -36,9 +35,33 @@ struct ModifierSet {
   bool empty() const { return bits == 0; }
 };
 
-// Emits the chord named by recognizer.last_code; may set the NUM bit in last_code and clear
-// recognizer.repeat_armed.
-void emit_chord(RecognizerState& recognizer, KeyOutputState& state, const OutputServices& services);
+enum class Repeat : std::uint8_t {
+  Allowed,    // the chord may start auto-repeat
+  Forbidden,  // it typed a lock key: a repeat would toggle the lock back
+};
+
+// Where key output found what a chord typed.
+enum class EmissionRoute {
+  OwnBinding,  // the chord's own binding
+  NumLayer,    // the NUM latch is on: the binding of the chord with NUM added
+  Fallback,    // no binding: the finger part's binding with Shift, Control or Alt held
+  Nothing,     // nothing was found, nothing was sent
+};
+
+// What an emission did: for the recognizer to keep, and for those who show or learn the chords.
+struct EmittedChord {
+  ChordCode code = kNoChord;  // the code looked up: the NUM bit added while the latch is on
+  Repeat repeat = Repeat::Allowed;
+  ChordCode chord = kNoChord;         // as recognized
+  ChordCode binding_code = kNoChord;  // whose binding was sent (the finger part for the fallback)
+  EmissionRoute route = EmissionRoute::Nothing;
+  ModifierSet modifiers;       // held around the binding (the fallback's)
+  bool latch_toggled = false;  // the binding toggled the NUM latch
+};
+
+// Types the binding of `code`, with the NUM latch and the Shift/Control/Alt fallback. The
+// observer, if any, hears of the chord before and of the emission after the events are sent.
+EmittedChord emit_chord(ChordCode code, KeyOutputState& state, const OutputServices& services);
 
 // Sends the binding's events, wrapped in presses and releases of the modifiers in the set.
 void send_binding(const Binding& binding, ModifierSet modifiers,

@@ -75,23 +75,22 @@ void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& in
 
 }  // namespace
 
-void mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool& pending,
-                       std::int32_t n, MouseButtons& buttons, TiltHistory& tilt,
-                       InputServices& input) {
+MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
+                                   std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
+                                   InputServices& input) {
   move_pointer(tilt, n, speed_divisor(current_code), input);
-  if (!pending) return;
+  if (!pending) return {};
 
   if ((current_code & kFingerBits) == 0) {
-    pending = false;
     release_all_buttons(buttons, input);
-    return;
+    return {.clear_pending = true};
   }
   if (current_code > previous_code) {
     press_named_button(current_code, buttons, input);
   } else if (current_code < previous_code && previous_code == kInvertYChord) {
-    pending = false;
-    tilt.invert_y = tilt.invert_y == 0 ? 1 : 0;
+    return {.clear_pending = true, .toggle_invert_y = true};
   }
+  return {};
 }
 
 }  // namespace plectrel

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "keymap/chord_code.hpp"
+#include "output/tilt_history.hpp"
 #include "platform/input_services.hpp"
-#include "recognizer/tilt_history.hpp"
 
 namespace plectrel {
 
@@ -16,10 +16,16 @@ struct MouseButtons {
   std::int16_t right = 0;
 };
 
+// What a mouse-mode packet asks of the recognizer's state.
+struct MouseModeOutcome {
+  bool clear_pending = false;    // the chord is used up: all fingers off, or the invert-Y gesture
+  bool toggle_invert_y = false;  // reverse the vertical axis from the next packet on
+};
+
 // Handles one mouse-mode packet, after the tilt history has been updated for it; n is the window
-// size from that update. May clear `pending` and toggle tilt.invert_y.
-void mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool& pending,
-                       std::int32_t n, MouseButtons& buttons, TiltHistory& tilt,
-                       InputServices& input);
+// size from that update, `pending` the recognizer's pending flag.
+MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
+                                   std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
+                                   InputServices& input);
 
 }  // namespace plectrel

@@ -10,39 +10,29 @@
 //     virtual-key code (<0x5b>) where the keymap has no name for it.
 //   - Modifier keys, CapsLock, key releases and mouse events print nothing.
 // Each character is flushed at once, so the text appears as it is typed.
-#include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "layout/us_layout_services.hpp"
+#include "output/typed_key.hpp"
 
 namespace plectrel {
 
 class TextOutput final : public UsLayoutQueries {
  public:
-  explicit TextOutput(std::ostream& out);
+  explicit TextOutput(std::ostream& out) : out_(out) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
 
  private:
-  void key_down(std::uint8_t virtual_key);
-  // The character the key types in the current Shift and CapsLock state, or 0.
-  char character_of(std::uint8_t virtual_key) const;
-  std::string name_of(std::uint8_t virtual_key) const;
   void print(const std::string& text);
   void erase_last();
 
   std::ostream& out_;
-  std::array<char, 256> plain_{};    // what each key types without Shift
-  std::array<char, 256> shifted_{};  // and with it
-  std::array<std::string, 256> names_;
-  bool shift_ = false;
-  bool control_ = false;
-  bool alt_ = false;
-  bool caps_lock_ = false;
+  KeyTyping typing_;
   std::vector<std::size_t> line_;  // the width of each thing printed on the current line
 };
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "base/result.hpp"
+#include "platform/byte_source.hpp"
 
 namespace plectrel {
 
@@ -16,16 +16,11 @@ namespace plectrel {
 // device to send about nine bytes more than the probe needs at 2400 baud.
 inline constexpr std::chrono::milliseconds kProbeTimePerByte{20};
 
-enum class ReadOutcome {
-  Byte,    // one byte delivered
-  NoData,  // nothing delivered; try again
-  Lost,    // the device is gone (hang-up, read error): the port must be re-opened
-};
-
-class SerialPort {
+// Lost from read_byte: the device is gone (hang-up, read error); the port must be re-opened. A
+// port made for the process's events (make_serial_port) ends its waits early on a stop request:
+// read_byte with NoData, read_probe with the bytes it has.
+class SerialPort : public ByteSource {
  public:
-  virtual ~SerialPort() = default;
-
   // Opens `path` read-only and exclusively; 2400 baud, 8 data bits, no parity, 1 stop bit, no
   // flow control, DTR and RTS off; reads time out after 20 ms per byte requested.
   virtual Status open(const std::string& path) = 0;
@@ -36,28 +31,9 @@ class SerialPort {
   // From now on reads wait until a byte arrives.
   virtual Status set_blocking_reads() = 0;
 
-  // The reader needs `count` more bytes before it can act on any (the rest of a packet). Only a
-  // hint: a port may keep its reader asleep until that many have arrived, instead of waking it
-  // for every byte of the packet; read_byte still hands out one byte per call.
-  virtual void expect_bytes(std::size_t /*count*/) {}
-
-  // One blocking one-byte read.
-  virtual ReadOutcome read_byte(std::uint8_t& byte) = 0;
-
-  // Closes the port if open; true when the close succeeded.
-  virtual bool close() = 0;
-
-  // Waits before the link tries a lost device again. An adapter that learns of stop requests
-  // returns early on one.
-  virtual void pause(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
-
-  // True once the program has been asked to end (SIGINT, SIGTERM, the console closed). The
-  // waits end early then: read_byte with NoData, read_probe with the bytes it has, pause.
-  virtual bool stop_requested() { return false; }
-
-  // Tells the user that no port passed the probe, beyond the report on standard error. The
-  // Windows adapter shows its message box and returns once the box has been closed.
-  virtual void alert_not_detected() {}
+  // Closes the port if open and frees it for the next program. The last thing done with a port:
+  // a failure leaves nothing for the caller to do, so none is reported.
+  virtual void close() = 0;
 };
 
 }  // namespace plectrel

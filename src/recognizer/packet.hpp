@@ -16,7 +16,6 @@ inline constexpr int kPacketSize = 5;
 
 using Packet = std::array<std::uint8_t, kPacketSize>;
 
-enum class InvertY : std::int32_t { Off = 0, On = 1 };
 enum class MouseMode { Off, On };
 
 struct DecodedPacket {

@@ -8,6 +8,15 @@ constexpr std::int32_t kRepeatHold = 15;
 // A hold may start repeating only this many packets after the release that armed it.
 constexpr std::int32_t kRepeatWindow = 20;
 
+// Key output reports the code it looked up (the NUM latch may have added its bit, which stays
+// until the next emission) and whether the chord may repeat; the recognizer keeps both.
+void emit_last_code(DriverState& state, const OutputServices& services) {
+  RecognizerState& r = state.recognizer;
+  const EmittedChord emitted = emit_chord(r.last_code, state.keys, services);
+  r.last_code = emitted.code;
+  if (emitted.repeat == Repeat::Forbidden) r.repeat_armed = false;
+}
+
 // The code shrank: the chord that was down just before is typed.
 void release_step(DriverState& state, const OutputServices& services) {
   RecognizerState& r = state.recognizer;
@@ -16,7 +25,7 @@ void release_step(DriverState& state, const OutputServices& services) {
   r.hold_counter = 0;
   r.last_code = r.previous_code;
   r.pending = false;
-  emit_chord(r, state.keys, services);
+  emit_last_code(state, services);
 }
 
 bool holds_repeatable_chord(const RecognizerState& r, const ChordTable& table) {
@@ -31,7 +40,7 @@ void hold_step(DriverState& state, const OutputServices& services) {
   if (r.hold_counter > kRepeatHold) r.hold_counter = kRepeatHold;
   if (r.hold_counter == kRepeatHold) {
     r.last_code = r.current_code;
-    emit_chord(r, state.keys, services);
+    emit_last_code(state, services);
   }
 }
 
@@ -49,8 +58,11 @@ void handle_packet(const Packet& packet, DriverState& state, const OutputService
   const TiltUpdate tilt = update_tilt_history(state.tilt, decoded.tx, decoded.ty);
 
   if (decoded.mouse_mode) {
-    mouse_mode_packet(r.current_code, r.previous_code, r.pending, tilt.n, state.mouse, state.tilt,
-                      *services.input);
+    const MouseModeOutcome outcome =
+        mouse_mode_packet(r.current_code, r.previous_code, r.pending, tilt.n, state.mouse,
+                          state.tilt, *services.input);
+    if (outcome.clear_pending) r.pending = false;
+    if (outcome.toggle_invert_y) state.tilt.invert_y = state.tilt.invert_y == 0 ? 1 : 0;
     return;
   }
   if (!r.pending) return;

@@ -7,10 +7,38 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/chord_notation.hpp"
+#include "keymap/chord_notation.hpp"
 
 namespace plectrel::sim {
 namespace {
+
+std::string upper_case(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// A chord in the keymap's notation, read by the keymap's own reader; a script may write the
+// letters in either case, as a keymap may.
+Result<ChordCode> parse_chord(std::string_view thumb_field, std::string_view finger_field) {
+  const std::string thumbs_upper = upper_case(thumb_field);
+  const ReadField thumbs = read_thumb_field(thumbs_upper);
+  if (thumbs.fault == ChordFieldFault::RepeatedThumbKeyword) {
+    return Error{std::string(thumbs.piece) + " is named twice in \"" + std::string(thumb_field) +
+                 "\""};
+  }
+  if (thumbs.fault) {
+    return Error{"\"" + std::string(thumb_field) +
+                 "\" is not a thumb field (0, or SHIFT, NUM, FUNC, CTRL, ALT joined by +)"};
+  }
+  const std::string fingers_upper = upper_case(finger_field);
+  const ReadField fingers = read_finger_field(fingers_upper);
+  if (fingers.fault) {
+    return Error{"\"" + std::string(finger_field) +
+                 "\" is not a finger field (four characters of 0, L, M, R)"};
+  }
+  return thumbs.bits | fingers.bits;
+}
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';

@@ -12,8 +12,8 @@
 //   wait N                   N packets with no buttons down
 //
 // "#" starts a comment (outside a quoted text); blank lines are skipped. Chords use the keymap's
-// notation (see chord_notation.hpp). In a text, \" \\ \n (Enter) \t (Tab) and \b (Backspace)
-// are escapes.
+// notation (see keymap/chord_notation.hpp). In a text, \" \\ \n (Enter) \t (Tab) and \b
+// (Backspace) are escapes.
 #include <istream>
 #include <string>
 #include <variant>

@@ -28,8 +28,8 @@ struct Outcome {
 // `plectrel ARGS` in-process, with `default_keymap` as the default keymap path.
 Outcome run(const std::vector<std::string>& args, const std::string& default_keymap) {
   std::ostringstream out, err;
-  std::istringstream in;
-  const RunEnvironment env{default_keymap, {}, out, err, in, open_system_input, make_serial_port};
+  const RunEnvironment env{default_keymap,    {}, out, err, open_system_input, make_serial_port,
+                           open_replay_source};
   const int status = run_plectrel(args, env);
   return {status, out.str(), err.str()};
 }

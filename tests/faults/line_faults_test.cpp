@@ -9,9 +9,9 @@
 #include <random>
 #include <thread>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -21,7 +21,7 @@ using testing::Channel;
 using testing::device_packets;
 using testing::DriverProcess;
 using testing::idle_probe;
-using testing::Pty;
+using testing::PseudoTerminal;
 
 using testing::kTwoLetterKeymap;
 using testing::kTypedA;
@@ -85,7 +85,7 @@ class LineFault : public ::testing::Test {
 
   testing::TempDir dir_;
   const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
-  Pty pty_;
+  PseudoTerminal pty_;
   std::optional<DriverProcess> driver_;
 };
 
@@ -140,7 +140,7 @@ TEST_F(LineFault, ContinuationBytesAloneNeverMakeAPacket) {
 // the port is no device and ends, having handled nothing.
 TEST(LineFaultAtStart, ADeviceOfContinuationBytesOnlyIsNotDetected) {
   testing::TempDir dir;
-  Pty pty;
+  PseudoTerminal pty;
   std::mt19937 random(11);
   pty.write(random_bytes(random, 4096, 0x80));
   DriverProcess driver(

@@ -7,9 +7,10 @@
 
 #include <memory>
 
-#include "device_stream.hpp"
 #include "platform/linux/serial_port.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/pseudo_terminal.hpp"
+#include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -17,7 +18,7 @@ namespace {
 
 using testing::device_packets;
 using testing::idle_probe;
-using testing::Pty;
+using testing::PseudoTerminal;
 
 constexpr const char* kNotPacketFormat = "data not in the device's packet format";
 
@@ -55,10 +56,10 @@ std::vector<StreamCase> stream_cases() {
 class StreamProbe : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(StreamProbe, DecidesAsThePacketFormatSays) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(GetParam().stream);
   LinuxSerialPort port;
-  const DeviceSearch search = find_device({pty.path()}, port);
+  const DeviceSearch search = find_device({pty.path()}, port, testing::QuietEvents{});
   if (GetParam().failure == nullptr) {
     EXPECT_EQ(search.found, pty.path());
     EXPECT_TRUE(search.failures.empty());
@@ -74,11 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamProbe, ::testing::ValuesIn(stream_cases(
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceSearch, LeavesTheBytesAfterTheProbeForThePacketLoop) {
-  Pty pty;
+  PseudoTerminal pty;
   const std::string after_probe = device_packets({0x04, 0});
   pty.write(idle_probe() + after_probe);
   LinuxSerialPort port;
-  ASSERT_EQ(find_device({pty.path()}, port).found, pty.path());
+  ASSERT_EQ(find_device({pty.path()}, port, testing::QuietEvents{}).found, pty.path());
   ASSERT_TRUE(port.set_blocking_reads());
   for (char expected : after_probe) {
     std::uint8_t byte = 0;
@@ -91,19 +92,20 @@ TEST(DeviceSearch, LeavesTheBytesAfterTheProbeForThePacketLoop) {
 // next port's probe start is found in its own bytes.
 TEST(DeviceSearch, GoesOnPastFailingPortsToTheFirstGoodOne) {
   plectrel::testing::TempDir dir;
-  Pty held;
+  PseudoTerminal held;
   ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
-  Pty misformatted;
+  PseudoTerminal misformatted;
   misformatted.write(with_byte(device_packets({0, 0, 0, 0, 0}).substr(3), 12, 0x81));
-  Pty good;
+  PseudoTerminal good;
   good.write(idle_probe());
-  Pty unused;
+  PseudoTerminal unused;
   unused.write(idle_probe());
   const std::string missing = dir.file("ttyGone");
 
   LinuxSerialPort port;
   const DeviceSearch search =
-      find_device({missing, held.path(), misformatted.path(), good.path(), unused.path()}, port);
+      find_device({missing, held.path(), misformatted.path(), good.path(), unused.path()}, port,
+                  testing::QuietEvents{});
 
   EXPECT_EQ(search.found, good.path());
   ASSERT_EQ(search.failures.size(), 3u);

@@ -10,11 +10,11 @@
 #include <memory>
 #include <thread>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
-#include "terminal_settings.hpp"
+#include "support/terminal_settings.hpp"
 
 namespace plectrel {
 namespace {
@@ -26,7 +26,7 @@ using testing::device_packets;
 using testing::DriverProcess;
 using testing::expect_same_settings;
 using testing::idle_probe;
-using testing::Pty;
+using testing::PseudoTerminal;
 using testing::settings_of_another_program;
 
 using testing::kTwoLetterKeymap;
@@ -75,7 +75,7 @@ struct ProbeCase {
 class ChordDuringTheProbe : public DriverLink, public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(ChordDuringTheProbe, IsTypedOnce) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(GetParam().stream);
   DriverProcess driver(driver_args({pty.path()}));
   const auto& typed = GetParam().typed;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Opened in the middle of a packet: the probe starts at the first packet start, and the loop
 // drops the continuation bytes that follow the probe until a packet starts.
 TEST_F(DriverLink, FindsItsFeetInAStreamOpenedMidPacket) {
-  Pty pty;
+  PseudoTerminal pty;
   const std::string stream = device_packets({0, 0, 0, 0, 0}).substr(2) + tap(0x04);
   pty.write(stream);
   DriverProcess driver(driver_args({pty.path()}));
@@ -118,7 +118,7 @@ TEST_F(DriverLink, FindsItsFeetInAStreamOpenedMidPacket) {
 class StopSignal : public DriverLink, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StopSignal, EndsTheDriverWithStatus0) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(idle_probe() + tap(0x04));
   DriverProcess driver(driver_args({pty.path()}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
@@ -131,12 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM)
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
-  Pty held;
+  PseudoTerminal held;
   ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
-  Pty silent;
-  Pty short_of_data;
+  PseudoTerminal silent;
+  PseudoTerminal short_of_data;
   short_of_data.write(idle_probe().substr(0, 7));
-  Pty noise;
+  PseudoTerminal noise;
   noise.write(std::string(20, '\xff'));
   const std::string missing = dir_.file("ttyGone");
 
@@ -159,8 +159,8 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
 
 // Ports tried without success may be a serial console or a modem: each is left as it was.
 TEST_F(DriverLink, LeavesThePortsThatFailTheProbeAsItFoundThem) {
-  Pty silent;
-  Pty noise;
+  PseudoTerminal silent;
+  PseudoTerminal noise;
   const termios silent_found = settings_of_another_program(silent.slave());
   const termios noise_found = settings_of_another_program(noise.slave(), Arriving::Untouched);
   noise.write(std::string(20, '\xff'));
@@ -171,7 +171,7 @@ TEST_F(DriverLink, LeavesThePortsThatFailTheProbeAsItFoundThem) {
 }
 
 TEST_F(DriverLink, PutsTheSettingsOfItsPortBackWhenItStops) {
-  Pty pty;
+  PseudoTerminal pty;
   const termios found = settings_of_another_program(pty.slave(), Arriving::Untouched);
   pty.write(idle_probe() + tap(0x04));
   DriverProcess driver(driver_args({pty.path()}));
@@ -183,9 +183,9 @@ TEST_F(DriverLink, PutsTheSettingsOfItsPortBackWhenItStops) {
 }
 
 TEST_F(DriverLink, UsesTheFirstGoodPortAfterAFailingOne) {
-  Pty noise;
+  PseudoTerminal noise;
   noise.write(std::string(20, '\x00'));
-  Pty good;
+  PseudoTerminal good;
   good.write(idle_probe() + tap(0x04));
   DriverProcess driver(driver_args({noise.path(), good.path()}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
@@ -210,7 +210,7 @@ class Replug : public DriverLink {
 
   // While unplugged the link points nowhere. Pointing it at the gone terminal's name could let
   // the driver open another test's terminal that happens to get the same number.
-  void unplug(Pty& pty) {
+  void unplug(PseudoTerminal& pty) {
     link_to(dir_.file("nothing-here"));
     pty.unplug();
   }
@@ -219,7 +219,7 @@ class Replug : public DriverLink {
 };
 
 TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
-  Pty first;
+  PseudoTerminal first;
   // The device goes in the middle of a packet; the packets after the reconnection are framed
   // afresh, not appended to its first two bytes.
   first.write(idle_probe() + tap(0x04) + device_packets({0x0C}).substr(0, 2));
@@ -245,7 +245,7 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   EXPECT_LT(driver.cpu_time_ns() - cpu_before, 200'000'000LL);
 
   // The chord typed while the device is probed again is typed, once.
-  Pty second;
+  PseudoTerminal second;
   second.write(device_packets({0x08, 0, 0, 0}) + idle_probe());
   link_to(second.path());
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel reconnected on " + link_));
@@ -265,7 +265,7 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
 // While the device stays away, each new reason is said once, as it changes: gone, then present
 // but not a serial port, then held by another program.
 TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(idle_probe() + tap(0x04));
   link_to(pty.path());
   DriverProcess driver(driver_args({link_}));
@@ -276,7 +276,7 @@ TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
       driver.wait_for_line(Channel::Err, not_back + "cannot open: No such file or directory"));
   link_to(dir_.write("not-a-port", "x"));
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, not_back + "cannot open: not a serial port"));
-  Pty held;
+  PseudoTerminal held;
   ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
   link_to(held.path());
   ASSERT_TRUE(driver.wait_for_line(
@@ -293,7 +293,7 @@ TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
 }
 
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(idle_probe() + tap(0x04));
   link_to(pty.path());
   DriverProcess driver(driver_args({link_}));

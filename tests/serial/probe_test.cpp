@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "device_stream.hpp"
+#include "support/device_stream.hpp"
 
 namespace plectrel {
 namespace {

@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
-#include "device_stream.hpp"
-#include "driver_process.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/driver_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -29,7 +30,7 @@ std::ptrdiff_t position_of(const std::vector<std::string>& lines, const std::str
 TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   plectrel::testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
-  testing::Pty pty;
+  testing::PseudoTerminal pty;
   pty.write(testing::idle_probe() + kTap);
   testing::DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
@@ -46,12 +47,42 @@ TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
 }
 
+TEST(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
+  plectrel::testing::TempDir dir;
+  const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
+  testing::PseudoTerminal pty;
+  pty.write(testing::idle_probe() + kTap);
+  testing::DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
+
+  dir.write("k.ini", "0 0L00 = \"b\"\n0 L000 = entr\n");
+  ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
+  pty.write(kTap);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e", 2));
+  std::filesystem::remove(keymap);
+  ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
+  pty.write(kTap);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e", 3));
+
+  const auto& lines = driver.lines(Channel::Out);
+  const auto kept_after_faulty_line = position_of(
+      lines,
+      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in " + keymap);
+  const auto kept_after_removal =
+      position_of(lines, "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
+                             keymap + " (No such file or directory)");
+  EXPECT_LT(kept_after_faulty_line, kept_after_removal);
+  EXPECT_LT(kept_after_removal, static_cast<std::ptrdiff_t>(lines.size()));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "key down 0x42 0x30"), 0);
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+}
+
 // The driver runs in a terminal of its own (a pseudo-terminal it has as its controlling
 // terminal); the device is another one.
 TEST(ReloadOnSighup, EndsTheDriverWithStatus0WhenItsTerminalCloses) {
   plectrel::testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 0L00 = \"a\"\n");
-  testing::Pty device;
+  testing::PseudoTerminal device;
   device.write(testing::idle_probe() + kTap);
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);

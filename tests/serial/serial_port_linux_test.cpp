@@ -2,28 +2,27 @@
 // probe read and the loss of the device.
 #include "platform/linux/serial_port.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <termios.h>
-
-#include <grp.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
 
-#include "device_stream.hpp"
 #include "faults/run_as_nobody.hpp"
-#include "pty.hpp"
+#include "support/device_stream.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
-#include "terminal_settings.hpp"
+#include "support/terminal_settings.hpp"
 
 namespace plectrel {
 namespace {
 
+using testing::PseudoTerminal;
 using testing::current_settings;
 using testing::expect_same_settings;
-using testing::Pty;
 using testing::settings_of_another_program;
 
 // What the port goes through before it is let go: opened only; opened and probed without
@@ -33,7 +32,7 @@ enum class PortUse { Opened, ProbeFailed, LinkedWaitingForAPacket };
 class PortLetGo : public ::testing::TestWithParam<PortUse> {};
 
 TEST_P(PortLetGo, PutsTheSettingsItFoundBack) {
-  Pty pty;
+  PseudoTerminal pty;
   const termios found = settings_of_another_program(pty.slave());
   LinuxSerialPort port;
   ASSERT_TRUE(port.open(pty.path()));
@@ -47,7 +46,7 @@ TEST_P(PortLetGo, PutsTheSettingsItFoundBack) {
     ASSERT_TRUE(port.set_blocking_reads());
     port.expect_bytes(5);
   }
-  EXPECT_TRUE(port.close());
+  port.close();
   expect_same_settings(found, current_settings(pty.slave()));
 }
 
@@ -67,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Uses, PortLetGo,
                          });
 
 TEST(LinuxSerialPort, PutsTheSettingsBackAlsoWhenItIsDestroyedOpen) {
-  Pty pty;
+  PseudoTerminal pty;
   const termios found = settings_of_another_program(pty.slave());
   {
     LinuxSerialPort port;
@@ -77,7 +76,7 @@ TEST(LinuxSerialPort, PutsTheSettingsBackAlsoWhenItIsDestroyedOpen) {
 }
 
 TEST(LinuxSerialPort, SetsThePortUpRaw2400BaudEightDataBitsNoParityOneStopBitNoFlowControl) {
-  Pty pty;
+  PseudoTerminal pty;
   LinuxSerialPort port;
   ASSERT_TRUE(port.open(pty.path()));
   termios settings{};
@@ -115,7 +114,7 @@ class PortAccess : public ::testing::TestWithParam<AccessCase> {};
 TEST_P(PortAccess, NamesTheGroupThatMayUseThePort) {
   const group* owner = getgrnam(GetParam().group);
   if (owner == nullptr) GTEST_SKIP() << "no group " << GetParam().group << " on this system";
-  Pty pty;
+  PseudoTerminal pty;
   ASSERT_EQ(chown(pty.path().c_str(), 0, owner->gr_gid), 0);
   ASSERT_EQ(chmod(pty.path().c_str(), GetParam().mode), 0);
   const auto result = testing::run_as_nobody([&] {
@@ -141,19 +140,19 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LinuxSerialPort, HoldsThePortForItselfUntilItClosesIt) {
-  Pty pty;
+  PseudoTerminal pty;
   LinuxSerialPort first;
   LinuxSerialPort second;
   ASSERT_TRUE(first.open(pty.path()));
   auto refused = second.open(pty.path());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "Device or resource busy (held by another program)");
-  EXPECT_TRUE(first.close());
+  first.close();
   EXPECT_TRUE(second.open(pty.path())) << "the closed port is left free for the next one";
 }
 
 TEST(LinuxSerialPort, SkipsAPortAnotherProgramHoldsExclusively) {
-  Pty pty;
+  PseudoTerminal pty;
   ASSERT_EQ(ioctl(pty.slave(), TIOCEXCL), 0);
   LinuxSerialPort port;
   auto refused = port.open(pty.path());
@@ -165,7 +164,7 @@ TEST(LinuxSerialPort, SkipsAPortAnotherProgramHoldsExclusively) {
 }
 
 TEST(LinuxSerialPort, ProbeReadTakesExactlyTheBytesAskedForAndLeavesTheRest) {
-  Pty pty;
+  PseudoTerminal pty;
   const std::string stream = testing::idle_probe() + testing::device_packets({0x04});
   pty.write(stream);
   LinuxSerialPort port;
@@ -184,7 +183,7 @@ TEST(LinuxSerialPort, ProbeReadTakesExactlyTheBytesAskedForAndLeavesTheRest) {
 }
 
 TEST(LinuxSerialPort, ProbeReadEndsAtItsTimeOutWithWhatHasArrived) {
-  Pty pty;
+  PseudoTerminal pty;
   pty.write(testing::device_packets({0}).substr(0, 3));
   LinuxSerialPort port;
   ASSERT_TRUE(port.open(pty.path()));
@@ -195,14 +194,14 @@ TEST(LinuxSerialPort, ProbeReadEndsAtItsTimeOutWithWhatHasArrived) {
 }
 
 TEST(LinuxSerialPort, ReportsTheDeviceLostWhenTheLineHangsUp) {
-  Pty pty;
+  PseudoTerminal pty;
   LinuxSerialPort port;
   ASSERT_TRUE(port.open(pty.path()));
   ASSERT_TRUE(port.set_blocking_reads());
   pty.unplug();
   std::uint8_t byte = 0;
   EXPECT_EQ(port.read_byte(byte), ReadOutcome::Lost);
-  EXPECT_TRUE(port.close());
+  port.close();
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ TEST(DriverOptions, ProblemsAreNamed) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--record"}, "--record needs a value"},
       {{"--record", "a", "--replay", "b"},
-       "--record records the device; a replay has nothing to record"},
-      {{"--output", "words"}, "unknown output \"words\" (use trace, text or system)"},
+       "--replay and --record cannot go together: --record records the device; a replay has "
+       "nothing to record"},
+      {{"--output", "words"}, "unknown output \"words\" (use trace, text, chords or system)"},
   };
   for (const auto& [args, problem] : cases) {
     EXPECT_EQ(parse_command_line(args).problems, std::vector<std::string>{problem}) << problem;

@@ -1,19 +1,13 @@
 #pragma once
-// The real executables as child processes, their output caught in files. Every wait is bounded,
-// so a program that hangs fails its test instead of hanging it.
-#include <sys/types.h>
-
-#include <chrono>
-#include <optional>
+// The real executables as child processes, their output caught in files of the test's
+// directory. Every wait is bounded, so a program that hangs fails its test instead of hanging it.
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel::testing {
-
-// Long enough for a loaded machine; the programs answer within a second or two.
-inline constexpr std::chrono::seconds kPatience{30};
 
 struct Finished {
   int status = -1;  // -1: killed, or still running when patience ran out
@@ -27,7 +21,6 @@ class Child {
   // named after `name`.
   Child(const std::string& program, const std::vector<std::string>& args, const TempDir& dir,
         const std::string& name, const std::string& input_path = "/dev/null");
-  ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
@@ -40,10 +33,9 @@ class Child {
  private:
   Finished collect();
 
-  pid_t pid_ = -1;
-  std::optional<int> status_;
   std::string out_path_;
   std::string err_path_;
+  ChildProcess process_;
 };
 
 // Runs `program` to its end.

@@ -1,13 +1,12 @@
 #pragma once
 // Runs the real plectrel executable with arguments and collects its exit status and output.
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel::testing {
@@ -18,12 +17,6 @@ struct ProgramResult {
   std::string err;
 };
 
-inline std::string shell_quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
@@ -31,16 +24,20 @@ inline std::string read_file(const std::string& path) {
   return all.str();
 }
 
+// Waits for the program's end however long it takes (a run under the sanitizers or Valgrind is
+// slow), but not for ever: a hung program fails its test.
 inline ProgramResult run_program(const std::vector<std::string>& args, const TempDir& dir) {
-  std::string command = shell_quote(PLECTREL_EXECUTABLE);
-  for (const auto& arg : args) command += " " + shell_quote(arg);
-  command += " </dev/null >" + shell_quote(dir.file("stdout")) + " 2>" +
-             shell_quote(dir.file("stderr"));
-  const int raw = std::system(command.c_str());
+  Launch launch;
+  launch.argv.push_back(PLECTREL_EXECUTABLE);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.stdout_path = dir.file("stdout");
+  launch.stderr_path = dir.file("stderr");
+  ChildProcess program(launch);
+  program.wait_for_exit(std::chrono::minutes(5));
   ProgramResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.out = read_file(dir.file("stdout"));
-  result.err = read_file(dir.file("stderr"));
+  result.status = program.exit_status().value_or(-1);
+  result.out = read_file(launch.stdout_path);
+  result.err = read_file(launch.stderr_path);
   return result;
 }
 

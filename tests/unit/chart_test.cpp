@@ -323,7 +323,8 @@ TEST(ChartOption, WritesTheChartFileAndReportsAFileItCannotWrite) {
   const auto written = testing::run_program(
       {"--output", "trace", "-f", keymap, "--chart", dir.file("chart.svg")}, dir);
   EXPECT_EQ(written.status, 0) << written.err;
-  EXPECT_NE(written.out.find("Chord chart written to " + dir.file("chart.svg") + " (1 page)\n"),
+  // The layer's page and the index's.
+  EXPECT_NE(written.out.find("Chord chart written to " + dir.file("chart.svg") + " (2 pages)\n"),
             std::string::npos)
       << written.out;
   EXPECT_EQ(testing::read_xml(testing::read_file(dir.file("chart.svg"))).error, "");

@@ -75,10 +75,8 @@ class DefaultKeymap : public ::testing::Test {
   }
 
   std::string typed_by(ChordCode code, KeyOutputState& keys) {
-    RecognizerState recognizer;
-    recognizer.last_code = code;
     typing_.typed.clear();
-    emit_chord(recognizer, keys, {&keymap_.table, keymap_.modifiers, &typing_, nullptr});
+    emit_chord(code, keys, {&keymap_.table, keymap_.modifiers, &typing_, nullptr});
     EXPECT_FALSE(typing_.shift || typing_.control || typing_.alt)
         << "a modifier stays held after chord 0x" << std::hex << code;
     return typing_.typed;

@@ -146,25 +146,27 @@ TEST(Dump, ReadBackGivesTheSameChordTableForTheDefaultKeymap) {
   expect_same_tables(original, read_back);
 }
 
-TEST(DumpOption, WinsOverCheckAndLosesToHelpAndVersionWhereverItStands) {
+TEST(DumpOption, GoesWithNoOtherLoadOnlyModeAndLosesToHelpAndVersionWhereverItStands) {
   const struct {
     std::vector<std::string> args;
     RunMode mode;
+    bool refused;
   } kCases[] = {
-      {{"--dump"}, RunMode::Dump},
-      {{"--check", "--dump"}, RunMode::Dump},
-      {{"--dump", "--check"}, RunMode::Dump},
-      {{"--dump", "--help"}, RunMode::Help},
-      {{"--help", "--dump"}, RunMode::Help},
-      {{"--version", "--dump"}, RunMode::Version},
-      {{"--DUMP"}, RunMode::Drive},  // only the exact spelling
-      {{"-dump"}, RunMode::Drive},
+      {{"--dump"}, RunMode::Dump, false},
+      {{"--check", "--dump"}, RunMode::Dump, true},
+      {{"--dump", "--check"}, RunMode::Check, true},
+      {{"--dump", "--help"}, RunMode::Help, false},
+      {{"--help", "--dump"}, RunMode::Help, false},
+      {{"--version", "--dump"}, RunMode::Version, false},
+      {{"--DUMP"}, RunMode::Drive, true},  // only the exact spelling
+      {{"-dump"}, RunMode::Drive, false},  // a single-dash word: skipped with a warning
   };
   for (const auto& c : kCases) {
     const CommandLine line = parse_command_line(c.args);
     EXPECT_EQ(line.mode, c.mode) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(line.loads_only(), c.mode == RunMode::Dump) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.problems.empty(), !c.refused) << ::testing::PrintToString(c.args);
   }
+  EXPECT_TRUE(parse_command_line({"--dump"}).loads_only());
 }
 
 TEST(Dump, TheProgramPrintsOnlyTheDumpOnStandardOutput) {

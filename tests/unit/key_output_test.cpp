@@ -49,8 +49,8 @@ struct EmitCase {
   ChordCode code;
   Lines events;  // after the observer's "chord" line
   Latch latch_after;
-  ChordCode last_code_after;
-  bool armed_after;  // the repeat-armed flag was set before the emission
+  ChordCode code_looked_up;  // the code key output reports back, NUM bit included
+  bool may_repeat;
 };
 
 // clang-format off
@@ -129,20 +129,17 @@ class KeyOutputTest : public ::testing::Test {
  protected:
   void bind(ChordCode code, Binding binding) { table_.store(code, std::move(binding)); }
 
-  // Emits `code` as the recognizer would, with the repeat-armed flag set beforehand.
   Lines emit(ChordCode code) {
-    recognizer_.last_code = code;
-    recognizer_.repeat_armed = true;
     input_.events.clear();
-    emit_chord(recognizer_, keys_, services_);
+    emitted_ = emit_chord(code, keys_, services_);
     return input_.events;
   }
 
   ChordTable table_;
   testing::RecordingInput input_;
   OutputServices services_{&table_, obtain_modifier_scan_codes(input_), &input_, &input_};
-  RecognizerState recognizer_;
   KeyOutputState keys_;
+  EmittedChord emitted_;
 };
 
 TEST_F(KeyOutputTest, EmitsPerTheLatchFallbackAndLockKeyRules) {
@@ -157,8 +154,8 @@ TEST_F(KeyOutputTest, EmitsPerTheLatchFallbackAndLockKeyRules) {
 
     EXPECT_EQ(emit(c.code), expected);
     EXPECT_EQ(keys_.num_latch, c.latch_after == Latch::On);
-    EXPECT_EQ(recognizer_.last_code, c.last_code_after);
-    EXPECT_EQ(recognizer_.repeat_armed, c.armed_after);
+    EXPECT_EQ(emitted_.code, c.code_looked_up);
+    EXPECT_EQ(emitted_.repeat, c.may_repeat ? Repeat::Allowed : Repeat::Forbidden);
   }
 }
 

@@ -1,5 +1,6 @@
-// SIGHUP on Linux: it asks for a reload, which the running driver carries out before the next
-// packet; but when the driver's terminal is closed, SIGHUP still ends it, as it ends any program.
+// The process's signals on Linux. SIGHUP asks for a reload, which the running driver carries out
+// before the next packet; but when the driver's terminal is closed, SIGHUP still ends it, as it
+// ends any program. SIGINT and SIGTERM end a replay as they end a live run, with status 0.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/reload_requests.hpp"
-#include "serial/device_stream.hpp"
+#include "platform/linux/process_events.hpp"
+#include "support/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -110,30 +111,37 @@ TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
   driver.send(testing::device_packets({0, 4, 4, 0}));
   ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.output();
 
-  dir.write("keymap.ini", "0 0L00 = \"b\"\n0 M000 = nokey\n");
+  dir.write("keymap.ini", "0 0L00 = \"b\"\n");
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
   // The driver sits in a read; the reload comes with the next packet, before it is handled.
   driver.send(testing::device_packets({4, 4, 0}));
-  EXPECT_TRUE(
-      driver.wait_for("Error in config file, line 2: NOKEY is an Invalid Keyword\n"
-                      "Plectrel Keymap: reloaded, 1 bindings, 1 lines rejected\n" +
-                      std::string(kTypedB)))
+  EXPECT_TRUE(driver.wait_for("Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n" +
+                              std::string(kTypedB)))
       << driver.output();
 
-  // Another request, with the file gone: the new table stays in use.
+  // A faulty line, then the file gone: each time the table in use stays whole.
+  dir.write("keymap.ini", "0 0L00 = \"a\"\n0 M000 = nokey\n");
+  ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
+  driver.send(testing::device_packets({4, 0}));
+  EXPECT_TRUE(
+      driver.wait_for("Error in config file, line 2: NOKEY is an Invalid Keyword\n"
+                      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line "
+                      "rejected in " +
+                      keymap + "\n" + kTypedB))
+      << driver.output();
   std::filesystem::remove(keymap);
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
   driver.send(testing::device_packets({4, 0}));
   EXPECT_TRUE(
-      driver.wait_for("Plectrel Keymap: no keymap file could be read; the keymap in use stays\n" +
-                      std::string(kTypedB)))
+      driver.wait_for("Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
+                      keymap + " (No such file or directory)\n" + kTypedB))
       << driver.output();
   driver.close_input();
   EXPECT_EQ(driver.exit_status(), 0);
 }
 
 // When the terminal that the driver runs in goes away, SIGHUP ends the driver: it must not stay
-// behind, typing, without its console.
+// behind, typing, without its console. It ends as a live run ends on SIGHUP, with status 0.
 TEST(ReloadSignal, StillEndsTheDriverWhenItsTerminalCloses) {
   testing::TempDir dir;
   const std::string keymap = dir.write("keymap.ini", "0 0L00 = \"a\"\n");
@@ -165,21 +173,51 @@ TEST(ReloadSignal, StillEndsTheDriverWhenItsTerminalCloses) {
   close(device);    // had the driver survived, the end of its replay would end it normally
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+class StopSignalInReplay : public ::testing::TestWithParam<int> {};
+
+// The replay waits on a pipe that stays open and silent; the signal alone ends it.
+TEST_P(StopSignalInReplay, EndsItWithStatus0) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("keymap.ini", "0 0L00 = \"a\"\n");
+  Driver driver({"--output", "trace", "-f", keymap, "--replay", "-"});
+  ASSERT_TRUE(driver.started());
+  driver.send(testing::device_packets({0, 4, 4, 0}));
+  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.output();
+  ASSERT_EQ(kill(driver.pid(), GetParam()), 0);
+  EXPECT_EQ(driver.exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalInReplay, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
+
+bool blocked(int signal_number) {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, signal_number) == 1;
 }
 
 TEST(ReloadSignal, ListensUntilTheListenerIsGone) {
   {
-    auto requests = listen_for_reload_requests();
-    ASSERT_TRUE(requests) << requests.error().message;
-    EXPECT_FALSE(requests.value()->take_request());
+    auto events = SignalEvents::listen();
+    ASSERT_TRUE(events) << events.error().message;
+    EXPECT_FALSE(events.value()->take_reload_request());
     raise(SIGHUP);
     raise(SIGHUP);
-    EXPECT_TRUE(requests.value()->take_request());  // two signals before a look: one reload
-    EXPECT_FALSE(requests.value()->take_request());
+    events.value()->take_pending();
+    EXPECT_TRUE(events.value()->take_reload_request());  // two signals before a look: one reload
+    EXPECT_FALSE(events.value()->take_reload_request());
+    EXPECT_FALSE(events.value()->stop_requested());
+    raise(SIGTERM);
+    events.value()->wait(std::chrono::seconds(30));  // ends on the stop, at once
+    EXPECT_TRUE(events.value()->stop_requested());
+    EXPECT_TRUE(blocked(SIGHUP) && blocked(SIGTERM) && blocked(SIGINT));
   }
+  EXPECT_FALSE(blocked(SIGHUP) || blocked(SIGTERM) || blocked(SIGINT));
   struct sigaction action {};
-  ASSERT_EQ(sigaction(SIGHUP, nullptr, &action), 0);
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
   EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 

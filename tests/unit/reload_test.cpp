@@ -1,7 +1,8 @@
 // Reading the keymaps again while the driver runs, through the program's real entry path with a
 // replay and a scripted source of reload requests: the new chord table takes effect at the next
-// packet, with start-up's messages; when no file can be opened the old one stays; the
-// recognizer's state and the NUM latch carry over.
+// packet, with start-up's messages; a reload is all or nothing, so any file that cannot be opened
+// or any rejected line keeps the table in use whole; the recognizer's state and the NUM latch
+// carry over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,50 +11,38 @@
 #include <sstream>
 
 #include "app/run.hpp"
-#include "serial/device_stream.hpp"
+#include "support/device_stream.hpp"
+#include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
-// Asks for a reload before the packets numbered in `script` (from 1), after running the step
-// given for it (such as rewriting the keymap file).
-class ScriptedReloads final : public ReloadRequests {
- public:
-  explicit ScriptedReloads(std::map<int, std::function<void()>>& script) : script_(script) {}
-  bool take_request() override {
-    auto step = script_.find(++packet_);
-    if (step == script_.end()) return false;
-    step->second();
-    return true;
-  }
-
- private:
-  std::map<int, std::function<void()>>& script_;
-  int packet_ = 0;
-};
-
 class Reload : public ::testing::Test {
  protected:
-  // Replays `stream` with the trace output and the keymap file, reloading as scripted; returns
-  // everything after the banner.
-  std::string replay(const std::string& stream) {
-    std::istringstream in(stream);
-    RunEnvironment env{
-        dir_.file("missing-default.ini"),
-        {},
-        out_,
-        err_,
-        in,
-        [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
-          return Error{"not used with the trace output"};
-        },
-        [] { return std::unique_ptr<SerialPort>(); },
-        [this]() -> Result<std::unique_ptr<ReloadRequests>> {
-          return std::unique_ptr<ReloadRequests>(std::make_unique<ScriptedReloads>(script_));
-        }};
-    EXPECT_EQ(run_plectrel({"--output", "trace", "-f", keymap_, "--replay", "-"}, env), 0)
-        << err_.str();
+  // Replays `stream` with the trace output and the keymap files (by default the one keymap file),
+  // reloading as scripted; returns everything after the banner.
+  std::string replay(const std::string& stream) { return replay(stream, {"-f", keymap_}); }
+
+  // The same with these keymap arguments (none: the default keymap).
+  std::string replay(const std::string& stream, const std::vector<std::string>& keymap_args) {
+    const std::string replayed = dir_.write("stream.bin", stream);
+    RunEnvironment env{default_keymap_,
+                       {},
+                       out_,
+                       err_,
+                       [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
+                         return Error{"not used with the trace output"};
+                       },
+                       [](ProcessEvents&) { return std::unique_ptr<SerialPort>(); },
+                       open_replay_source,
+                       [this]() -> Result<std::unique_ptr<ProcessEvents>> {
+                         return std::unique_ptr<ProcessEvents>(
+                             std::make_unique<testing::QuietEvents>(script_));
+                       }};
+    std::vector<std::string> args = {"--output", "trace", "--replay", replayed};
+    args.insert(args.end(), keymap_args.begin(), keymap_args.end());
+    EXPECT_EQ(run_plectrel(args, env), 0) << err_.str();
     const std::string all = out_.str();
     const std::string banner_end = "(Minimize for convenience)\n\n";
     const auto after_banner = all.find(banner_end);
@@ -65,6 +54,7 @@ class Reload : public ::testing::Test {
 
   testing::TempDir dir_;
   std::string keymap_ = dir_.file("keymap.ini");
+  std::string default_keymap_ = dir_.file("default.ini");
   std::map<int, std::function<void()>> script_;
   std::ostringstream out_, err_;
 };
@@ -84,24 +74,106 @@ TEST_F(Reload, TakesEffectAtTheNextPacket) {
 
 TEST_F(Reload, PrintsTheKeymapMessagesAsAtStartUp) {
   write_keymap("0 0L00 = \"a\"\n");
-  script_[5] = [this] { write_keymap("0 0L00 = \"b\"\n0 L000 = entr\n"); };
+  script_[5] = [this] { write_keymap("0 0L00 = \"b\"\n0 L000 = \"c\"\n"); };
   const std::string after = replay(testing::device_packets({0, 4, 4, 0, 4, 0}));
   EXPECT_EQ(after, std::string(kTypedA) +
-                       "Error in config file, line 2: ENTR is an Invalid Keyword\n"
-                       "Plectrel Keymap: reloaded, 1 bindings, 1 lines rejected\n" +
-                       kTypedB);
+                       "Plectrel Keymap: reloaded, 2 bindings, 0 lines rejected\n" + kTypedB);
 }
 
-TEST_F(Reload, KeepsTheTableInUseWhenNoFileCanBeOpened) {
+// Each case spoils the keymap files between two taps of finger 2 on L, typed "a" before: the
+// second tap types "a" again, after the line naming every fault.
+struct SpoiledReload {
+  const char* name;
+  std::function<void(testing::TempDir&)> spoil;
+  std::string expected_messages;  // printed at the reload, with "DIR/" for the temporary folder
+};
+
+void PrintTo(const SpoiledReload& spoiled, std::ostream* out) {
+  *out << spoiled.name;
+}
+
+class ReloadKeepsTheTable : public Reload, public ::testing::WithParamInterface<SpoiledReload> {};
+
+TEST_P(ReloadKeepsTheTable, WhenAnyFileOrLineIsFaulty) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  dir_.write("second.ini", "0 L000 = \"x\"\n");
+  script_[5] = [this] { GetParam().spoil(dir_); };
+  const std::string after = replay(testing::device_packets({0, 4, 4, 0, 4, 0}),
+                                   {"-f", keymap_, "-f", dir_.file("second.ini")});
+  std::string expected = GetParam().expected_messages;
+  for (auto at = expected.find("DIR/"); at != std::string::npos; at = expected.find("DIR/"))
+    expected.replace(at, 4, dir_.file(""));
+  EXPECT_EQ(after, kTypedA + expected + kTypedA);
+}
+
+const SpoiledReload kSpoiledReloads[] = {
+    {"OneLineRejected",
+     [](testing::TempDir& dir) { dir.write("keymap.ini", "0 0L00 = \"b\"\n0 L000 = entr\n"); },
+     "Error in config file, line 2: ENTR is an Invalid Keyword\n"
+     "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in "
+     "DIR/keymap.ini\n"},
+    {"EveryLineRejected",
+     [](testing::TempDir& dir) {
+       dir.write("keymap.ini", "0 0L0 = \"b\"\n");
+       dir.write("second.ini", "0 L000 \"y\"\n0 L000 = nope\n");
+     },
+     "Error in config file, line 1: Finger field 0L0 is invalid\n"
+     "Error in config file, line 1: Equal sign Missing\n"
+     "Error in config file, line 2: NOPE is an Invalid Keyword\n"
+     "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in "
+     "DIR/keymap.ini; 2 lines rejected in DIR/second.ini\n"},
+    {"OneFileRenamedAway",
+     [](testing::TempDir& dir) {
+       dir.write("keymap.ini", "0 0L00 = \"b\"\n");
+       std::filesystem::rename(dir.file("second.ini"), dir.file("second.old"));
+     },
+     "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open DIR/second.ini "
+     "(No such file or directory)\n"},
+    {"EveryFileGone",
+     [](testing::TempDir& dir) {
+       std::filesystem::remove(dir.file("keymap.ini"));
+       std::filesystem::remove(dir.file("second.ini"));
+     },
+     "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open DIR/keymap.ini "
+     "(No such file or directory); cannot open DIR/second.ini (No such file or directory)\n"},
+    {"FileBecameAFolder",
+     [](testing::TempDir& dir) {
+       std::filesystem::remove(dir.file("keymap.ini"));
+       std::filesystem::create_directory(dir.file("keymap.ini"));
+     },
+     "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open DIR/keymap.ini "
+     "(Is a directory)\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReloadKeepsTheTable, ::testing::ValuesIn(kSpoiledReloads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The named files, not the default keymap, are what the user chose: a file renamed away must not
+// make the driver type with the default keymap (where finger 2 on L might be another letter).
+TEST_F(Reload, NeverFallsBackToTheDefaultKeymapWhenFilesWereNamed) {
   write_keymap("0 0L00 = \"a\"\n");
+  dir_.write("default.ini", "0 0L00 = \"t\"\n");
   script_[5] = [this] { std::filesystem::remove(keymap_); };
   const std::string after = replay(testing::device_packets({0, 4, 4, 0, 4, 0}));
-  EXPECT_EQ(after, std::string(kTypedA) + "Plectrel Keymap: Error reading default file " +
-                       dir_.file("missing-default.ini") +
-                       " !!\n"
-                       "Check that file exists and try again\n"
-                       "Plectrel Keymap: no keymap file could be read; the keymap in use stays\n" +
-                       kTypedA);
+  EXPECT_EQ(after, std::string(kTypedA) +
+                       "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
+                       keymap_ + " (No such file or directory)\n" + kTypedA);
+}
+
+TEST_F(Reload, ReadsTheDefaultKeymapAgainWhenNoFileWasNamed) {
+  dir_.write("default.ini", "0 0L00 = \"a\"\n");
+  script_[3] = [this] { dir_.write("default.ini", "0 0L00 = \"b\"\n"); };
+  script_[5] = [this] { dir_.write("default.ini", "0 0L00 = entr\n"); };
+  script_[7] = [this] { std::filesystem::remove(default_keymap_); };
+  const std::string after = replay(testing::device_packets({0, 4, 0, 4, 0, 4, 0, 4, 0}), {});
+  EXPECT_EQ(after, std::string("Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n") +
+                       kTypedB +
+                       "Error in config file, line 1: ENTR is an Invalid Keyword\n"
+                       "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line "
+                       "rejected in " +
+                       default_keymap_ + "\n" + kTypedB +
+                       "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
+                       default_keymap_ + " (No such file or directory)\n" + kTypedB + kTypedB);
 }
 
 TEST_F(Reload, KeepsTheNumLatch) {

@@ -50,11 +50,15 @@ class Startup : public ::testing::Test {
         {},
         out_,
         err_,
-        in_,
         [this](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
+          ++outputs_opened_;
           return std::unique_ptr<InputServices>(std::make_unique<ForwardingInput>(system_));
         },
-        [] { return std::unique_ptr<SerialPort>(); }};
+        [this](ProcessEvents&) {
+          ++ports_made_;
+          return std::unique_ptr<SerialPort>();
+        },
+        open_replay_source};
     return run_plectrel(args, env);
   }
 
@@ -85,8 +89,9 @@ class Startup : public ::testing::Test {
   testing::TempDir dir_;
   std::string default_path_;
   std::ostringstream out_, err_;
-  std::istringstream in_;
   testing::RecordingInput system_;
+  int outputs_opened_ = 0;
+  int ports_made_ = 0;
 };
 
 constexpr const char* kTypesD = "key down 0x44 0x20";
@@ -107,7 +112,7 @@ TEST_F(Startup, KeymapOptionChoosesWhatIsLoaded) {
   };
   const Case cases[] = {
       {{"-f", a}, kTypesA},
-      {{"-f", a, "-f", b}, kTypesB},        // both load, the later line wins
+      {{"-f", a, "-f", b}, kTypesB},  // both load, the later line wins
       {{"-f", b, "-f", a}, kTypesA},
       {{"-f", missing}, kTypesD},           // nothing opened: the default instead
       {{"-f", missing, "-f", b}, kTypesB},  // one opened: the default is not read
@@ -205,12 +210,24 @@ TEST_F(Startup, HelpAndVersionPrintAndSucceed) {
   EXPECT_EQ(out_.str().rfind("plectrel ", 0), 0u);
 }
 
-TEST_F(Startup, BadOptionValuesStopBeforeAnythingRuns) {
-  EXPECT_EQ(run({"--output", "paper"}), 1);
-  EXPECT_NE(err_.str().find("unknown output \"paper\""), std::string::npos);
-  EXPECT_EQ(run({"--replay"}), 1);
-  EXPECT_NE(err_.str().find("--replay needs a value"), std::string::npos);
+TEST_F(Startup, CommandLineProblemsStopBeforeAnythingIsOpened) {
+  const std::string stream = dir_.write("none.bin", "");
+  const std::vector<std::string> kCases[] = {
+      {"--output", "paper"},
+      {"--replay"},
+      {"--ouptut", "trace", "--replay", stream},
+      {"--output=trace", "--replay", stream, "--port", "p"},
+      {"--check", "--replay", stream},
+      {"--check=1"},
+  };
+  for (const auto& args : kCases) {
+    EXPECT_EQ(run(args), 2) << ::testing::PrintToString(args);
+    EXPECT_NE(err_.str(), "") << ::testing::PrintToString(args);
+    EXPECT_EQ(out_.str(), "") << ::testing::PrintToString(args);
+  }
   EXPECT_TRUE(system_.calls.empty());
+  EXPECT_EQ(outputs_opened_, 0);
+  EXPECT_EQ(ports_made_, 0);
 }
 
 TEST_F(Startup, ReplayFileThatCannotBeOpenedFails) {

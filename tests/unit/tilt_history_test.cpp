@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "recognizer/packet.hpp"
-#include "recognizer/tilt_history.hpp"
+#include "output/tilt_history.hpp"
 
 namespace plectrel {
 namespace {

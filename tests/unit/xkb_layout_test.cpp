@@ -14,7 +14,7 @@
 #include "keymap/keymap_parser.hpp"
 #include "keymap/modifier_scan_codes.hpp"
 #include "platform/linux/uinput_key_translator.hpp"
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 #include "platform/linux/xkb_layout.hpp"
 #include "layout/us_layout.hpp"
 
@@ -61,7 +61,7 @@ class XkbCompositor {
 // One keymap line parsed against the layout-only uinput output of `layout`, and the key changes
 // its binding sends.
 std::vector<KeyChange> changes_of_line(const KeyboardLayout& layout, std::string line) {
-  UinputOutput output(layout, nullptr);
+  LinuxInputServices output(layout, nullptr);
   const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
   const KeyNameTable key_names(output);
   ChordTable table;

@@ -12,10 +12,10 @@
 #include <memory>
 #include <sstream>
 
-#include "child_process.hpp"
-#include "pseudo_terminal.hpp"
 #include "recognizer/packet.hpp"
 #include "support/case_file.hpp"
+#include "support/child_process.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "wine_prefix.hpp"

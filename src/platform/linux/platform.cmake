@@ -19,4 +19,6 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/plectrel.service.in
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/60-plectrel-uinput.rules
         DESTINATION ${PLECTREL_UDEV_RULES_DIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/plectrel.service DESTINATION ${PLECTREL_SYSTEMD_UNIT_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/plectrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page takes its version line from project().
+configure_file(${PROJECT_SOURCE_DIR}/packaging/plectrel.1 ${CMAKE_CURRENT_BINARY_DIR}/plectrel.1 @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/plectrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,7 +1,11 @@
 #include "platform/platform.hpp"
 
+#include <unistd.h>
+
+#include "platform/linux/process_events.hpp"
+#include "platform/linux/replay_source.hpp"
 #include "platform/linux/serial_port.hpp"
-#include "platform/linux/uinput_output.hpp"
+#include "platform/linux/input_services.hpp"
 
 namespace plectrel {
 
@@ -13,16 +17,36 @@ std::vector<std::string> default_serial_ports() {
   return {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"};
 }
 
-}  // namespace plectrel
-
-namespace plectrel {
-
 Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& options) {
   return open_uinput_output(options);
 }
 
-std::unique_ptr<SerialPort> make_serial_port() {
-  return std::make_unique<LinuxSerialPort>();
+Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
+  auto events = SignalEvents::listen();
+  if (!events) return events.error();
+  return std::unique_ptr<ProcessEvents>(std::move(events.value()));
+}
+
+std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events) {
+  return std::make_unique<LinuxSerialPort>(&events);
+}
+
+Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
+                                                         ProcessEvents& events) {
+  auto source = FdReplaySource::open(path, events);
+  if (!source) return source.error();
+  return std::unique_ptr<ReplaySource>(std::move(source.value()));
+}
+
+// The report on standard error is all: a Linux driver runs without a desktop as often as with.
+void alert_not_detected() {}
+
+}  // namespace plectrel
+
+namespace plectrel {
+
+bool prepare_terminal_output() {
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace plectrel

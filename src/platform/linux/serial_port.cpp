@@ -185,35 +185,32 @@ Status LinuxSerialPort::save_port_state() {
   return ok_status();
 }
 
-bool LinuxSerialPort::restore_port_state() {
-  if (!found_settings_) return true;
-  bool restored = true;
+// Nothing is left to act on a failure: the port is let go either way, and a hung-up terminal
+// (the device gone) refuses every setting.
+void LinuxSerialPort::restore_port_state() {
+  if (!found_settings_) return;
   int applied;
   do {
     applied = ::tcsetattr(descriptor_, TCSANOW, &*found_settings_);
   } while (applied != 0 && errno == EINTR);
-  // A hung-up terminal answers EIO: the device is gone, and with it what there was to restore.
-  if (applied != 0 && errno != EIO) restored = false;
-  if (found_modem_lines_ && ::ioctl(descriptor_, TIOCMSET, &*found_modem_lines_) != 0 &&
-      errno != EIO) {
-    restored = false;
-  }
+  if (found_modem_lines_) ::ioctl(descriptor_, TIOCMSET, &*found_modem_lines_);
   found_settings_.reset();
   found_modem_lines_.reset();
-  return restored;
 }
 
 LinuxSerialPort::Wake LinuxSerialPort::wait_for_data(std::optional<Clock::time_point> deadline) {
-  pollfd watched[2] = {{stop_.descriptor(), POLLIN, 0}, {descriptor_, POLLIN, 0}};
+  const bool stoppable = events_ != nullptr;
+  pollfd watched[2] = {{stoppable ? events_->descriptor() : -1, POLLIN, 0},
+                       {descriptor_, POLLIN, 0}};
   for (;;) {
+    if (stoppable && events_->stop_requested()) return Wake::Stopped;
     const int timeout_ms = deadline ? milliseconds_until(*deadline) : -1;
     const int ready = ::poll(watched, 2, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return Wake::Gone;
     if (ready == 0) return Wake::TimedOut;
     if (watched[0].revents & POLLIN) {
-      stop_.take_pending();
-      if (stop_.requested()) return Wake::Stopped;
+      events_->take_pending();
       continue;
     }
     if (watched[1].revents & POLLIN) return Wake::Readable;
@@ -289,35 +286,22 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
   return ReadOutcome::Lost;  // end of file (hung up) or a read error
 }
 
-bool LinuxSerialPort::close() {
+void LinuxSerialPort::close() {
   arrived_count_ = arrived_next_ = 0;
   waiting_reads_ = false;
-  if (descriptor_ < 0) return true;
+  if (descriptor_ < 0) return;
   // The port is left as it was found: it may be a serial console or a modem that only happened
   // to be tried, or a device whose other programs expect their own settings.
-  bool released = restore_port_state();
+  restore_port_state();
   if (exclusive_) {
     // A pseudo-terminal keeps its exclusive mode past the close while its other side is open, and
     // would then refuse this driver too. A hung-up terminal answers EIO: nothing is left to free.
-    released = (::ioctl(descriptor_, TIOCNXCL) == 0 || errno == EIO) && released;
+    ::ioctl(descriptor_, TIOCNXCL);
     exclusive_ = false;
   }
   // Not retried on EINTR: Linux has released the descriptor either way.
-  const bool closed = ::close(descriptor_) == 0;
+  ::close(descriptor_);
   descriptor_ = -1;
-  return released && closed;
-}
-
-void LinuxSerialPort::pause(std::chrono::milliseconds delay) {
-  const auto deadline = Clock::now() + delay;
-  pollfd watched{stop_.descriptor(), POLLIN, 0};
-  while (!stop_.requested()) {
-    const int timeout_ms = milliseconds_until(deadline);
-    if (timeout_ms == 0) return;
-    const int ready = ::poll(&watched, 1, timeout_ms);
-    if (ready > 0) stop_.take_pending();
-    if (ready < 0 && errno != EINTR) return;
-  }
 }
 
 }  // namespace plectrel

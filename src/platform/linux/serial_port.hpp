@@ -1,22 +1,23 @@
 #pragma once
 // The serial port through termios: read-only, exclusive, raw 2400 8N1 without flow control,
-// DTR and RTS off. Every wait polls the port together with the stop signals, so no read blocks
-// past a stop request and no wait spins.
+// DTR and RTS off. Every wait polls the port together with the process's signal descriptor, so
+// no read blocks past a stop request and no wait spins.
 #include <array>
 #include <chrono>
 #include <optional>
 
 #include <termios.h>
 
-#include "platform/linux/stop_signals.hpp"
 #include "platform/linux/terminal_wake.hpp"
+#include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
 
 namespace plectrel {
 
 class LinuxSerialPort final : public SerialPort {
  public:
-  LinuxSerialPort() = default;
+  // `events` (may be null: then only the port is waited for) ends the waits on a stop request.
+  explicit LinuxSerialPort(ProcessEvents* events = nullptr) : events_(events) {}
   ~LinuxSerialPort() override { close(); }
   LinuxSerialPort(const LinuxSerialPort&) = delete;
   LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
@@ -26,9 +27,7 @@ class LinuxSerialPort final : public SerialPort {
   Status set_blocking_reads() override;
   void expect_bytes(std::size_t count) override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
-  bool close() override;
-  void pause(std::chrono::milliseconds delay) override;
-  bool stop_requested() override { return stop_.requested(); }
+  void close() override;
 
  private:
   enum class Wake {
@@ -42,7 +41,7 @@ class LinuxSerialPort final : public SerialPort {
   Wake wait_for_data(std::optional<Clock::time_point> deadline);
   // The settings and modem lines the port had when it was opened, and putting them back.
   Status save_port_state();
-  bool restore_port_state();
+  void restore_port_state();
 
   int descriptor_ = -1;
   std::optional<termios> found_settings_;
@@ -58,7 +57,7 @@ class LinuxSerialPort final : public SerialPort {
   std::array<std::uint8_t, 64> arrived_{};
   std::size_t arrived_count_ = 0;
   std::size_t arrived_next_ = 0;
-  StopSignals stop_;
+  ProcessEvents* events_;
 };
 
 }  // namespace plectrel

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace plectrel {
 namespace {
@@ -64,44 +65,42 @@ std::string uinput_open_error_message(const std::string& node, int error_number)
 Result<std::unique_ptr<UinputDevice>> UinputDevice::create(const std::string& node,
                                                            const std::string& name,
                                                            std::span<const std::uint16_t> keys) {
-  const int fd = open_retrying(node);
-  if (fd < 0) return Error{uinput_open_error_message(node, errno)};
-  libevdev* description = libevdev_new();
-  if (!description) {
-    ::close(fd);
-    return Error{"cannot describe the virtual input device: out of memory"};
-  }
-  libevdev_set_name(description, name.c_str());
-  libevdev_set_id_bustype(description, BUS_VIRTUAL);
+  UniqueFd fd(open_retrying(node));
+  if (!fd.valid()) return Error{uinput_open_error_message(node, errno)};
+  Description description(libevdev_new());
+  if (!description) return Error{"cannot describe the virtual input device: out of memory"};
+  libevdev_set_name(description.get(), name.c_str());
+  libevdev_set_id_bustype(description.get(), BUS_VIRTUAL);
   constexpr std::uint16_t kButtons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
   constexpr std::uint16_t kAxes[] = {REL_X, REL_Y};
-  if (!enable_codes(description, EV_KEY, keys) || !enable_codes(description, EV_KEY, kButtons) ||
-      !enable_codes(description, EV_REL, kAxes)) {
-    libevdev_free(description);
-    ::close(fd);
+  if (!enable_codes(description.get(), EV_KEY, keys) ||
+      !enable_codes(description.get(), EV_KEY, kButtons) ||
+      !enable_codes(description.get(), EV_REL, kAxes)) {
     return Error{"cannot describe the virtual input device"};
   }
-  libevdev_uinput* device = nullptr;
-  const int result = libevdev_uinput_create_from_device(description, fd, &device);
+  libevdev_uinput* created = nullptr;
+  const int result = libevdev_uinput_create_from_device(description.get(), fd.get(), &created);
   if (result != 0) {
-    libevdev_free(description);
-    ::close(fd);
     return Error{"cannot create the virtual input device on " + node + ": " + system_text(-result)};
   }
-  return std::unique_ptr<UinputDevice>(new UinputDevice(fd, description, device));
+  Device device(created);
+  return std::unique_ptr<UinputDevice>(
+      new UinputDevice(std::move(fd), std::move(description), std::move(device)));
 }
 
-UinputDevice::UinputDevice(int fd, libevdev* description, libevdev_uinput* device)
-    : fd_(fd),
-      description_(description),
-      device_(device),
+void UinputDevice::FreeDescription::operator()(libevdev* description) const {
+  libevdev_free(description);
+}
+
+void UinputDevice::DestroyDevice::operator()(libevdev_uinput* device) const {
+  libevdev_uinput_destroy(device);  // the kernel releases whatever is still held
+}
+
+UinputDevice::UinputDevice(UniqueFd fd, Description description, Device device)
+    : fd_(std::move(fd)),
+      description_(std::move(description)),
+      device_(std::move(device)),
       settled_at_(std::chrono::steady_clock::now() + kSettleTime) {}
-
-UinputDevice::~UinputDevice() {
-  libevdev_uinput_destroy(device_);  // the kernel releases whatever is still held
-  libevdev_free(description_);
-  ::close(fd_);
-}
 
 void UinputDevice::wait_until_settled() {
   if (settled_) return;
@@ -113,7 +112,7 @@ void UinputDevice::send(std::uint16_t type, std::uint16_t code, std::int32_t val
   wait_until_settled();
   int result;
   do {
-    result = libevdev_uinput_write_event(device_, type, code, value);
+    result = libevdev_uinput_write_event(device_.get(), type, code, value);
   } while (result == -EINTR);
 }
 

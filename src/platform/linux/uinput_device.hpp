@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "platform/linux/unique_fd.hpp"
 
 struct libevdev;
 struct libevdev_uinput;
@@ -27,7 +28,6 @@ class UinputDevice {
   static Result<std::unique_ptr<UinputDevice>> create(const std::string& node,
                                                       const std::string& name,
                                                       std::span<const std::uint16_t> keys);
-  ~UinputDevice();
   UinputDevice(const UinputDevice&) = delete;
   UinputDevice& operator=(const UinputDevice&) = delete;
 
@@ -37,12 +37,22 @@ class UinputDevice {
   void end_frame();
 
  private:
-  UinputDevice(int fd, libevdev* description, libevdev_uinput* device);
+  struct FreeDescription {
+    void operator()(libevdev* description) const;
+  };
+  struct DestroyDevice {
+    void operator()(libevdev_uinput* device) const;
+  };
+  using Description = std::unique_ptr<libevdev, FreeDescription>;
+  using Device = std::unique_ptr<libevdev_uinput, DestroyDevice>;
+
+  UinputDevice(UniqueFd fd, Description description, Device device);
   void wait_until_settled();
 
-  int fd_;
-  libevdev* description_;
-  libevdev_uinput* device_;
+  // Destroyed in reverse order: the device first, then its description, then the node.
+  UniqueFd fd_;
+  Description description_;
+  Device device_;
   std::chrono::steady_clock::time_point settled_at_;
   bool settled_ = false;
 };

@@ -4,25 +4,25 @@
 
 namespace plectrel {
 
-void Win32Input::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
+void WindowsInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
                              std::uint32_t flags) {
   ::keybd_event(virtual_key, scan_code, flags, 0);
 }
 
-void Win32Input::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
+void WindowsInputServices::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
   // Relative amounts travel as DWORDs; the system reads them back as signed values.
   ::mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
 }
 
-std::uint32_t Win32Input::MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) {
+std::uint32_t WindowsInputServices::MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) {
   return ::MapVirtualKeyA(code, map_type);
 }
 
-std::int16_t Win32Input::VkKeyScanA(char character) {
+std::int16_t WindowsInputServices::VkKeyScanA(char character) {
   return ::VkKeyScanA(character);
 }
 
-std::int16_t Win32Input::GetKeyState(std::int32_t virtual_key) {
+std::int16_t WindowsInputServices::GetKeyState(std::int32_t virtual_key) {
   return ::GetKeyState(virtual_key);
 }
 

@@ -5,7 +5,7 @@
 
 namespace plectrel {
 
-class Win32Input final : public InputServices {
+class WindowsInputServices final : public InputServices {
  public:
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;

@@ -2,7 +2,13 @@
 
 #include "platform/platform.hpp"
 #include "platform/windows/input_services.hpp"
+#include "platform/windows/message_box.hpp"
+#include "platform/windows/process_events.hpp"
+#include "platform/windows/replay_source.hpp"
 #include "platform/windows/serial_port.hpp"
+
+// After the driver's headers, whose Windows constants the SDK's macros would replace.
+#include <windows.h>
 
 namespace plectrel {
 
@@ -18,11 +24,38 @@ std::vector<std::string> default_serial_ports() {
 // asking the layout types nothing, so both uses get the same adapter. Windows types with the
 // active layout itself, so --layout has nothing to choose here.
 Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOptions& /*options*/) {
-  return std::unique_ptr<InputServices>(std::make_unique<Win32Input>());
+  return std::unique_ptr<InputServices>(std::make_unique<WindowsInputServices>());
 }
 
-std::unique_ptr<SerialPort> make_serial_port() {
-  return std::make_unique<Win32SerialPort>();
+Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
+  auto events = ConsoleEvents::listen();
+  if (!events) return events.error();
+  return std::unique_ptr<ProcessEvents>(std::move(events.value()));
+}
+
+// A read that waits for the device is not cut short by a stop request: the device sends its
+// packets without a pause, so the next byte ends the wait within a packet's time, and a port
+// whose device is gone fails its reads at once.
+std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& /*events*/) {
+  return std::make_unique<WindowsSerialPort>();
+}
+
+bool prepare_terminal_output() {
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) return false;
+  SetConsoleOutputCP(CP_UTF8);
+  return true;
+}
+
+Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
+                                                         ProcessEvents& /*events*/) {
+  auto source = WindowsReplaySource::open(path);
+  if (!source) return source.error();
+  return std::unique_ptr<ReplaySource>(std::move(source.value()));
+}
+
+void alert_not_detected() {
+  show_not_detected_box();
 }
 
 }  // namespace plectrel

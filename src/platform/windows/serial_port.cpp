@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/windows/error_text.hpp"
-#include "platform/windows/message_box.hpp"
 
 namespace plectrel {
 namespace {
@@ -25,18 +24,18 @@ Error system_error() {
 
 }  // namespace
 
-struct Win32SerialPort::FoundState {
+struct WindowsSerialPort::FoundState {
   DCB settings{};
   COMMTIMEOUTS timeouts{};
 };
 
-Win32SerialPort::Win32SerialPort() : handle_(INVALID_HANDLE_VALUE) {}
+WindowsSerialPort::WindowsSerialPort() : handle_(INVALID_HANDLE_VALUE) {}
 
-Win32SerialPort::~Win32SerialPort() {
+WindowsSerialPort::~WindowsSerialPort() {
   close();
 }
 
-Status Win32SerialPort::open(const std::string& path) {
+Status WindowsSerialPort::open(const std::string& path) {
   close();
   // Read-only and unshared: a port that another program holds fails here and is skipped.
   handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -48,7 +47,7 @@ Status Win32SerialPort::open(const std::string& path) {
   return set_up;
 }
 
-Status Win32SerialPort::save_port_state() {
+Status WindowsSerialPort::save_port_state() {
   found_ = std::make_unique<FoundState>();
   found_->settings.DCBlength = sizeof found_->settings;
   if (!GetCommState(handle_, &found_->settings)) {
@@ -64,15 +63,14 @@ Status Win32SerialPort::save_port_state() {
 
 // The port is left as it was found: it may be a modem or another device that only happened to
 // be tried, whose programs expect their own settings. The DCB holds the DTR and RTS controls.
-bool Win32SerialPort::restore_port_state() {
-  if (!found_) return true;
-  const bool restored =
-      SetCommState(handle_, &found_->settings) && SetCommTimeouts(handle_, &found_->timeouts);
+// A port that is gone refuses the old settings; what matters then is that it is let go.
+void WindowsSerialPort::restore_port_state() {
+  if (!found_) return;
+  if (SetCommState(handle_, &found_->settings)) SetCommTimeouts(handle_, &found_->timeouts);
   found_.reset();
-  return restored;
 }
 
-Status Win32SerialPort::apply_line_settings() {
+Status WindowsSerialPort::apply_line_settings() {
   DCB settings{};
   settings.DCBlength = sizeof settings;
   if (!GetCommState(handle_, &settings)) return failure("cannot read the port settings");
@@ -87,7 +85,7 @@ Status Win32SerialPort::apply_line_settings() {
 }
 
 // Sets the three read time-outs; the write time-outs keep the values the port had.
-Status Win32SerialPort::apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
+Status WindowsSerialPort::apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
                                             std::uint32_t constant) {
   COMMTIMEOUTS timeouts{};
   if (!GetCommTimeouts(handle_, &timeouts)) return failure("cannot read the port time-outs");
@@ -98,7 +96,7 @@ Status Win32SerialPort::apply_read_timeouts(std::uint32_t interval, std::uint32_
   return ok_status();
 }
 
-Result<std::size_t> Win32SerialPort::read_probe(std::span<std::uint8_t> buffer) {
+Result<std::size_t> WindowsSerialPort::read_probe(std::span<std::uint8_t> buffer) {
   DWORD delivered = 0;
   if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &delivered, nullptr)) {
     return system_error();
@@ -106,28 +104,22 @@ Result<std::size_t> Win32SerialPort::read_probe(std::span<std::uint8_t> buffer) 
   return static_cast<std::size_t>(delivered);
 }
 
-Status Win32SerialPort::set_blocking_reads() {
+Status WindowsSerialPort::set_blocking_reads() {
   // All read time-outs 0: a read returns once the bytes asked for have arrived.
   return apply_read_timeouts(0, 0, 0);
 }
 
-ReadOutcome Win32SerialPort::read_byte(std::uint8_t& byte) {
+ReadOutcome WindowsSerialPort::read_byte(std::uint8_t& byte) {
   DWORD delivered = 0;
   if (!ReadFile(handle_, &byte, 1, &delivered, nullptr)) return ReadOutcome::Lost;
   return delivered == 1 ? ReadOutcome::Byte : ReadOutcome::NoData;
 }
 
-bool Win32SerialPort::close() {
-  if (handle_ == INVALID_HANDLE_VALUE) return false;
-  // A port that is gone refuses the old settings; what matters then is that it is let go.
+void WindowsSerialPort::close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
   restore_port_state();
-  const bool closed = CloseHandle(handle_) != 0;
+  CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
-  return closed;
-}
-
-void Win32SerialPort::alert_not_detected() {
-  show_not_detected_box();
 }
 
 }  // namespace plectrel

@@ -8,23 +8,22 @@
 
 namespace plectrel {
 
-class Win32SerialPort final : public SerialPort {
+class WindowsSerialPort final : public SerialPort {
  public:
-  Win32SerialPort();
-  ~Win32SerialPort() override;
-  Win32SerialPort(const Win32SerialPort&) = delete;
-  Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+  WindowsSerialPort();
+  ~WindowsSerialPort() override;
+  WindowsSerialPort(const WindowsSerialPort&) = delete;
+  WindowsSerialPort& operator=(const WindowsSerialPort&) = delete;
 
   Status open(const std::string& path) override;
   Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
   Status set_blocking_reads() override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
-  bool close() override;
-  void alert_not_detected() override;
+  void close() override;
 
  private:
   Status save_port_state();
-  bool restore_port_state();
+  void restore_port_state();
   Status apply_line_settings();
   Status apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
                              std::uint32_t constant);

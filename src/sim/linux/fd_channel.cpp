@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sim/linux/unique_fd.hpp"
+#include "platform/linux/unique_fd.hpp"
 
 namespace plectrel::sim {
 namespace {

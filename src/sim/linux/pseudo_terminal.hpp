@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/result.hpp"
-#include "sim/linux/unique_fd.hpp"
+#include "platform/linux/unique_fd.hpp"
 
 namespace plectrel::sim {
 

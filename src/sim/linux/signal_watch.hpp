@@ -3,7 +3,7 @@
 // descriptor, so that every wait can end on them and the simulator can clean up (remove its
 // link) instead of dying mid-write. SIGPIPE is ignored: a reader that goes away is a write error.
 #include "base/result.hpp"
-#include "sim/linux/unique_fd.hpp"
+#include "platform/linux/unique_fd.hpp"
 
 namespace plectrel::sim {
 

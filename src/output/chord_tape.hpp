@@ -1,0 +1,34 @@
+#pragma once
+// --output chords, the paper tape: one line for every chord key output is handed, the chord in
+// the keymap's notation and what it typed ("SHIFT 00L0  H", "0 L000  {ENTER}",
+// "NUM 0000  [NUM latch]", "0 0RR0  (nothing)"). Nothing is synthesized; mouse events print
+// nothing. Each line is flushed at once, to be watched as the hand types.
+#include <ostream>
+#include <string>
+
+#include "output/chord_observer.hpp"
+#include "output/key_output.hpp"
+#include "output/typed_text.hpp"
+
+namespace plectrel {
+
+// What the tape says an emission typed, given the text its events typed.
+std::string tape_text(const EmittedChord& emission, const std::string& typed);
+
+class ChordTape final : public UsLayoutQueries, public ChordObserver {
+ public:
+  explicit ChordTape(std::ostream& out) : out_(out) {}
+
+  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override {
+    typed_.keybd_event(virtual_key, scan_code, flags);
+  }
+  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void chord_emitted(ChordCode) override { typed_.take(); }
+  void chord_typed(const EmittedChord& emission) override;
+
+ private:
+  std::ostream& out_;
+  TypedTextRecorder typed_;
+};
+
+}  // namespace plectrel

@@ -1,0 +1,28 @@
+#include "output/typed_text.hpp"
+
+namespace plectrel {
+
+std::string shown_typed_key(const TypedKey& key) {
+  if (key.kind == TypedKind::Character) {
+    // A space would vanish at the end of a line.
+    return key.character == ' ' ? "{SPACE}" : std::string(1, key.character);
+  }
+  std::string shown = "{";
+  if (key.shift) shown += "SHIFT+";
+  if (key.control) shown += "CONTROL+";
+  if (key.alt) shown += "ALT+";
+  return shown + key.name + "}";
+}
+
+void TypedTextRecorder::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
+                                    std::uint32_t flags) {
+  if (auto typed = typing_.key_event(virtual_key, flags)) text_ += shown_typed_key(*typed);
+}
+
+std::string TypedTextRecorder::take() {
+  std::string text = std::move(text_);
+  text_.clear();
+  return text;
+}
+
+}  // namespace plectrel

@@ -1,0 +1,36 @@
+#pragma once
+// What a chord types, written as the learner's aids show it: characters as themselves, a key in
+// braces by its keymap name ("{ENTER}", "{SPACE}", "{F10}"), a key pressed with Shift, Control or
+// Alt held as "{CONTROL+C}" or "{SHIFT+F10}" (in the order the driver presses them). A capital
+// is its character ("H"), Shift being part of it.
+#include <string>
+
+#include "layout/us_layout_services.hpp"
+#include "output/typed_key.hpp"
+
+namespace plectrel {
+
+std::string shown_typed_key(const TypedKey& key);
+
+// Input services that only note what the key events type, on the US layout.
+class TypedTextRecorder final : public UsLayoutQueries {
+ public:
+  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+
+  // Everything typed since the last take, and the recorder empty again; the Shift, CapsLock and
+  // other states carry on.
+  std::string take();
+
+  // Empty, and the keys' states as at the start.
+  void start_afresh() {
+    text_.clear();
+    typing_.start_afresh();
+  }
+
+ private:
+  KeyTyping typing_;
+  std::string text_;
+};
+
+}  // namespace plectrel

@@ -1,0 +1,90 @@
+#include "platform/linux/input_services.hpp"
+
+#include <linux/input-event-codes.h>
+
+#include "platform/linux/keyboard_lock_state.hpp"
+#include "platform/linux/vk_to_linux_key.hpp"
+#include "layout/us_layout.hpp"
+
+namespace plectrel {
+namespace {
+
+constexpr const char* kInputDevicesDir = "/dev/input";
+
+// The button flags of mouse_event and the button and state each stands for.
+struct ButtonFlag {
+  std::uint32_t flag;
+  std::uint16_t button;
+  std::int32_t value;
+};
+constexpr ButtonFlag kButtonFlags[] = {
+    {win32::MOUSEEVENTF_LEFTDOWN, BTN_LEFT, 1},     {win32::MOUSEEVENTF_LEFTUP, BTN_LEFT, 0},
+    {win32::MOUSEEVENTF_RIGHTDOWN, BTN_RIGHT, 1},   {win32::MOUSEEVENTF_RIGHTUP, BTN_RIGHT, 0},
+    {win32::MOUSEEVENTF_MIDDLEDOWN, BTN_MIDDLE, 1}, {win32::MOUSEEVENTF_MIDDLEUP, BTN_MIDDLE, 0},
+};
+
+}  // namespace
+
+void LinuxInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
+                               std::uint32_t flags) {
+  // The virtual key says which key; the scan code is the US layout's and adds nothing.
+  const auto direction =
+      (flags & win32::KEYEVENTF_KEYUP) ? KeyDirection::Release : KeyDirection::Press;
+  for (const KeyChange& change : translator_.translate(virtual_key, direction)) {
+    if (!device_) continue;
+    device_->send(EV_KEY, change.linux_key, change.direction == KeyDirection::Press ? 1 : 0);
+    device_->end_frame();
+  }
+}
+
+void LinuxInputServices::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
+  if (!device_) return;
+  if ((flags & win32::MOUSEEVENTF_MOVE) && (dx != 0 || dy != 0)) {
+    if (dx != 0) device_->send(EV_REL, REL_X, dx);
+    if (dy != 0) device_->send(EV_REL, REL_Y, dy);
+    device_->end_frame();
+  }
+  for (const ButtonFlag& button : kButtonFlags) {
+    if (flags & button.flag) send_button(button.button, button.value);
+  }
+}
+
+void LinuxInputServices::send_button(std::uint16_t button, std::int32_t value) {
+  device_->send(EV_KEY, button, value);
+  device_->end_frame();
+}
+
+std::uint32_t LinuxInputServices::MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) {
+  // Virtual keys are US key positions in every layout, so their scan codes are the US ones.
+  return map_type == win32::MAPVK_VK_TO_VSC ? us_scan_code(code) : 0;
+}
+
+std::int16_t LinuxInputServices::VkKeyScanA(char character) {
+  return layout_.vk_key_scan[static_cast<unsigned char>(character)];
+}
+
+std::int16_t LinuxInputServices::GetKeyState(std::int32_t virtual_key) {
+  return lock_key_state(virtual_key, kInputDevicesDir);
+}
+
+bool LinuxInputServices::can_send_key(std::uint8_t virtual_key) {
+  return linux_key_for_virtual_key(virtual_key) != KEY_RESERVED;
+}
+
+Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptions& options) {
+  Result<KeyboardLayout> layout = options.layout.empty()
+                                      ? Result<KeyboardLayout>(us_keyboard_layout())
+                                      : xkb_keyboard_layout(options.layout);
+  if (!layout) return layout.error();
+  std::unique_ptr<UinputDevice> device;
+  if (options.use == SystemInputUse::Synthesize) {
+    const auto keys = sendable_linux_keys();
+    auto created = UinputDevice::create(kUinputNode, kVirtualDeviceName, keys);
+    if (!created) return created.error();
+    device = std::move(created.value());
+  }
+  return std::unique_ptr<InputServices>(
+      std::make_unique<LinuxInputServices>(layout.value(), std::move(device)));
+}
+
+}  // namespace plectrel

@@ -1,0 +1,40 @@
+#pragma once
+// The input services on Linux: keys and pointer motion through one uinput virtual device, the
+// layout questions answered from the US layout or an XKB layout, lock states from the LEDs of
+// the system's keyboards.
+#include <memory>
+
+#include "platform/input_services.hpp"
+#include "platform/linux/uinput_device.hpp"
+#include "platform/linux/uinput_key_translator.hpp"
+#include "platform/linux/xkb_layout.hpp"
+#include "platform/platform.hpp"
+
+namespace plectrel {
+
+class LinuxInputServices final : public InputServices {
+ public:
+  // Without a device (SystemInputUse::LayoutOnly) only the layout is asked; input goes nowhere.
+  LinuxInputServices(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device)
+      : layout_(layout), translator_(layout), device_(std::move(device)) {}
+
+  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
+  std::int16_t VkKeyScanA(char character) override;
+  std::int16_t GetKeyState(std::int32_t virtual_key) override;
+  bool can_send_key(std::uint8_t virtual_key) override;
+
+ private:
+  void send_button(std::uint16_t button, std::int32_t value);
+
+  KeyboardLayout layout_;
+  UinputKeyTranslator translator_;
+  std::unique_ptr<UinputDevice> device_;
+};
+
+// The layout of `options` (US when it names none) and, for SystemInputUse::Synthesize, the
+// virtual device on /dev/uinput.
+Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptions& options);
+
+}  // namespace plectrel

@@ -1,0 +1,66 @@
+#include "platform/linux/replay_source.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace plectrel {
+
+Result<std::unique_ptr<FdReplaySource>> FdReplaySource::open(const std::string& path,
+                                                             ProcessEvents& events) {
+  if (path == "-") {
+    return std::unique_ptr<FdReplaySource>(new FdReplaySource(STDIN_FILENO, false, events));
+  }
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return Error{std::strerror(errno)};
+  return std::unique_ptr<FdReplaySource>(new FdReplaySource(descriptor, true, events));
+}
+
+FdReplaySource::~FdReplaySource() {
+  if (owned_) ::close(descriptor_);
+}
+
+bool FdReplaySource::wait_readable() {
+  pollfd watched[2] = {{events_.descriptor(), POLLIN, 0}, {descriptor_, POLLIN, 0}};
+  for (;;) {
+    if (events_.stop_requested()) return false;
+    const int ready = ::poll(watched, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    // A descriptor poll cannot watch: the read says what is wrong with it.
+    if (ready < 0) return true;
+    if (watched[0].revents & POLLIN) {
+      events_.take_pending();
+      continue;
+    }
+    return true;  // data, end of file or an error: the read tells
+  }
+}
+
+ReadOutcome FdReplaySource::read_byte(std::uint8_t& byte) {
+  if (arrived_next_ < arrived_count_) {
+    byte = arrived_[arrived_next_++];
+    return ReadOutcome::Byte;
+  }
+  if (ended_) return ReadOutcome::Lost;
+  if (!wait_readable()) return ReadOutcome::NoData;
+  // Whatever has arrived: a pipe's read returns what it holds, at once.
+  const ssize_t got = ::read(descriptor_, arrived_.data(), arrived_.size());
+  if (got > 0) {
+    arrived_count_ = static_cast<std::size_t>(got);
+    arrived_next_ = 1;
+    byte = arrived_[0];
+    return ReadOutcome::Byte;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadOutcome::NoData;
+  if (got < 0) error_ = std::strerror(errno);
+  ended_ = true;
+  return ReadOutcome::Lost;
+}
+
+}  // namespace plectrel

@@ -1,0 +1,44 @@
+#pragma once
+// A replay read from a descriptor: a file, a FIFO or standard input. Each wait polls the
+// descriptor together with the process's signal descriptor, so a replay from a pipe that stays
+// silent still ends on a stop request.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
+#include "platform/process_events.hpp"
+#include "platform/replay_source.hpp"
+
+namespace plectrel {
+
+class FdReplaySource final : public ReplaySource {
+ public:
+  // Opens `path`, or takes standard input for "-" (which is then left open).
+  static Result<std::unique_ptr<FdReplaySource>> open(const std::string& path,
+                                                      ProcessEvents& events);
+  ~FdReplaySource() override;
+  FdReplaySource(const FdReplaySource&) = delete;
+  FdReplaySource& operator=(const FdReplaySource&) = delete;
+
+  ReadOutcome read_byte(std::uint8_t& byte) override;
+  const std::string& read_error() const override { return error_; }
+
+ private:
+  FdReplaySource(int descriptor, bool owned, ProcessEvents& events)
+      : descriptor_(descriptor), owned_(owned), events_(events) {}
+  // Waits until the descriptor has something to say; false on a stop request.
+  bool wait_readable();
+
+  int descriptor_;
+  bool owned_;
+  ProcessEvents& events_;
+  std::string error_;
+  bool ended_ = false;
+  std::array<std::uint8_t, 4096> arrived_{};
+  std::size_t arrived_count_ = 0;
+  std::size_t arrived_next_ = 0;
+};
+
+}  // namespace plectrel

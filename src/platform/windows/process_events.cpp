@@ -1,0 +1,87 @@
+#include "platform/windows/process_events.hpp"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/windows/error_text.hpp"
+
+namespace plectrel {
+namespace {
+
+// How long a closing console or an ending session may wait for the driver to clean up. Windows
+// itself ends a process whose handler takes about five seconds.
+constexpr DWORD kCleanUpMilliseconds = 3000;
+
+enum class EventRole { Stop, CleanedUp };
+
+std::string event_name(EventRole role, DWORD process_id) {
+  return std::string("Local\\plectrel-") + (role == EventRole::Stop ? "stop-" : "cleaned-up-") +
+         std::to_string(process_id);
+}
+
+bool ends_the_process(DWORD control_type) {
+  return control_type == CTRL_CLOSE_EVENT || control_type == CTRL_LOGOFF_EVENT ||
+         control_type == CTRL_SHUTDOWN_EVENT;
+}
+
+BOOL WINAPI on_console_control(DWORD control_type) {
+  const DWORD process_id = GetCurrentProcessId();
+  HANDLE stop =
+      OpenEventA(EVENT_MODIFY_STATE, FALSE, event_name(EventRole::Stop, process_id).c_str());
+  if (stop == nullptr) return FALSE;  // nobody listens any more: the default action
+  SetEvent(stop);
+  CloseHandle(stop);
+  if (ends_the_process(control_type)) {
+    HANDLE cleaned_up =
+        OpenEventA(SYNCHRONIZE, FALSE, event_name(EventRole::CleanedUp, process_id).c_str());
+    if (cleaned_up != nullptr) {
+      WaitForSingleObject(cleaned_up, kCleanUpMilliseconds);
+      CloseHandle(cleaned_up);
+    }
+  }
+  return TRUE;
+}
+
+HANDLE create_event(EventRole role) {
+  return CreateEventA(nullptr, TRUE, FALSE, event_name(role, GetCurrentProcessId()).c_str());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ConsoleEvents>> ConsoleEvents::listen() {
+  HANDLE stop = create_event(EventRole::Stop);
+  if (stop == nullptr) return Error{"cannot create the stop event: " + last_error_text()};
+  HANDLE cleaned_up = create_event(EventRole::CleanedUp);
+  if (cleaned_up == nullptr) {
+    const Error failed{"cannot create the stop event: " + last_error_text()};
+    CloseHandle(stop);
+    return failed;
+  }
+  std::unique_ptr<ConsoleEvents> events(new ConsoleEvents(stop, cleaned_up));
+  if (!SetConsoleCtrlHandler(on_console_control, TRUE)) {
+    return Error{"cannot install the console control handler: " + last_error_text()};
+  }
+  return events;
+}
+
+ConsoleEvents::~ConsoleEvents() {
+  clean_up_done();
+  SetConsoleCtrlHandler(on_console_control, FALSE);
+  CloseHandle(stop_);
+  CloseHandle(cleaned_up_);
+}
+
+bool ConsoleEvents::stop_requested() const {
+  return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0;
+}
+
+void ConsoleEvents::wait(std::chrono::milliseconds delay) {
+  WaitForSingleObject(stop_, static_cast<DWORD>(delay.count()));
+}
+
+void ConsoleEvents::clean_up_done() {
+  SetEvent(cleaned_up_);
+}
+
+}  // namespace plectrel

@@ -1,0 +1,38 @@
+#pragma once
+// The process's stop requests on Windows, from the console control handler: Ctrl+C, Ctrl+Break,
+// the console window closed, log-off and shut-down. Windows has no SIGHUP; no reload is asked.
+//
+// The handler runs on a thread of its own, and SetConsoleCtrlHandler gives it no pointer to
+// anything. It reaches this object's state through two named event objects instead, whose
+// names hold the process id: "stop" is set by the handler and read by the driver's waits; the
+// driver sets "cleaned up" once it has stopped. For a closed console, log-off and shut-down,
+// Windows ends the process as soon as the handler returns, so the handler waits for "cleaned up"
+// (a few seconds at most) first: the driver can release the keys it holds. No variable is
+// shared with the handler.
+#include <memory>
+
+#include "base/result.hpp"
+#include "platform/process_events.hpp"
+
+namespace plectrel {
+
+class ConsoleEvents final : public ProcessEvents {
+ public:
+  static Result<std::unique_ptr<ConsoleEvents>> listen();
+  ~ConsoleEvents() override;
+  ConsoleEvents(const ConsoleEvents&) = delete;
+  ConsoleEvents& operator=(const ConsoleEvents&) = delete;
+
+  bool stop_requested() const override;
+  bool take_reload_request() override { return false; }
+  void wait(std::chrono::milliseconds delay) override;
+  void clean_up_done() override;
+
+ private:
+  ConsoleEvents(void* stop, void* cleaned_up) : stop_(stop), cleaned_up_(cleaned_up) {}
+
+  void* stop_;        // HANDLE of the manual-reset "stop" event
+  void* cleaned_up_;  // HANDLE of the manual-reset "cleaned up" event
+};
+
+}  // namespace plectrel

@@ -1,0 +1,19 @@
+#pragma once
+// All of the driver's per-packet state in one plain struct. The caller (the run loop, a replay, a
+// test) owns it and hands it to handle_packet; the packet handler gives each output only its own
+// part and keeps the recognizer's fields itself.
+#include "output/key_output.hpp"
+#include "output/mouse_mode.hpp"
+#include "output/tilt_history.hpp"
+#include "recognizer/recognizer_state.hpp"
+
+namespace plectrel {
+
+struct DriverState {
+  RecognizerState recognizer;
+  TiltHistory tilt;
+  KeyOutputState keys;
+  MouseButtons mouse;
+};
+
+}  // namespace plectrel

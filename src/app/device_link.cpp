@@ -4,15 +4,20 @@
 
 #include "app/device_search.hpp"
 #include "app/packet_loop.hpp"
+#include "app/port_listing.hpp"
 
 namespace plectrel {
 namespace {
 
-void report_not_detected(const DeviceSearch& search, std::ostream& err) {
-  err << "Plectrel not detected\n";
+void report_not_detected(const DeviceSearch& search, const LinkReports& reports) {
+  reports.err << "Plectrel not detected\n";
   for (const PortFailure& failure : search.failures) {
-    err << "  " << failure.path << ": " << failure.reason << "\n";
+    reports.err << "  " << failure.path << ": " << failure.reason << "\n";
   }
+  if (!reports.list_serial_ports) return;
+  std::vector<std::string> tried;
+  for (const PortFailure& failure : search.failures) tried.push_back(failure.path);
+  report_ports_not_tried(reports.list_serial_ports(), tried, reports.err);
 }
 
 // Calls `attempt` once per interval, sleeping in between, until it succeeds. False when a stop
@@ -133,7 +138,7 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
     return 0;
   }
   if (!search.found) {
-    report_not_detected(search, err);
+    report_not_detected(search, reports);
     if (when_absent == WhenAbsent::Stop) {
       if (reports.alert_not_detected) reports.alert_not_detected();
       return 1;

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
       plectrel::listen_for_process_events,
       plectrel::alert_not_detected,
       plectrel::prepare_terminal_output(),
+      [] { return plectrel::list_serial_ports(); },
   };
   return plectrel::run_plectrel(args, env);
 }

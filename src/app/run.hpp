@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/serial_port_list.hpp"
 
 namespace plectrel {
 
@@ -29,6 +30,9 @@ struct RunEnvironment {
   std::function<void()> alert_not_detected = nullptr;
   // Whether `out` is a terminal, where --which also draws the chords.
   bool out_is_terminal = false;
+  // The serial ports present (--list-ports, and the ports not tried when no device is found).
+  // May be empty: then none are known.
+  std::function<std::vector<PresentSerialPort>()> list_serial_ports = nullptr;
 };
 
 // `args` excludes the program name. Returns the exit status.

@@ -11,6 +11,7 @@
 
 #include "support/device_stream.hpp"
 #include "support/driver_process.hpp"
+#include "support/ports_not_tried.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
@@ -148,8 +149,9 @@ TEST(LineFaultAtStart, ADeviceOfContinuationBytesOnlyIsNotDetected) {
   EXPECT_EQ(driver.wait_for_exit(), 1);
   EXPECT_EQ(
       driver.lines(Channel::Err),
-      (std::vector<std::string>{"Plectrel not detected",
-                                "  " + pty.path() + ": data not in the device's packet format"}));
+      testing::with_ports_not_tried(
+          {"Plectrel not detected", "  " + pty.path() + ": data not in the device's packet format"},
+          {pty.path()}));
   EXPECT_TRUE(trace_lines(driver).empty());
 }
 

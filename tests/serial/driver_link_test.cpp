@@ -12,6 +12,7 @@
 
 #include "support/device_stream.hpp"
 #include "support/driver_process.hpp"
+#include "support/ports_not_tried.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal_settings.hpp"
@@ -144,16 +145,18 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
       driver_args({missing, held.path(), silent.path(), short_of_data.path(), noise.path()}));
 
   EXPECT_EQ(driver.wait_for_exit(), 1);
-  EXPECT_EQ(
-      driver.lines(Channel::Err),
-      (std::vector<std::string>{
-          "Plectrel not detected",
-          "  " + missing + ": cannot open: No such file or directory",
-          "  " + held.path() + ": cannot open: Device or resource busy (held by another program)",
-          "  " + silent.path() + ": no data within 400 ms",
-          "  " + short_of_data.path() + ": only 7 of 20 bytes within 400 ms",
-          "  " + noise.path() + ": data not in the device's packet format",
-      }));
+  EXPECT_EQ(driver.lines(Channel::Err),
+            testing::with_ports_not_tried(
+                {
+                    "Plectrel not detected",
+                    "  " + missing + ": cannot open: No such file or directory",
+                    "  " + held.path() +
+                        ": cannot open: Device or resource busy (held by another program)",
+                    "  " + silent.path() + ": no data within 400 ms",
+                    "  " + short_of_data.path() + ": only 7 of 20 bytes within 400 ms",
+                    "  " + noise.path() + ": data not in the device's packet format",
+                },
+                {missing, held.path(), silent.path(), short_of_data.path(), noise.path()}));
   EXPECT_TRUE(trace_lines(driver).empty());
 }
 

@@ -1,9 +1,9 @@
 // Fuzz target: an arbitrary file given to the keymap reader, and its lines given one by one to
 // the line parser. Neither may crash, overflow or store outside the chord table; every stored
 // binding fits the parser's 120-event list and holds only 8-bit keys (with their release flag)
-// and 8-bit scan codes; every message is one of the keymap error messages, one per reported
-// line; the parser's result names a slot that now holds a binding; and the reader stores and
-// reports exactly what the parser does for the file's lines.
+// and 8-bit scan codes, or Unicode characters beyond ASCII; every message is one of the keymap
+// error messages, one per reported line; the parser's result names a slot that now holds a binding;
+// and the reader stores and reports exactly what the parser does for the file's lines.
 #include <unistd.h>
 
 #include <cstddef>
@@ -50,6 +50,15 @@ void check_table(const ChordTable& table) {
     if (binding == nullptr) continue;
     require(binding->events.size() <= kMaxBindingEvents, "a binding longer than 120 events");
     for (const KeyEvent& event : binding->events) {
+      if (event.is_unicode()) {
+        require(
+            event.character <= 0x10FFFF && (event.character < 0xD800 || event.character > 0xDFFF),
+            "a Unicode event that is no Unicode character");
+        require(event.character >= 0x80, "an ASCII character typed without its key");
+        require((event.key_code & ~kReleaseFlag) == 0 && event.scan_code == 0,
+                "a Unicode event that also names a key");
+        continue;
+      }
       require(event.key_code >= 0 && event.key_code <= (0xFF | kReleaseFlag),
               "a key code that is no virtual key with its release flag");
       require(event.scan_code >= 0 && event.scan_code <= 0xFF, "a scan code beyond 8 bits");

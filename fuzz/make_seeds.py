@@ -81,11 +81,23 @@ KEYMAPS = {
     "nul-bytes": "0 L000 = \"a\x00b\"\n0\x000L00 = ENTER\n\x00\n",
 }
 
+# Keymaps as raw bytes: UTF-8 text items, good forms and every kind of bad one.
+KEYMAP_BYTES = {
+    "utf8": "\n".join([
+        '0 L000 = "é€a😀"', '0 0L00 = SHIFT+"Ωß"', '0 00L0 = "ü", ENTER, "ç"',
+        '0 000L = "\U0010FFFF\u00a0"',
+    ]).encode("utf-8") + b"\n" + b"\n".join([
+        b'0 LL00 = "\xc0\x80"', b'0 0LL0 = "\xed\xa0\x80"', b'0 00LL = "\xf4\x90\x80\x80"',
+        b'0 L0L0 = "caf\xe9"', b'0 0L0L = "\xe2\x82"', b'0 L00L = "\xe2\x82\xac' * 40 + b'"',
+        b'0 MM00 = "\xf8\x88\x80\x80\x80\xff\x80"',
+    ]) + b"\n",
+}
+
 
 def golden_case(path):
     """The keymap and the stream bytes of one tests/golden/*.case file."""
     keymap, stream, section = [], b"", None
-    for line in path.read_text().splitlines():
+    for line in path.read_text(encoding="utf-8").splitlines():
         if line in ("keymap:", "stream:", "expect:"):
             section = line
         elif section == "keymap:":
@@ -108,7 +120,7 @@ def golden_case(path):
                     count = int(words[i][1:])
                 i += 1
             stream += packet(int(words[0], 0), mouse, tx, ty) * count
-    return ("\n".join(keymap) + "\n").encode(), stream
+    return ("\n".join(keymap) + "\n").encode("utf-8"), stream
 
 
 def write(folder, name, data):
@@ -124,6 +136,8 @@ def main():
     write("packet_stream", "continuation-only", continuation_only())
     for name, text in KEYMAPS.items():
         write("keymap", name, text.encode("latin-1"))
+    for name, data in KEYMAP_BYTES.items():
+        write("keymap", name, data)
     rich = KEYMAPS["rich"].encode("latin-1")
     for name in ("num-latch", "fallback", "lock-keys", "repeat", "mouse-buttons"):
         write("keymap_stream", name, rich + b"\xff" + STREAMS[name])

@@ -157,7 +157,7 @@ fi
 
 if [ "$output" = trace ]; then
   step "What those key events type on the US layout (plectrel --replay ... --output text)"
-  "$driver" -f "$keymap" --replay "$work/session.bin" --output text |
-    sed '1,/^when this window is closed/d' | sed '/./,$!d'
+  # Standard output holds the text alone; the start-up line goes to standard error.
+  "$driver" -f "$keymap" --replay "$work/session.bin" --output text 2>"$work/text.err"
 fi
 step "Done: the keyboard was played $played."

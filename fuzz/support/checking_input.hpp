@@ -9,13 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "keymap/chord_code.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
+#include "layout/us_layout.hpp"
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
-#include "layout/us_layout.hpp"
 
 namespace plectrel::fuzzing {
 
@@ -59,6 +60,10 @@ class CheckingInput final : public InputServices, public ChordObserver {
     for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
       if (const Binding* binding = table.lookup(code)) {
         for (const KeyEvent& event : binding->events) {
+          if (event.is_unicode()) {
+            allowed_characters_.insert(event.character);
+            continue;
+          }
           allow_key(static_cast<std::uint8_t>(event.key_code),
                     static_cast<std::uint8_t>(event.scan_code),
                     event.is_release() ? win32::KEYEVENTF_KEYUP : 0);
@@ -83,6 +88,14 @@ class CheckingInput final : public InputServices, public ChordObserver {
     require(flags == 0 || flags == win32::KEYEVENTF_KEYUP, "keybd_event flags not 0 or KEYUP");
     require(!restrict_keys_ || allowed_keys_.test(key_index(vk, scan, flags)),
             "keybd_event of a key no binding or modifier produces");
+    ++packet_.keys;
+    ++totals_.keys;
+  }
+
+  void send_unicode(char32_t character, std::uint32_t flags) override {
+    require(flags == 0 || flags == win32::KEYEVENTF_KEYUP, "send_unicode flags not 0 or KEYUP");
+    require(!restrict_keys_ || allowed_characters_.contains(character),
+            "send_unicode of a character no binding types");
     ++packet_.keys;
     ++totals_.keys;
   }
@@ -147,6 +160,7 @@ class CheckingInput final : public InputServices, public ChordObserver {
 
   bool restrict_keys_ = false;
   std::bitset<(1u << 17)> allowed_keys_;
+  std::set<char32_t> allowed_characters_;
   std::bitset<kChordCodeCount> emitted_chords_;
   PacketEvents packet_;
   EventTotals totals_;

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string>
 
+#include "app/dump.hpp"
 #include "chart/chart_index.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
-#include "app/dump.hpp"
 
 namespace plectrel {
 namespace {
@@ -28,20 +29,20 @@ bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps
                  const ReportStreams& streams) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) {
-    streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
-                << "\n";
+    streams.err.error("plectrel: cannot write the chart to " + path + ": " + std::strerror(errno) +
+                      "\n");
     return false;
   }
   const int pages = write_chart_document(kind, keymaps, file);
   file.close();
   if (!file) {
-    streams.err << "plectrel: cannot write the chart to " << path << ": " << std::strerror(errno)
-                << "\n";
+    streams.err.error("plectrel: cannot write the chart to " + path + ": " + std::strerror(errno) +
+                      "\n");
     return false;
   }
-  streams.messages << (kind == ChartKind::Card ? "Chord card written to "
-                                               : "Chord chart written to ")
-                   << path << " (" << pages << (pages == 1 ? " page)\n" : " pages)\n");
+  streams.messages.information(
+      std::string(kind == ChartKind::Card ? "Chord card written to " : "Chord chart written to ") +
+      path + " (" + std::to_string(pages) + (pages == 1 ? " page)\n" : " pages)\n"));
   return true;
 }
 
@@ -49,7 +50,7 @@ bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps
 
 int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const KeymapLoadOutcome& loaded,
                    InputServices& layout, const ReportStreams& streams) {
-  bool sound = loaded.loaded && loaded.rejected_lines == 0;
+  bool sound = loaded.loaded && loaded.rejected_lines == 0 && loaded.unopened_files == 0;
   if (loaded.loaded && line.chart_path &&
       !write_chart(ChartKind::Pages, *line.chart_path, keymaps, streams)) {
     sound = false;
@@ -61,8 +62,8 @@ int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const Keymap
   if (loaded.loaded && line.mode == RunMode::Dump) {
     dump_chord_table(keymaps.table, {keymaps.key_names, keymaps.modifiers, layout}, streams.dump);
   }
-  streams.messages << keymaps.table.bound_count() << " bindings, " << loaded.rejected_lines
-                   << " lines rejected\n";
+  streams.messages.information(std::to_string(keymaps.table.bound_count()) + " bindings, " +
+                               std::to_string(loaded.rejected_lines) + " lines rejected\n");
   return sound ? 0 : 1;
 }
 

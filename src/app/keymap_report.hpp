@@ -6,17 +6,18 @@
 
 #include "app/command_line.hpp"
 #include "app/startup.hpp"
+#include "base/message_sink.hpp"
 
 namespace plectrel {
 
 struct ReportStreams {
-  std::ostream& messages;  // start-up messages and the summary
-  std::ostream& dump;      // the --dump text
-  std::ostream& err;
+  MessageSink messages;  // start-up messages and the summary
+  std::ostream& dump;    // the --dump text
+  MessageSink err;
 };
 
-// Returns the exit status: 1 when no keymap could be opened, a line was rejected or the chart
-// could not be written, else 0.
+// Returns the exit status: 1 when a named keymap or every keymap could not be opened, a line was
+// rejected or the chart could not be written, else 0.
 int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const KeymapLoadOutcome& loaded,
                    InputServices& layout, const ReportStreams& streams);
 

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <random>
 
 #include "app/run.hpp"
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
       plectrel::listen_for_process_events,
       plectrel::alert_not_detected,
       plectrel::prepare_terminal_output(),
+      plectrel::console_style(),
+      plectrel::state_directory(),
+      std::random_device{}(),
       [] { return plectrel::list_serial_ports(); },
   };
   return plectrel::run_plectrel(args, env);

@@ -1,22 +1,11 @@
 #include "app/reload.hpp"
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "keymap/keymap_loader.hpp"
 
 namespace plectrel {
 namespace {
-
-// Why the file at `path` could not be opened, asked right after the attempt failed.
-std::string open_failure_reason(const std::string& path) {
-  const int error = errno;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return std::strerror(EISDIR);
-  return std::strerror(error);
-}
 
 // Loads every file into `context.table`; returns what kept the load from being whole, one text
 // per fault, in the order of the files.
@@ -26,7 +15,7 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
     const int rejected_before = context.rejected_lines;
     errno = 0;
     if (load_keymap(path, context) == -1) {
-      faults.push_back("cannot open " + path + " (" + open_failure_reason(path) + ")");
+      faults.push_back("cannot open " + path + " (" + keymap_open_failure(path) + ")");
       continue;
     }
     const int rejected = context.rejected_lines - rejected_before;
@@ -46,26 +35,27 @@ void KeymapReload::before_packet(OutputServices& services) {
 
 void KeymapReload::reload(OutputServices& services) {
   auto fresh = std::make_unique<ChordTable>();
-  KeymapContext context{*fresh, keymaps_.key_names, keymaps_.modifiers, layout_, out_};
+  KeymapContext context{*fresh, keymaps_.key_names, keymaps_.modifiers, layout_, messages_};
   // The default keymap stands in only when no file was named, as at start-up; a named file that
   // has gone is a fault, not a reason to type with another keymap.
   const std::vector<std::string> faults = load_all(
       sources_.paths.empty() ? std::vector<std::string>{sources_.default_path} : sources_.paths,
       context);
   if (!faults.empty()) {
-    out_ << "Plectrel Keymap: not reloaded, the keymap in use was kept:";
+    std::string message = "Plectrel Keymap: not reloaded, the keymap in use was kept:";
     const char* separator = " ";
     for (const std::string& fault : faults) {
-      out_ << separator << fault;
+      message += separator + fault;
       separator = "; ";
     }
-    out_ << std::endl;
+    messages_.error(message + "\n");
     return;
   }
   services.table = fresh.get();
   table_ = std::move(fresh);  // the table it replaces is no longer referenced
-  out_ << "Plectrel Keymap: reloaded, " << table_->bound_count() << " bindings, "
-       << context.rejected_lines << " lines rejected" << std::endl;
+  messages_.information("Plectrel Keymap: reloaded, " + std::to_string(table_->bound_count()) +
+                        " bindings, " + std::to_string(context.rejected_lines) +
+                        " lines rejected\n");
 }
 
 }  // namespace plectrel

@@ -8,7 +8,6 @@
 // in use stays whole. A half-read keymap, or the default keymap standing in for a file that was
 // renamed away, would leave a user whose only keyboard this is unable to type the fix.
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,12 @@ struct KeymapSources {
 class KeymapReload final : public BetweenPackets {
  public:
   KeymapReload(ProcessEvents& requests, KeymapSources sources, const Keymaps& keymaps,
-               InputServices& layout, std::ostream& out)
+               InputServices& layout, MessageSink messages)
       : requests_(requests),
         sources_(std::move(sources)),
         keymaps_(keymaps),
         layout_(layout),
-        out_(out) {}
+        messages_(messages) {}
 
   void before_packet(OutputServices& services) override;
 
@@ -42,7 +41,7 @@ class KeymapReload final : public BetweenPackets {
   KeymapSources sources_;
   const Keymaps& keymaps_;  // key names and modifier scan codes, kept from start-up
   InputServices& layout_;
-  std::ostream& out_;
+  MessageSink messages_;
   std::unique_ptr<ChordTable> table_;  // the table loaded by the latest reload, once there is one
 };
 

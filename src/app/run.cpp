@@ -7,6 +7,7 @@
 
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
+#include "app/console.hpp"
 #include "app/device_link.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
@@ -14,8 +15,11 @@
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
+#include "app/train_run.hpp"
+#include "app/trainer.hpp"
 #include "app/unsendable_keys.hpp"
 #include "app/which.hpp"
+#include "layout/us_layout_services.hpp"
 #include "output/chord_tape.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
@@ -30,6 +34,10 @@ struct Output {
 };
 
 Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
+  // The trainer types nothing: the keymaps are read for the US layout, as the trainer shows them.
+  if (line.mode == RunMode::Train || line.mode == RunMode::Stats) {
+    return Output{std::make_unique<UsLayoutOnly>(), nullptr};
+  }
   if (line.output == OutputKind::Trace) {
     auto trace = std::make_unique<TraceOutput>(env.out);
     ChordObserver* observer = trace.get();
@@ -57,21 +65,22 @@ class NoProcessEvents final : public ProcessEvents {
   void wait(std::chrono::milliseconds delay) override { std::this_thread::sleep_for(delay); }
 };
 
-std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env) {
+std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env,
+                                                         const Console& console) {
   if (env.listen_for_process_events) {
     auto events = env.listen_for_process_events();
     if (events) return std::move(events.value());
-    env.err << "plectrel: " << events.error().message << "\n";
+    console.diagnostics.error("plectrel: " + events.error().message + "\n");
   }
   return std::make_unique<NoProcessEvents>();
 }
 
 int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events,
-                const RunEnvironment& env) {
+                const RunEnvironment& env, const Console& console) {
   auto source = env.open_replay_source(path, events);
   if (!source) {
-    env.err << "plectrel: cannot open replay file " << path << ": " << source.error().message
-            << "\n";
+    console.diagnostics.error("plectrel: cannot open replay file " + path + ": " +
+                              source.error().message + "\n");
     return 1;
   }
   const std::string name = path == "-" ? "standard input" : path;
@@ -79,13 +88,13 @@ int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events
 }
 
 int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
-                   const RunEnvironment& env) {
-  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env);
+                   const RunEnvironment& env, const Console& console) {
+  if (line.replay_path) return replay_file(*line.replay_path, pump, events, env, console);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
     auto opened = ByteRecorder::open(*line.record_path, env.err);
     if (!opened) {
-      env.err << "plectrel: " << opened.error().message << "\n";
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
       return 1;
     }
     recorder.emplace(std::move(opened.value()));
@@ -102,26 +111,84 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
-          const RunEnvironment& env) {
+          const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
   PacketPump pump(state, services);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
-                      *output.input, env.out);
+                      *output.input, console.messages);
   pump.set_between_packets(&reload);
-  const int status = link_or_replay(line, pump, events, env);
+  const int status = link_or_replay(line, pump, events, env, console);
   env.out.flush();
   return status;
+}
+
+std::string trainer_progress_path(const CommandLine& line, const RunEnvironment& env) {
+  if (env.state_directory.empty()) return "";
+  return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
+}
+
+int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events,
+          const RunEnvironment& env, const Console& console) {
+  const std::string path = trainer_progress_path(line, env);
+  if (path.empty()) {
+    console.diagnostics.warning(
+        "plectrel: warning: no state directory: the progress is not kept\n");
+  }
+  auto progress = path.empty() ? Result<TrainProgress>(TrainProgress{}) : load_progress(path);
+  if (!progress) {
+    console.diagnostics.error("plectrel: " + progress.error().message + "\n");
+    return 1;
+  }
+  const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
+  const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
+                                 line.seed.value_or(env.seed)};
+  Trainer trainer(ways, std::move(progress.value()), settings, env.out);
+  DriverState state;
+  OutputServices services{&keymaps.table, keymaps.modifiers, &trainer.keys(), &trainer};
+  PacketPump pump(state, services);
+  pump.set_between_packets(&trainer);
+  trainer.start();
+  const int status = link_or_replay(line, pump, events, env, console);
+  trainer.finish();
+  if (path.empty()) return status;
+  if (const Status saved = save_progress(trainer.progress(), path); !saved) {
+    console.diagnostics.error("plectrel: " + saved.error().message + "\n");
+    return 1;
+  }
+  env.out << "Progress kept in " << path << "\n";
+  return status;
+}
+
+int report_training(const CommandLine& line, const Keymaps& keymaps, const RunEnvironment& env,
+                    const Console& console) {
+  const std::string path = trainer_progress_path(line, env);
+  if (path.empty()) {
+    console.diagnostics.error("plectrel: no state directory: there is no progress\n");
+    return 1;
+  }
+  const auto progress = load_progress(path);
+  if (!progress) {
+    console.diagnostics.error("plectrel: " + progress.error().message + "\n");
+    return 1;
+  }
+  write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), path,
+                        env.out);
+  return 0;
 }
 
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
   const CommandLine line = parse_command_line(args);
-  for (const auto& warning : line.warnings) env.err << "plectrel: warning: " << warning << "\n";
-  for (const auto& problem : line.problems) env.err << "plectrel: " << problem << "\n";
+  const Console console = console_for(env.console, line, env.out, env.err);
+  for (const auto& warning : line.warnings) {
+    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
+  }
+  for (const auto& problem : line.problems)
+    console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
@@ -139,23 +206,21 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return 0;
   }
 
-  // The dump goes to standard output, to be saved as a keymap; everything else then goes to
-  // standard error.
   const bool which = line.which_text && line.mode == RunMode::Drive;
-  std::ostream& messages = line.mode == RunMode::Dump || which ? env.err : env.out;
-  print_banner(messages);
+  greet(console);
   // Before the output opens, so that its waits can end on a stop request too.
-  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env);
+  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env, console);
   auto output = open_output(line, env);
   if (!output) {
-    env.err << "plectrel: " << output.error().message << "\n";
+    console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
   }
   Keymaps keymaps(*output.value().input);
-  const KeymapLoadOutcome loaded = load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps,
-                                                *output.value().input, messages);
+  const KeymapLoadOutcome loaded =
+      load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input,
+                   console.messages, console.diagnostics);
   if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, messages);
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;
@@ -163,12 +228,18 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
                        drawings, env.out, env.err);
   }
+  if (line.mode == RunMode::Stats) {
+    if (!loaded.loaded) return 1;
+    return report_training(line, keymaps, env, console);
+  }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,
-                          {messages, env.out, env.err});
+                          {console.messages, env.out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
-  const int status = drive(line, keymaps, output.value(), *events, env);
+  const int status = line.mode == RunMode::Train
+                         ? train(line, keymaps, *events, env, console)
+                         : drive(line, keymaps, output.value(), *events, env, console);
   events->clean_up_done();
   return status;
 }

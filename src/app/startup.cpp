@@ -1,36 +1,59 @@
 #include "app/startup.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "keymap/keymap_loader.hpp"
 
 namespace plectrel {
 
-void print_banner(std::ostream& out) {
-  out << "Vennacor Plectrel NT driver (test user mode) version " PLECTREL_RELEASE "\n\n"
-      << "Note: This program has been stripped of all NT specific\n"
-      << "code, and should run on Windows 95.  The driver will quit\n"
-      << "when this window is closed. (Minimize for convenience)\n\n";
+void print_banner(const MessageSink& messages) {
+  messages.information("Vennacor Plectrel NT driver (test user mode) version " PLECTREL_RELEASE
+                       "\n\n"
+                       "Note: This program has been stripped of all NT specific\n"
+                       "code, and should run on Windows 95.  The driver will quit\n"
+                       "when this window is closed. (Minimize for convenience)\n\n");
 }
 
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, std::ostream& out) {
-  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, out);
+                               InputServices& layout, const MessageSink& messages,
+                               const MessageSink& diagnostics) {
+  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics);
+}
+
+std::string keymap_open_failure(const std::string& path) {
+  const int error = errno;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return std::strerror(EISDIR);
+  return std::strerror(error);
 }
 
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
-                               const Keymaps& keymaps, InputServices& layout, std::ostream& out) {
-  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, out};
+                               const Keymaps& keymaps, InputServices& layout,
+                               const MessageSink& messages, const MessageSink& diagnostics) {
+  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
   KeymapLoadOutcome outcome;
   for (const std::string& path : paths) {
-    if (load_keymap(path, context) != -1) outcome.loaded = true;
+    errno = 0;
+    if (load_keymap(path, context) != -1) {
+      outcome.loaded = true;
+    } else {
+      // A misspelt name must not go unnoticed behind the default keymap.
+      diagnostics.error("Plectrel Keymap: cannot open " + path + ": " + keymap_open_failure(path) +
+                        "\n");
+      ++outcome.unopened_files;
+    }
   }
   if (!outcome.loaded) {
     if (load_keymap(default_path, context) != -1) {
       outcome.loaded = true;
     } else {
-      out << "Plectrel Keymap: Error reading default file " << default_path << " !!\n"
-          << "Check that file exists and try again\n";
+      messages.error("Plectrel Keymap: Error reading default file " + default_path + " !!\n" +
+                     "Check that file exists and try again\n");
     }
   }
   outcome.rejected_lines = context.rejected_lines;

@@ -1,10 +1,10 @@
 #pragma once
 // The start-up steps that come before the device: the banner, the shared tables, the keymaps
 // and the NumLock state.
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/message_sink.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
@@ -12,7 +12,7 @@
 
 namespace plectrel {
 
-void print_banner(std::ostream& out);
+void print_banner(const MessageSink& messages);
 
 // The keymap side of the driver, built once at start-up.
 struct Keymaps {
@@ -27,18 +27,26 @@ struct Keymaps {
 struct KeymapLoadOutcome {
   bool loaded = false;     // some keymap file could be opened
   int rejected_lines = 0;  // lines reported
+  int unopened_files = 0;  // "-f" files that could not be opened
 };
 
+// Why the keymap file at `path` could not be opened, asked right after the attempt failed (errno
+// still holds its reason).
+std::string keymap_open_failure(const std::string& path);
+
 // Loads every "-f" path in order; when none of them could be opened, the default path instead.
-// Prints the two default-keymap messages when that cannot be opened either.
+// Each "-f" file that cannot be opened is named on `diagnostics` with the reason; the default
+// keymap has its own two messages on `messages` when it cannot be opened either.
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, std::ostream& out);
+                               InputServices& layout, const MessageSink& messages,
+                               const MessageSink& diagnostics);
 
 // The same, into `table` (a fresh one, when the keymaps are read again while the driver runs).
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
-                               const Keymaps& keymaps, InputServices& layout, std::ostream& out);
+                               const Keymaps& keymaps, InputServices& layout,
+                               const MessageSink& messages, const MessageSink& diagnostics);
 
 // Switches the system's NumLock off when it is on and its key is up, so that it starts off like
 // the driver's NUM latch.

@@ -8,7 +8,8 @@
 
 namespace plectrel {
 
-int warn_about_unsendable_keys(const ChordTable& table, InputServices& output, std::ostream& out) {
+int warn_about_unsendable_keys(const ChordTable& table, InputServices& output,
+                               const MessageSink& messages) {
   int warnings = 0;
   for (ChordCode code = 0; code < kChordCodeCount; ++code) {
     const Binding* binding = table.lookup(code);
@@ -24,7 +25,7 @@ int warn_about_unsendable_keys(const ChordTable& table, InputServices& output, s
                     "on this system; it is skipped\n",
                     chord_notation(code).c_str(), static_cast<unsigned>(code),
                     static_cast<unsigned>(virtual_key), static_cast<unsigned>(virtual_key));
-      out << line;
+      messages.warning(line);
       ++warnings;
     }
   }

@@ -1,8 +1,7 @@
 #pragma once
 // --check: bindings that use keys the output has no key for. Such keys are skipped when typed,
 // so the user should hear about them before that.
-#include <ostream>
-
+#include "base/message_sink.hpp"
 #include "keymap/chord_table.hpp"
 #include "platform/input_services.hpp"
 
@@ -10,6 +9,7 @@ namespace plectrel {
 
 // One warning line per chord and virtual key that `output` cannot send, in chord order.
 // Returns the number of warnings.
-int warn_about_unsendable_keys(const ChordTable& table, InputServices& output, std::ostream& out);
+int warn_about_unsendable_keys(const ChordTable& table, InputServices& output,
+                               const MessageSink& messages);
 
 }  // namespace plectrel

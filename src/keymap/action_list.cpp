@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "keymap/keymap_messages.hpp"
 
 namespace plectrel {
@@ -16,21 +17,24 @@ using keymap_messages::keymap_error;
 // "+" is itself held) or is complete, so that they are released after it.
 enum class ItemEnd { Complete, Held };
 
-// The modifiers a character may need, in the order they are pressed and released, with the bit
-// of VkKeyScanA's result that asks for each.
+// The modifiers a key stroke may need, in the order they are pressed and released, with the
+// shift-state bit that asks for each.
+// The AltGr key has no modifier scan code of its own: its scan code is asked like any key's.
 struct CharacterModifier {
-  std::int32_t shift_state_bit;
+  std::uint8_t shift_state_bit;
   std::int32_t virtual_key;
-  std::uint8_t ModifierScanCodes::*scan_code;
+  std::uint8_t ModifierScanCodes::*scan_code;  // null for the AltGr key
 };
 
-constexpr std::array<CharacterModifier, 3> kCharacterModifiers{{
-    {0x100, win32::VK_SHIFT, &ModifierScanCodes::shift},
-    {0x200, win32::VK_CONTROL, &ModifierScanCodes::control},
-    {0x400, win32::VK_MENU, &ModifierScanCodes::alt},
+constexpr std::int32_t kRightAlt = 0xA5;  // VK_RMENU
+
+constexpr std::array<CharacterModifier, 4> kCharacterModifiers{{
+    {kNeedsShift, win32::VK_SHIFT, &ModifierScanCodes::shift},
+    {kNeedsControl, win32::VK_CONTROL, &ModifierScanCodes::control},
+    {kNeedsAlt, win32::VK_MENU, &ModifierScanCodes::alt},
+    {kNeedsAltGrKey, kRightAlt, nullptr},
 }};
 
-constexpr std::int16_t kCannotBeTyped = -1;
 constexpr std::uint32_t kLargestKeyCode = 0xFF;
 
 constexpr bool is_digit(char c) {
@@ -72,9 +76,11 @@ class ActionListReader {
   Status read_text_item() {
     const auto text = read_quoted_text();
     if (!text) return text.error();
-    for (const char c : text.value()) {
-      const Status typed = append_character(c);
+    for (std::string_view rest = text.value(); !rest.empty();) {
+      const TextUnit unit = decode_text_unit(rest);
+      const Status typed = append_character(unit);
       if (!typed) return typed;
+      rest.remove_prefix(unit.length);
     }
     return step_over_separator(keymap_messages::kStringArgumentInvalid);
   }
@@ -98,25 +104,46 @@ class ActionListReader {
     return error(keymap_messages::kMissingClosingQuote);
   }
 
-  // The key that types `c`, wrapped in the modifiers the layout says it needs.
-  Status append_character(char c) {
-    const std::int16_t key_scan = context_.layout.VkKeyScanA(c);
-    if (key_scan == kCannotBeTyped) return error(keymap_messages::kCharacterCannotBeTyped);
-    const std::int32_t virtual_key = key_scan & 0xFF;
-    const std::int32_t scan_code = scan_code_of(static_cast<std::uint32_t>(virtual_key));
-    if (!append_modifiers(key_scan, key_press) || !append_keystroke(virtual_key, scan_code) ||
-        !append_modifiers(key_scan, key_release)) {
-      return too_many_events();
+  // The events that type one unit of text the way the layout says: its keys, each wrapped in
+  // the modifiers it needs, or a Unicode character event.
+  Status append_character(const TextUnit& unit) {
+    const CharacterTyping typing = context_.layout.type_text_unit(unit);
+    if (typing.way == TypingWay::Cannot) {
+      if (unit.kind == TextUnit::Kind::Character && unit.value < 0x80) {
+        return error(keymap_messages::kCharacterCannotBeTyped);
+      }
+      return error(keymap_messages::kNamedCharacterCannotBeTyped,
+                   keymap_messages::text_unit_name(unit));
+    }
+    if (typing.way == TypingWay::UnicodeEvent) {
+      if (!append(unicode_press(unit.value)) || !append(unicode_release(unit.value))) {
+        return too_many_events();
+      }
+      return ok_status();
+    }
+    for (const KeyStroke& stroke : typing.strokes) {
+      if (!append_stroke(stroke)) return too_many_events();
     }
     return ok_status();
   }
 
-  // One event per modifier that `key_scan` asks for, made by `make_event` (press or release).
-  [[nodiscard]] bool append_modifiers(std::int16_t key_scan,
+  [[nodiscard]] bool append_stroke(const KeyStroke& stroke) {
+    const std::int32_t virtual_key = stroke.virtual_key;
+    const std::int32_t scan_code = scan_code_of(stroke.virtual_key);
+    return append_modifiers(stroke.shift_state, key_press) &&
+           append_keystroke(virtual_key, scan_code) &&
+           append_modifiers(stroke.shift_state, key_release);
+  }
+
+  // One event per modifier that `shift_state` asks for, made by `make_event` (press or release).
+  [[nodiscard]] bool append_modifiers(std::uint8_t shift_state,
                                       KeyEvent (*make_event)(std::int32_t, std::int32_t)) {
     for (const CharacterModifier& modifier : kCharacterModifiers) {
-      if ((key_scan & modifier.shift_state_bit) == 0) continue;
-      if (!append(make_event(modifier.virtual_key, context_.modifiers.*modifier.scan_code))) {
+      if ((shift_state & modifier.shift_state_bit) == 0) continue;
+      const std::int32_t scan_code = modifier.scan_code != nullptr
+                                         ? context_.modifiers.*modifier.scan_code
+                                         : scan_code_of(modifier.virtual_key);
+      if (!append(make_event(modifier.virtual_key, scan_code))) {
         return false;
       }
     }

@@ -43,7 +43,7 @@ LineRead read_keymap_line(std::istream& in, std::string& line) {
 }
 
 void report(std::string_view message, int line_number, KeymapContext& context) {
-  context.messages << keymap_messages::keymap_error(message, line_number).message;
+  context.messages.error(keymap_messages::keymap_error(message, line_number).message);
   ++context.rejected_lines;
 }
 

@@ -1,5 +1,6 @@
 #include "keymap/keymap_messages.hpp"
 
+#include <cstdio>
 #include <string>
 
 namespace plectrel::keymap_messages {
@@ -20,6 +21,23 @@ Error keymap_error(std::string_view format, int line_number, std::string_view sh
     }
   }
   return Error{std::move(text)};
+}
+
+}  // namespace plectrel::keymap_messages
+
+namespace plectrel::keymap_messages {
+
+std::string text_unit_name(const TextUnit& unit) {
+  char code[24];
+  if (unit.kind == TextUnit::Kind::LoneByte) {
+    std::snprintf(code, sizeof code, "byte 0x%02X", static_cast<unsigned>(unit.value));
+    return code;
+  }
+  // The C1 control characters would act on the terminal instead of showing: only their number.
+  const bool shows = unit.value >= 0xA0;
+  std::snprintf(code, sizeof code, shows ? " (U+%04X)" : "U+%04X",
+                static_cast<unsigned>(unit.value));
+  return (shows ? utf8_encode(unit.value) : std::string()) + code;
 }
 
 }  // namespace plectrel::keymap_messages

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/utf8.hpp"
 
 namespace plectrel::keymap_messages {
 
@@ -24,6 +25,8 @@ inline constexpr std::string_view kMissingClosingQuote =
     "Error in config file, line %d: Missing closing quote\n";
 inline constexpr std::string_view kCharacterCannotBeTyped =
     "Error in config file, line %d: Character cannot be typed\n";
+inline constexpr std::string_view kNamedCharacterCannotBeTyped =
+    "Error in config file, line %d: Character %s cannot be typed\n";
 inline constexpr std::string_view kNumberArgumentInvalid =
     "Error in config file, line %d: Number argument invalid\n";
 inline constexpr std::string_view kInvalidKeyword =
@@ -32,6 +35,9 @@ inline constexpr std::string_view kTooManyKeyEvents =
     "Error in config file, line %d: Too many key events\n";
 inline constexpr std::string_view kLineTooLong =
     "Error in config file, line %d: Line too long, the rest of the file is not read\n";
+
+// A character beyond ASCII as a message shows it, "é (U+00E9)"; a lone byte as "byte 0xE9".
+std::string text_unit_name(const TextUnit& unit);
 
 // The message `format` filled in with the line number and, where it has "%s", `shown` whole,
 // however long it is.

@@ -24,7 +24,7 @@ bool holds_no_binding(const std::string& line) {
 }
 
 ChordCode reject(const Error& error, KeymapContext& context) {
-  context.messages << error.message;
+  context.messages.error(error.message);
   ++context.rejected_lines;
   return kNoChord;
 }

@@ -2,9 +2,9 @@
 // The keymap file format: one binding per line, "THUMB FINGERS = items". The parser turns each
 // valid line into a binding and stores it in the chord table; a faulty line is reported with its
 // line number and skipped.
-#include <ostream>
 #include <string>
 
+#include "base/message_sink.hpp"
 #include "keymap/chord_code.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
@@ -19,7 +19,7 @@ struct KeymapContext {
   const KeyNameTable& key_names;
   const ModifierScanCodes& modifiers;
   InputServices& layout;  // asked VkKeyScanA and MapVirtualKeyA
-  std::ostream& messages;
+  MessageSink messages;
   int rejected_lines = 0;  // lines reported so far
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // The layout half of the input services answered from the US tables, with NumLock reading as
 // off: what every portable output (trace, text, the simulator's keymap loading) and the Linux
-// default layout share.
-#include "platform/input_services.hpp"
+// default layout share. A character beyond ASCII has no key here, so it is typed the way
+// Windows types it on a US keyboard: as a Unicode event.
 #include "layout/us_layout.hpp"
+#include "platform/input_services.hpp"
 
 namespace plectrel {
 
@@ -20,6 +21,7 @@ class UsLayoutQueries : public InputServices {
 class UsLayoutOnly final : public UsLayoutQueries {
  public:
   void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
+  void send_unicode(char32_t, std::uint32_t) override {}
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
 };
 

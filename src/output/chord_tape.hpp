@@ -22,6 +22,9 @@ class ChordTape final : public UsLayoutQueries, public ChordObserver {
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override {
     typed_.keybd_event(virtual_key, scan_code, flags);
   }
+  void send_unicode(char32_t character, std::uint32_t flags) override {
+    typed_.send_unicode(character, flags);
+  }
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
   void chord_emitted(ChordCode) override { typed_.take(); }
   void chord_typed(const EmittedChord& emission) override;

@@ -35,6 +35,13 @@ std::string key_event_text(std::uint8_t virtual_key, std::uint8_t scan_code, std
   return text;
 }
 
+std::string unicode_event_text(char32_t character, std::uint32_t flags) {
+  char text[32];
+  std::snprintf(text, sizeof text, "unicode %s 0x%04x",
+                (flags & win32::KEYEVENTF_KEYUP) ? "up" : "down", static_cast<unsigned>(character));
+  return text;
+}
+
 std::string mouse_event_text(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
   char text[64];
   if (flags == win32::MOUSEEVENTF_MOVE) {

@@ -108,7 +108,9 @@ void send_binding(const Binding& binding, ModifierSet modifiers,
 
   for (const KeyEvent& event : binding.events) {
     const auto scan_code = static_cast<std::uint8_t>(event.scan_code);
-    if (event.is_release()) {
+    if (event.is_unicode()) {
+      input.send_unicode(event.character, event.is_release() ? win32::KEYEVENTF_KEYUP : 0);
+    } else if (event.is_release()) {
       release(event.key_code, scan_code, input);
     } else {
       press(event.key_code, scan_code, input);

@@ -1,5 +1,6 @@
 #include "output/text_output.hpp"
 
+#include "base/utf8.hpp"
 #include "base/win32_constants.hpp"
 
 namespace plectrel {
@@ -7,6 +8,28 @@ namespace {
 
 constexpr std::uint8_t kEnter = 0x0D;
 constexpr std::uint8_t kBackspace = 0x08;
+
+// Terminal columns of a character: two for the wide East Asian ranges and the emoji planes,
+// one for the rest.
+std::size_t columns_of(char32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) ||
+                    (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+// The columns a printed text takes.
+std::size_t columns_of(std::string_view text) {
+  std::size_t columns = 0;
+  while (!text.empty()) {
+    const TextUnit unit = decode_text_unit(text);
+    columns += columns_of(unit.value);
+    text.remove_prefix(unit.length);
+  }
+  return columns;
+}
 
 }  // namespace
 
@@ -35,9 +58,13 @@ void TextOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*
   print("<" + typed->name + ">");
 }
 
+void TextOutput::send_unicode(char32_t character, std::uint32_t flags) {
+  if ((flags & win32::KEYEVENTF_KEYUP) == 0) print(utf8_encode(character));
+}
+
 void TextOutput::print(const std::string& text) {
   out_ << text << std::flush;
-  line_.push_back(text.size());
+  line_.push_back(columns_of(text));
 }
 
 void TextOutput::erase_last() {

@@ -8,6 +8,7 @@
 //   - With Control or Alt held, a key prints as <CONTROL+C>, <ALT+F4>, <CONTROL+ALT+DELETE>.
 //   - Any other key prints its keymap name in angle brackets (<TAB>, <ARROW_LEFT>), or its
 //     virtual-key code (<0x5b>) where the keymap has no name for it.
+//   - A character typed without a key (a Unicode event) prints as itself, in UTF-8.
 //   - Modifier keys, CapsLock, key releases and mouse events print nothing.
 // Each character is flushed at once, so the text appears as it is typed.
 #include <cstdint>
@@ -25,6 +26,7 @@ class TextOutput final : public UsLayoutQueries {
   explicit TextOutput(std::ostream& out) : out_(out) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void send_unicode(char32_t character, std::uint32_t flags) override;
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
 
  private:
@@ -33,7 +35,7 @@ class TextOutput final : public UsLayoutQueries {
 
   std::ostream& out_;
   KeyTyping typing_;
-  std::vector<std::size_t> line_;  // the width of each thing printed on the current line
+  std::vector<std::size_t> line_;  // the columns of each thing printed on the current line
 };
 
 }  // namespace plectrel

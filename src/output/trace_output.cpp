@@ -13,6 +13,10 @@ void TraceOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
   out_ << key_event_text(virtual_key, scan_code, flags) << std::endl;
 }
 
+void TraceOutput::send_unicode(char32_t character, std::uint32_t flags) {
+  out_ << unicode_event_text(character, flags) << std::endl;
+}
+
 void TraceOutput::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
   out_ << mouse_event_text(flags, dx, dy) << std::endl;
 }

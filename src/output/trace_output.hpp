@@ -4,8 +4,8 @@
 // a trace is the same on every machine.
 #include <ostream>
 
-#include "output/chord_observer.hpp"
 #include "layout/us_layout_services.hpp"
+#include "output/chord_observer.hpp"
 
 namespace plectrel {
 
@@ -14,6 +14,7 @@ class TraceOutput final : public UsLayoutQueries, public ChordObserver {
   explicit TraceOutput(std::ostream& out) : out_(out) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void send_unicode(char32_t character, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   void chord_emitted(ChordCode code) override;
 

@@ -1,5 +1,7 @@
 #include "output/typed_text.hpp"
 
+#include "base/utf8.hpp"
+
 namespace plectrel {
 
 std::string shown_typed_key(const TypedKey& key) {
@@ -17,6 +19,10 @@ std::string shown_typed_key(const TypedKey& key) {
 void TypedTextRecorder::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
                                     std::uint32_t flags) {
   if (auto typed = typing_.key_event(virtual_key, flags)) text_ += shown_typed_key(*typed);
+}
+
+void TypedTextRecorder::send_unicode(char32_t character, std::uint32_t flags) {
+  if ((flags & win32::KEYEVENTF_KEYUP) == 0) text_ += utf8_encode(character);
 }
 
 std::string TypedTextRecorder::take() {

@@ -16,6 +16,8 @@ std::string shown_typed_key(const TypedKey& key);
 class TypedTextRecorder final : public UsLayoutQueries {
  public:
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  // A character typed without a key is shown as itself, in UTF-8.
+  void send_unicode(char32_t character, std::uint32_t flags) override;
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
 
   // Everything typed since the last take, and the recorder empty again; the Shift, CapsLock and

@@ -1,9 +1,11 @@
 #pragma once
-// The five system input services the driver uses, with the Windows semantics: synthesizing key
-// and mouse input, and asking the active keyboard layout about keys and characters. The core
-// calls only this interface; each platform adapter is a thin pass-through to its system.
+// The system input services the driver uses, with the Windows semantics: synthesizing key and
+// mouse input, and asking the active keyboard layout about keys and characters. The core calls
+// only this interface; each platform adapter is a thin pass-through to its system.
 #include <cstdint>
 
+#include "base/character_typing.hpp"
+#include "base/utf8.hpp"
 #include "base/win32_constants.hpp"
 
 namespace plectrel {
@@ -27,6 +29,30 @@ class InputServices {
   // Low byte: virtual key typing the character; high byte: 1 Shift, 2 Ctrl, 4 Alt needed.
   // -1 when the layout cannot type it.
   virtual std::int16_t VkKeyScanA(char character) = 0;
+
+  // VkKeyScanA for a UTF-16 character of the active layout. Unless a layout says otherwise, it
+  // types no character beyond ASCII.
+  virtual std::int16_t VkKeyScanW(char16_t character) {
+    return character < 0x80 ? VkKeyScanA(static_cast<char>(character)) : std::int16_t{-1};
+  }
+
+  // One Unicode character typed without a key (SendInput with KEYEVENTF_UNICODE): its press
+  // (flags 0) or release (flags KEYEVENTF_KEYUP).
+  virtual void send_unicode(char32_t character, std::uint32_t flags) = 0;
+
+  // How the layout types one unit of keymap text, asked when the keymap is loaded. The Windows
+  // way: ASCII and lone bytes (in the ANSI code page) through VkKeyScanA, exactly as always;
+  // other characters through VkKeyScanW, and where no key makes them, as a Unicode event.
+  virtual CharacterTyping type_text_unit(const TextUnit& unit) {
+    if (unit.kind == TextUnit::Kind::LoneByte || unit.value < 0x80) {
+      return typing_of_key_scan(VkKeyScanA(static_cast<char>(unit.value)));
+    }
+    if (unit.value <= 0xFFFF) {
+      CharacterTyping keys = typing_of_key_scan(VkKeyScanW(static_cast<char16_t>(unit.value)));
+      if (keys.way == TypingWay::Keys) return keys;
+    }
+    return {TypingWay::UnicodeEvent, {}};
+  }
 
   // Only asked for VK_NUMLOCK: exactly 1 when NumLock is toggled on and its key is up.
   virtual std::int16_t GetKeyState(std::int32_t virtual_key) = 0;

@@ -24,9 +24,16 @@ enum class SystemInputUse {
   Synthesize,  // the driver types through it
 };
 
+// How a character that no key of the layout makes is typed (Linux; Windows always has a way).
+enum class UnicodeInput {
+  None,        // it cannot be: the keymap line is rejected
+  CtrlShiftU,  // the GTK/IBus Unicode entry: Ctrl+Shift+U, the hex digits, space
+};
+
 struct SystemInputOptions {
   SystemInputUse use = SystemInputUse::Synthesize;
   std::string layout;  // --layout: the keyboard layout to type text for; empty for the default
+  UnicodeInput unicode_input = UnicodeInput::None;
 };
 
 // The system's own input synthesis (the default output).
@@ -51,5 +58,21 @@ void alert_not_detected();
 // Whether standard output is a terminal (a console on Windows); when it is, it is also made ready
 // for UTF-8 text, which the Windows console needs to be told.
 bool prepare_terminal_output();
+
+// Where the program keeps what it learns of its user (the trainer's progress):
+// $XDG_STATE_HOME/plectrel (or ~/.local/state/plectrel) on Linux, %LOCALAPPDATA%\plectrel on
+// Windows. Empty when the system names no such place.
+std::string state_directory();
+
+// How the program talks on its console.
+enum class ConsoleStyle {
+  // Windows: the banner first, and the start-up messages on standard output with it.
+  Banner,
+  // Linux: "plectrel VERSION" on standard error at start, and every message there too;
+  // standard output carries only what was asked for.
+  VersionLine,
+};
+
+ConsoleStyle console_style();
 
 }  // namespace plectrel

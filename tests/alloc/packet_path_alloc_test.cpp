@@ -107,6 +107,7 @@ class CountingOutput final : public InputServices, public ChordObserver {
  public:
   int chords = 0, keys = 0, moves = 0, buttons = 0;
   void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override { ++keys; }
+  void send_unicode(char32_t, std::uint32_t) override { ++keys; }
   void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t) override {
     ++(flags == win32::MOUSEEVENTF_MOVE ? moves : buttons);
   }

@@ -1,7 +1,7 @@
 // Keymap paths that name no usable keymap, through the whole program: a directory and a file
-// that cannot be read count as files that cannot be opened (nothing is said of them, and the
-// default keymap is loaded instead); a file of random bytes is read to its end, each faulty
-// line reported, and nothing breaks.
+// that cannot be read count as files that cannot be opened (each is named with the reason, the
+// default keymap is loaded instead, and --check fails); a file of random bytes is read to its end,
+// each faulty line reported, and nothing breaks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,7 +17,7 @@
 namespace plectrel {
 namespace {
 
-using testing::kBanner;
+using testing::kStartupLine;
 
 struct Outcome {
   int status = -1;
@@ -40,10 +40,8 @@ class KeymapPathFault : public ::testing::Test {
     return {"-f", keymap, "--check", "--output", "trace"};
   }
 
-  // What --check prints after the banner when the default keymap (one binding) was loaded.
-  static std::string default_loaded() {
-    return std::string(kBanner) + "1 bindings, 0 lines rejected\n";
-  }
+  // What --check reports when the default keymap (one binding) was loaded.
+  static std::string default_loaded() { return "1 bindings, 0 lines rejected\n"; }
 
   testing::TempDir dir_;
   const std::string default_keymap_ = dir_.write("default.ini", "0 0L00 = \"a\"\n");
@@ -53,9 +51,10 @@ TEST_F(KeymapPathFault, ADirectoryIsNoKeymapAndTheDefaultIsLoaded) {
   const std::string folder = dir_.file("keymaps");
   std::filesystem::create_directory(folder);
   const Outcome outcome = run(check_args(folder), default_keymap_);
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, default_loaded());
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, std::string(kStartupLine) + "Plectrel Keymap: cannot open " + folder +
+                             ": Is a directory\n");
 }
 
 TEST_F(KeymapPathFault, ADirectoryWithoutADefaultGivesTheDefaultKeymapMessages) {
@@ -64,8 +63,10 @@ TEST_F(KeymapPathFault, ADirectoryWithoutADefaultGivesTheDefaultKeymapMessages) 
   const std::string missing = dir_.file("no-default.ini");
   const Outcome outcome = run(check_args(folder), missing);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, std::string(kBanner) + "Plectrel Keymap: Error reading default file " +
-                             missing + " !!\nCheck that file exists and try again\n" +
+  EXPECT_EQ(outcome.err, std::string(kStartupLine) + "Plectrel Keymap: cannot open " + folder +
+                             ": Is a directory\n");
+  EXPECT_EQ(outcome.out, "Plectrel Keymap: Error reading default file " + missing +
+                             " !!\nCheck that file exists and try again\n" +
                              "0 bindings, 0 lines rejected\n");
 }
 
@@ -80,8 +81,9 @@ TEST_F(KeymapPathFault, AnUnreadableFileIsNoKeymapAndTheDefaultIsLoaded) {
     return std::pair{outcome.status, outcome.out + outcome.err};
   });
   ASSERT_EQ(child.problem, "");
-  EXPECT_EQ(child.status, 0);
-  EXPECT_EQ(child.text, default_loaded());
+  EXPECT_EQ(child.status, 1);
+  EXPECT_EQ(child.text, default_loaded() + std::string(kStartupLine) +
+                            "Plectrel Keymap: cannot open " + locked + ": Permission denied\n");
 }
 
 // Random bytes, NUL and line feeds included, in several sizes: the file is read to its end; every
@@ -92,8 +94,7 @@ TEST_F(KeymapPathFault, AFileOfRandomBytesIsReadToItsEndWithoutHarm) {
     std::string bytes(size, '\0');
     for (char& byte : bytes) byte = static_cast<char>(random());
     const Outcome outcome = run(check_args(dir_.write("noise.ini", bytes)), default_keymap_);
-    ASSERT_EQ(outcome.out.rfind(kBanner, 0), 0u) << "size " << size;
-    std::istringstream text(outcome.out.substr(kBanner.size()));
+    std::istringstream text(outcome.out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     ASSERT_FALSE(lines.empty()) << "size " << size;
@@ -106,7 +107,7 @@ TEST_F(KeymapPathFault, AFileOfRandomBytesIsReadToItsEndWithoutHarm) {
     EXPECT_TRUE(summary.ends_with(" bindings, " + std::to_string(reported) + " lines rejected"))
         << "size " << size << ": " << summary;
     EXPECT_EQ(outcome.status, reported == 0 ? 0 : 1) << "size " << size;
-    EXPECT_EQ(outcome.err, "") << "size " << size;
+    EXPECT_EQ(outcome.err, kStartupLine) << "size " << size;
   }
 }
 

@@ -80,7 +80,7 @@ class LineFault : public ::testing::Test {
   void TearDown() override {
     if (driver_) {
       EXPECT_EQ(driver_->stop_with(SIGTERM), 0);
-      EXPECT_EQ(driver_->lines(Channel::Err), std::vector<std::string>{});
+      EXPECT_EQ(driver_->messages(), std::vector<std::string>{});
     }
   }
 
@@ -147,11 +147,10 @@ TEST(LineFaultAtStart, ADeviceOfContinuationBytesOnlyIsNotDetected) {
   DriverProcess driver(
       {"-f", dir.write("k.ini", "0 0L00 = \"a\"\n"), "--output", "trace", "--port", pty.path()});
   EXPECT_EQ(driver.wait_for_exit(), 1);
-  EXPECT_EQ(
-      driver.lines(Channel::Err),
-      testing::with_ports_not_tried(
-          {"Plectrel not detected", "  " + pty.path() + ": data not in the device's packet format"},
-          {pty.path()}));
+  EXPECT_EQ(driver.messages(), testing::with_ports_not_tried(
+                                   {"Plectrel not detected",
+                                    "  " + pty.path() + ": data not in the device's packet format"},
+                                   {pty.path()}));
   EXPECT_TRUE(trace_lines(driver).empty());
 }
 

@@ -86,7 +86,7 @@ TEST_P(ChordDuringTheProbe, IsTypedOnce) {
   ASSERT_TRUE(pty.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), typed);
-  EXPECT_TRUE(driver.lines(Channel::Err).empty());
+  EXPECT_TRUE(driver.messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +145,7 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
       driver_args({missing, held.path(), silent.path(), short_of_data.path(), noise.path()}));
 
   EXPECT_EQ(driver.wait_for_exit(), 1);
-  EXPECT_EQ(driver.lines(Channel::Err),
+  EXPECT_EQ(driver.messages(),
             testing::with_ports_not_tried(
                 {
                     "Plectrel not detected",
@@ -256,7 +256,7 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   ASSERT_TRUE(second.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_EQ(driver.lines(Channel::Err),
+  EXPECT_EQ(driver.messages(),
             (std::vector<std::string>{
                 "Plectrel connection lost on " + link_ + ", waiting for it to come back",
                 "Plectrel not back on " + link_ + ": cannot open: No such file or directory",
@@ -286,7 +286,7 @@ TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
       Channel::Err, not_back + "cannot open: Device or resource busy (held by another program)"));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two attempts more
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
-  EXPECT_EQ(driver.lines(Channel::Err),
+  EXPECT_EQ(driver.messages(),
             (std::vector<std::string>{
                 "Plectrel connection lost on " + link_ + ", waiting for it to come back",
                 not_back + "cannot open: No such file or directory",

@@ -38,13 +38,17 @@ TEST(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   dir.write("k.ini", "0 0L00 = \"b\"\n");
   ASSERT_EQ(::kill(driver.pid(), SIGHUP), 0);
   pty.write(kTap);
+  // The tap after the request types the new binding; the note of the reload is a message, on
+  // standard error, and the trace stays events only.
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x42 0x30"));
   const auto& lines = driver.lines(Channel::Out);
-  const auto reloaded =
-      position_of(lines, "Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected");
-  EXPECT_LT(reloaded, position_of(lines, "key down 0x42 0x30"));
-  EXPECT_GT(reloaded, position_of(lines, "key up 0x41 0x1e"));
+  EXPECT_LT(position_of(lines, "key up 0x41 0x1e"), position_of(lines, "key down 0x42 0x30"));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(driver.messages(),
+            std::vector<std::string>{"Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected"});
+  for (const auto& line : lines) {
+    EXPECT_TRUE(line.starts_with("chord ") || line.starts_with("key ")) << line;
+  }
 }
 
 TEST(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
@@ -65,16 +69,16 @@ TEST(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e", 3));
 
   const auto& lines = driver.lines(Channel::Out);
-  const auto kept_after_faulty_line = position_of(
-      lines,
-      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in " + keymap);
-  const auto kept_after_removal =
-      position_of(lines, "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
-                             keymap + " (No such file or directory)");
-  EXPECT_LT(kept_after_faulty_line, kept_after_removal);
-  EXPECT_LT(kept_after_removal, static_cast<std::ptrdiff_t>(lines.size()));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "key down 0x42 0x30"), 0);
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  // The messages, on standard error, in the order of the two requests.
+  EXPECT_EQ(
+      driver.messages(),
+      (std::vector<std::string>{
+          "Error in config file, line 2: ENTR is an Invalid Keyword",
+          "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in " + keymap,
+          "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " + keymap +
+              " (No such file or directory)"}));
 }
 
 // The driver runs in a terminal of its own (a pseudo-terminal it has as its controlling

@@ -69,7 +69,7 @@ TEST_F(WaitForDevice, SaysSoOnceSleepsAndTypesWhenTheKeyboardAppears) {
 
   // The not-detected report, the waiting line and the found line; nothing between the last two.
   const auto& err = driver.lines(Channel::Err);
-  EXPECT_EQ(err.front(), "Plectrel not detected");
+  EXPECT_EQ(driver.messages().front(), "Plectrel not detected");
   EXPECT_EQ(err.size(), lines_when_waiting + 1) << ::testing::PrintToString(err);
   EXPECT_EQ(std::count(err.begin(), err.end(), kWaiting), 1);
 }

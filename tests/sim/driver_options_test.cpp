@@ -60,8 +60,8 @@ TEST(ByteRecorder, AFileThatCannotBeOpenedStopsTheDriverBeforeTheDevice) {
       PLECTREL_EXECUTABLE,
       {"-f", keymap, "--output", "trace", "--record", path, "--port", dir.file("no-port")}, dir);
   EXPECT_EQ(driver.status, 1);
-  EXPECT_EQ(driver.err,
-            "plectrel: cannot open the record file " + path + ": No such file or directory\n");
+  EXPECT_EQ(driver.err, "plectrel " PLECTREL_VERSION "\nplectrel: cannot open the record file " +
+                            path + ": No such file or directory\n");
 }
 
 }  // namespace

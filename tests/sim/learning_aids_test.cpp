@@ -43,14 +43,14 @@ class LearningAids : public ::testing::Test {
     return stream;
   }
 
-  // The tape of the script played with `keymap`, without the banner.
+  // The tape of the script played with `keymap`: standard output, which holds it alone.
   std::string tape(const std::string& keymap, const std::string& script) {
     const Finished driver =
         run_to_end(PLECTREL_EXECUTABLE,
                    {"-f", keymap, "--replay", play(keymap, script), "--output", "chords"}, dir_);
     EXPECT_EQ(driver.status, 0) << driver.err;
-    EXPECT_EQ(driver.err, "");
-    return after_banner(driver.out);
+    EXPECT_EQ(driver.err, "plectrel " PLECTREL_VERSION "\n");
+    return driver.out;
   }
 
   Finished which(const std::string& keymap, const std::string& text) {

@@ -174,7 +174,7 @@ TEST_F(SimSession, TheShippedDemoTypesHelloWorld) {
       PLECTREL_EXECUTABLE,
       {"-f", source + "/keymaps/example.ini", "--replay", stream, "--output", "text"}, dir_);
   EXPECT_EQ(driver.status, 0) << driver.err;
-  EXPECT_EQ(after_banner(driver.out), "Hello, world!!!\n");
+  EXPECT_EQ(driver.out, "Hello, world!!!\n");
 }
 
 }  // namespace

@@ -15,12 +15,6 @@ std::vector<std::string> trace_lines(const std::string& output) {
   return lines;
 }
 
-std::string after_banner(const std::string& output) {
-  const std::string last_banner_line = "when this window is closed. (Minimize for convenience)\n\n";
-  const auto end = output.find(last_banner_line);
-  return end == std::string::npos ? output : output.substr(end + last_banner_line.size());
-}
-
 std::vector<std::string> typed(const std::string& chord, const std::string& key) {
   return {"chord " + chord, "key down " + key, "key up " + key};
 }

@@ -14,9 +14,6 @@ namespace plectrel::testing {
 // The trace's event lines ("chord ...", "key ...", "mouse ...") among everything printed.
 std::vector<std::string> trace_lines(const std::string& output);
 
-// What the driver printed after its banner.
-std::string after_banner(const std::string& output);
-
 // The events of a tap that types a plain key, and one typed with Shift held.
 std::vector<std::string> typed(const std::string& chord, const std::string& key);
 std::vector<std::string> typed_with_shift(const std::string& chord, const std::string& key);

@@ -112,13 +112,34 @@ TEST(TextOutput, AnswersForTheUsLayout) {
   EXPECT_EQ(text.GetKeyState(win32::VK_NUMLOCK), 0);
 }
 
-// The driver with --output text on a stream of the simulator: the banner, then the text.
+// The driver with --output text on a stream of the simulator: the text alone on standard output.
 using TextOutputDriver = testing::SimSession;
 
-TEST_F(TextOutputDriver, PrintsTheTextOfAStreamAfterTheBanner) {
+TEST_F(TextOutputDriver, PrintsOnlyTheTextOfAStream) {
   const testing::Finished driver = replay(play("type \"Hello\"\nrepeat 0 R00R 1\n"), "text");
   EXPECT_EQ(driver.status, 0) << driver.err;
-  EXPECT_EQ(testing::after_banner(driver.out), "Hello!!!");
+  EXPECT_EQ(driver.out, "Hello!!!");  // the text alone: it can be piped
+}
+
+}  // namespace
+}  // namespace plectrel
+
+namespace plectrel {
+namespace {
+
+TEST(TextOutput, CharactersWithoutKeysPrintAsUtf8AndEraseWhole) {
+  std::ostringstream out;
+  TextOutput text(out);
+  for (const char32_t c : {U'\u00e9', U'\u20ac', U'\U0001F600'}) {
+    text.send_unicode(c, 0);
+    text.send_unicode(c, win32::KEYEVENTF_KEYUP);
+  }
+  EXPECT_EQ(out.str(), "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+  // Backspace takes the last character away as one thing printed, over the two columns an
+  // emoji takes in a terminal, then one column for the euro sign.
+  text.keybd_event(0x08, 0, 0);
+  text.keybd_event(0x08, 0, 0);
+  EXPECT_EQ(out.str().substr(9), "\b\b  \b\b\b \b");
 }
 
 }  // namespace

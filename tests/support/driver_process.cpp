@@ -99,6 +99,16 @@ const std::vector<std::string>& DriverProcess::lines(Channel channel) const {
   return channel == Channel::Out ? out_.lines : err_.lines;
 }
 
+std::vector<std::string> DriverProcess::messages() const {
+  std::vector<std::string> messages = err_.lines;
+  if (messages.empty() || messages.front() != "plectrel " PLECTREL_VERSION) {
+    messages.insert(messages.begin(), "(no start-up line)");
+  } else {
+    messages.erase(messages.begin());
+  }
+  return messages;
+}
+
 long long DriverProcess::cpu_time_ns() const {
   clockid_t clock;
   timespec used{};

@@ -37,6 +37,10 @@ class DriverProcess {
   // Every complete line printed so far.
   const std::vector<std::string>& lines(Channel channel) const;
 
+  // The messages on standard error after the start-up line "plectrel VERSION", which must come
+  // first; with a line saying so at their head when it does not.
+  std::vector<std::string> messages() const;
+
   // Nanoseconds of CPU time the process has used so far.
   long long cpu_time_ns() const;
 

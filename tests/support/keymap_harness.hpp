@@ -1,8 +1,9 @@
 #pragma once
 // A keymap parser over the recording US layout, its messages caught in a string, and stored
 // bindings shown as short event text: "+SHIFT +A -A -SHIFT" (press "+", release "-"; a key is
-// named by its key-name row, as a letter or digit, or in hex). A scan code that is not the
-// layout's own for the key is shown after "@", so wrong scan codes show in every comparison.
+// named by its key-name row, as a letter or digit, or in hex; a character typed without a key as
+// "+U+20AC"). A scan code that is not the layout's own for the key is shown after "@", so wrong
+// scan codes show in every comparison.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -40,6 +41,16 @@ struct KeymapHarness {
   }
 
   std::string event_text(const KeyEvent& event) const {
+    if (event.is_unicode()) {
+      char text[24];
+      std::snprintf(text, sizeof text, "%sU+%04X", event.is_release() ? "-" : "+",
+                    static_cast<unsigned>(event.character));
+      std::string shown = text;
+      if (event.key_code != (event.is_release() ? kReleaseFlag : 0) || event.scan_code != 0) {
+        shown += "!" + hex(event.key_code);
+      }
+      return shown;
+    }
     const std::int32_t virtual_key = event.key_code & 0xFF;
     std::string text = (event.is_release() ? "-" : "+") + key_name_of(virtual_key);
     if ((event.key_code & ~0x1FF) != 0) text += "!" + hex(event.key_code);

@@ -16,6 +16,7 @@ namespace plectrel::streams {
 class NullInput final : public InputServices {
  public:
   void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
+  void send_unicode(char32_t, std::uint32_t) override {}
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
   std::uint32_t MapVirtualKeyA(std::uint32_t, std::uint32_t) override { return 0; }
   std::int16_t VkKeyScanA(char) override { return -1; }

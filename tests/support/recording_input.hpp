@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "output/chord_observer.hpp"
-#include "platform/input_services.hpp"
-#include "output/event_text.hpp"
 #include "layout/us_layout.hpp"
+#include "output/chord_observer.hpp"
+#include "output/event_text.hpp"
+#include "platform/input_services.hpp"
 
 namespace plectrel::testing {
 
@@ -20,6 +20,13 @@ class RecordingInput final : public InputServices, public ChordObserver {
 
   void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
     record(key_event_text(vk, scan, flags));
+  }
+  void send_unicode(char32_t character, std::uint32_t flags) override {
+    record(unicode_event_text(character, flags));
+  }
+  std::int16_t VkKeyScanW(char16_t c) override {
+    calls.push_back(format("VkKeyScanW 0x%04x", static_cast<unsigned>(c)));
+    return c < 0x80 ? us_vk_key_scan(static_cast<char>(c)) : std::int16_t{-1};
   }
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
     record(mouse_event_text(flags, dx, dy));

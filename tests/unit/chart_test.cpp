@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/command_line.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
 #include "chart/text_fit.hpp"
-#include "app/command_line.hpp"
 #include "keymap/binding_items.hpp"
 #include "keymap/chord_notation.hpp"
 #include "keymap/keymap_loader.hpp"
@@ -324,9 +324,10 @@ TEST(ChartOption, WritesTheChartFileAndReportsAFileItCannotWrite) {
       {"--output", "trace", "-f", keymap, "--chart", dir.file("chart.svg")}, dir);
   EXPECT_EQ(written.status, 0) << written.err;
   // The layer's page and the index's.
-  EXPECT_NE(written.out.find("Chord chart written to " + dir.file("chart.svg") + " (2 pages)\n"),
+  EXPECT_NE(written.err.find("Chord chart written to " + dir.file("chart.svg") + " (2 pages)\n"),
             std::string::npos)
-      << written.out;
+      << written.err;
+  EXPECT_EQ(written.out, "");
   EXPECT_EQ(testing::read_xml(testing::read_file(dir.file("chart.svg"))).error, "");
 
   const auto refused = testing::run_program(

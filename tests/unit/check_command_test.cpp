@@ -9,16 +9,15 @@
 namespace plectrel {
 namespace {
 
-using testing::kBanner;
+using testing::kStartupLine;
 
 TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
   testing::TempDir dir;
   const auto result = testing::run_program(
-      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check"},
-      dir);
+      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check"}, dir);
   EXPECT_EQ(result.status, 1);
-  ASSERT_EQ(result.out.rfind(kBanner, 0), 0u) << result.out << result.err;
-  EXPECT_EQ(result.out.substr(kBanner.size()),
+  EXPECT_EQ(result.err, kStartupLine);  // the report is what was asked for: standard output
+  EXPECT_EQ(result.out,
             "Error in config file, line 11: SHIFT repeated in thumb field\n"
             "Error in config file, line 14:  is an Invalid Keyword\n"
             "Error in config file, line 16:  is an Invalid Keyword\n"
@@ -33,7 +32,7 @@ TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
             "Error in config file, line 29: ENTR is an Invalid Keyword\n"
             "Error in config file, line 32: Missing closing quote\n"
             "Error in config file, line 33: Number argument invalid\n"
-            "Error in config file, line 34: Character cannot be typed\n"
+            "Error in config file, line 34: Character \xc3\xa9 (U+00E9) cannot be typed\n"
             // L000, 0L00, SHIFT 0R00, SHIFT 0L00 and all thumbs RRRR
             "5 bindings, 15 lines rejected\n");
 }
@@ -44,8 +43,8 @@ TEST(CheckCommand, CleanKeymapSucceeds) {
       {"-f", dir.write("k.ini", "# letters\n0 L000 = \"a\"\n\n0 0L00 = \"b\"\r\n"), "--check"},
       dir);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out.substr(std::min(result.out.size(), kBanner.size())),
-            "2 bindings, 0 lines rejected\n");
+  EXPECT_EQ(result.out, "2 bindings, 0 lines rejected\n");
+  EXPECT_EQ(result.err, kStartupLine);
 }
 
 }  // namespace

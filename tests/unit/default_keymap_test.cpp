@@ -7,8 +7,8 @@
 #include <map>
 
 #include "keymap/keymap_loader.hpp"
-#include "output/key_output.hpp"
 #include "layout/us_layout.hpp"
+#include "output/key_output.hpp"
 #include "support/keymap_harness.hpp"
 #include "support/run_program.hpp"
 
@@ -45,6 +45,7 @@ class TypingInput final : public InputServices {
                   shift ? "Shift+" : "", vk);
     typed += key;
   }
+  void send_unicode(char32_t, std::uint32_t) override {}
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t) override {
     return us_scan_code(code);

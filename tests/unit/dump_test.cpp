@@ -179,7 +179,8 @@ TEST(Dump, TheProgramPrintsOnlyTheDumpOnStandardOutput) {
             "# Chord table as loaded: 2 bindings\n"
             "0 L000 = \"b\"\n"
             "0 0L00 = ENTER\n");
-  EXPECT_NE(result.err.find("Vennacor Plectrel NT driver"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Vennacor Plectrel NT driver"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.rfind("plectrel " PLECTREL_VERSION "\n", 0), 0u) << result.err;
   EXPECT_NE(result.err.find("Error in config file, line 2: "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("2 bindings, 1 lines rejected\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.status, 1);  // as --check: a line was rejected

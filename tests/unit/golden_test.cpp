@@ -1,6 +1,7 @@
 // Golden cases: each tests/golden/*.case holds a keymap, a packet stream and the exact output the
-// real program prints for them (`plectrel -f KEYMAP --replay STREAM --output trace`), after its
-// banner. The case file format is described in support/case_file.hpp.
+// real program prints for them (`plectrel -f KEYMAP --replay STREAM --output trace`): its
+// messages, which come before any event, on standard error after the start-up line, then the
+// trace, alone on standard output. The case file format is described in support/case_file.hpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,8 +13,6 @@
 
 namespace plectrel {
 namespace {
-
-using testing::kBanner;
 
 std::vector<std::filesystem::path> golden_cases() {
   return testing::case_files_in(std::string(PLECTREL_SOURCE_DIR) + "/tests/golden");
@@ -28,8 +27,9 @@ TEST_P(Golden, ReplayPrintsExactlyTheExpectedTrace) {
                                             dir.write("stream.bin", c.stream), "--output", "trace"},
                                            dir);
   ASSERT_EQ(result.status, 0) << result.err;
-  ASSERT_EQ(result.out.rfind(kBanner, 0), 0u) << result.out;
-  const auto actual = testing::lines_of(result.out.substr(kBanner.size()));
+  auto actual = testing::lines_of(testing::after_startup_line(result.err));
+  const auto events = testing::lines_of(result.out);
+  actual.insert(actual.end(), events.begin(), events.end());
   EXPECT_EQ(actual, c.expected) << testing::side_by_side(c.expected, actual);
 }
 

@@ -42,6 +42,12 @@ TEST(KeymapParser, StoresTheEventsOfEachValidLine) {
       {"shift 0l00 = enter", 0x104, "+ENTER -ENTER"},
       // An escaped quote stays inside the quoted part, so the b keeps its case.
       {"0 L000 = \"a\\\"b\"", 0x001, "+A -A +SHIFT +0xde -0xde -SHIFT +B -B"},
+      // UTF-8: each character no key of the layout types goes out as a Unicode event.
+      {"0 L000 = \"\xc3\xa9t\xc3\xa9\"", 0x001, "+U+00E9 -U+00E9 +T -T +U+00E9 -U+00E9"},
+      {"0 L000 = \"\xe2\x82\xac\xce\xa9\"", 0x001, "+U+20AC -U+20AC +U+03A9 -U+03A9"},
+      {"0 L000 = SHIFT+\"\xf0\x9f\x98\x80\"", 0x001, "+SHIFT +U+1F600 -U+1F600 -SHIFT"},
+      // Upper-casing outside the quotes leaves UTF-8 inside them alone.
+      {"0 L000 = \"\xc3\xa9\", enter", 0x001, "+U+00E9 -U+00E9 +ENTER -ENTER"},
       {"0 L000 = \"\\\\\"", 0x001, "+0xdc -0xdc"},
       {"0 L000 = \"#\"", 0x001, "+SHIFT +3 -3 -SHIFT"},
       {"CTRL+ALT+NUM+FUNC+SHIFT RRRR = ENTER", 0x1FFF, "+ENTER -ENTER"},
@@ -120,9 +126,14 @@ TEST(KeymapParser, ReportsEachFaultyLineOnceAndStoresNothing) {
       {"0 L000 = \"ab", error_on_line_7("Missing closing quote")},
       {"0 L000 = \"ab\\\"", error_on_line_7("Missing closing quote")},
       {"0 L000 = \"ab\\", error_on_line_7("Missing closing quote")},
-      {"0 L000 = \"a\xe9\"", error_on_line_7("Character cannot be typed")},
+      // Not UTF-8: a Latin-1 byte goes to VkKeyScanA, which has no key for it here.
+      {"0 L000 = \"a\xe9\"", error_on_line_7("Character byte 0xE9 cannot be typed")},
+      {"0 L000 = \"\xc0\x80\"", error_on_line_7("Character byte 0xC0 cannot be typed")},
+      {"0 L000 = \"\xed\xa0\x80\"", error_on_line_7("Character byte 0xED cannot be typed")},
+      {"0 L000 = \"\xf4\x90\x80\x80\"", error_on_line_7("Character byte 0xF4 cannot be typed")},
       {"0 L000 = \"" + std::string(1, '\0') + "\"", error_on_line_7("Character cannot be typed")},
       {"0 L000 = \"" + repeated("A", 31) + "\"", error_on_line_7("Too many key events")},
+      {"0 L000 = \"" + repeated("\xe2\x82\xac", 61) + "\"", error_on_line_7("Too many key events")},
       {"0 L000 = " + repeated("SHIFT+", 121), error_on_line_7("Too many key events")},
       {"0 L000 = " + repeated("TAB,", 61), error_on_line_7("Too many key events")},
       {"0 L000 = " + repeated("SHIFT+", 60) + "TAB", error_on_line_7("Too many key events")},
@@ -194,6 +205,7 @@ TEST(KeymapParser, AsksTheLayoutPerCharacterAndPerCodeItemOnly) {
 class ThreeModifierLayout final : public InputServices {
  public:
   void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
+  void send_unicode(char32_t, std::uint32_t) override {}
   void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t) override {
     return us_scan_code(code);

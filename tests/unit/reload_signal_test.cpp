@@ -23,7 +23,8 @@
 namespace plectrel {
 namespace {
 
-// The real executable with its standard input and output on pipes.
+// The real executable with its standard input on a pipe, and its standard output and error on
+// another.
 class Driver {
  public:
   explicit Driver(const std::vector<std::string>& args) {
@@ -33,6 +34,7 @@ class Driver {
     if (pid_ == 0) {
       dup2(to_child[0], STDIN_FILENO);
       dup2(from_child[1], STDOUT_FILENO);
+      dup2(from_child[1], STDERR_FILENO);  // the messages, in order with the trace
       for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
       std::vector<char*> argv{const_cast<char*>(PLECTREL_EXECUTABLE)};
       for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -201,7 +203,7 @@ bool blocked(int signal_number) {
 
 TEST(ReloadSignal, ListensUntilTheListenerIsGone) {
   {
-    auto events = SignalEvents::listen();
+    auto events = LinuxProcessEvents::listen();
     ASSERT_TRUE(events) << events.error().message;
     EXPECT_FALSE(events.value()->take_reload_request());
     raise(SIGHUP);

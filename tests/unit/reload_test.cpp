@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/run.hpp"
+#include "support/banner.hpp"
 #include "support/device_stream.hpp"
 #include "support/quiet_events.hpp"
 #include "support/temp_dir.hpp"
@@ -21,33 +22,30 @@ namespace {
 class Reload : public ::testing::Test {
  protected:
   // Replays `stream` with the trace output and the keymap files (by default the one keymap file),
-  // reloading as scripted; returns everything after the banner.
+  // reloading as scripted; returns the messages after the start-up line (standard error) and the
+  // trace (standard output) as one text in the order they were written.
   std::string replay(const std::string& stream) { return replay(stream, {"-f", keymap_}); }
 
   // The same with these keymap arguments (none: the default keymap).
   std::string replay(const std::string& stream, const std::vector<std::string>& keymap_args) {
     const std::string replayed = dir_.write("stream.bin", stream);
-    RunEnvironment env{default_keymap_,
-                       {},
-                       out_,
-                       err_,
-                       [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
-                         return Error{"not used with the trace output"};
-                       },
-                       [](ProcessEvents&) { return std::unique_ptr<SerialPort>(); },
-                       open_replay_source,
-                       [this]() -> Result<std::unique_ptr<ProcessEvents>> {
-                         return std::unique_ptr<ProcessEvents>(
-                             std::make_unique<testing::QuietEvents>(script_));
-                       }};
+    RunEnvironment env{
+        default_keymap_,
+        {},
+        both_,
+        both_,
+        [](const SystemInputOptions&) -> Result<std::unique_ptr<InputServices>> {
+          return Error{"not used with the trace output"};
+        },
+        [](ProcessEvents&) { return std::unique_ptr<SerialPort>(); },
+        open_replay_source,
+        [this]() -> Result<std::unique_ptr<ProcessEvents>> {
+          return std::unique_ptr<ProcessEvents>(std::make_unique<testing::QuietEvents>(script_));
+        }};
     std::vector<std::string> args = {"--output", "trace", "--replay", replayed};
     args.insert(args.end(), keymap_args.begin(), keymap_args.end());
-    EXPECT_EQ(run_plectrel(args, env), 0) << err_.str();
-    const std::string all = out_.str();
-    const std::string banner_end = "(Minimize for convenience)\n\n";
-    const auto after_banner = all.find(banner_end);
-    EXPECT_NE(after_banner, std::string::npos) << all;
-    return after_banner == std::string::npos ? all : all.substr(after_banner + banner_end.size());
+    EXPECT_EQ(run_plectrel(args, env), 0) << both_.str();
+    return testing::after_startup_line(both_.str());
   }
 
   void write_keymap(const std::string& text) { dir_.write("keymap.ini", text); }
@@ -56,7 +54,7 @@ class Reload : public ::testing::Test {
   std::string keymap_ = dir_.file("keymap.ini");
   std::string default_keymap_ = dir_.file("default.ini");
   std::map<int, std::function<void()>> script_;
-  std::ostringstream out_, err_;
+  std::ostringstream both_;
 };
 
 constexpr const char* kTypedA = "chord 0x0004\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n";

@@ -15,6 +15,7 @@ namespace plectrel {
 namespace {
 
 using testing::kBanner;
+using testing::kStartupLine;
 
 // Forwards to a recording fake the test keeps, so that the program can own its output.
 class ForwardingInput final : public InputServices {
@@ -22,6 +23,9 @@ class ForwardingInput final : public InputServices {
   explicit ForwardingInput(testing::RecordingInput& target) : target_(target) {}
   void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
     target_.keybd_event(vk, scan, flags);
+  }
+  void send_unicode(char32_t character, std::uint32_t flags) override {
+    target_.send_unicode(character, flags);
   }
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
     target_.mouse_event(flags, dx, dy);
@@ -58,28 +62,37 @@ class Startup : public ::testing::Test {
           ++ports_made_;
           return std::unique_ptr<SerialPort>();
         },
-        open_replay_source};
+        open_replay_source,
+        nullptr,
+        nullptr,
+        false,
+        console_};
     return run_plectrel(args, env);
   }
 
-  // Output after the banner, which must come first.
-  std::string after_banner() const {
-    const std::string all = out_.str();
-    EXPECT_EQ(all.rfind(kBanner, 0), 0u) << all;
-    return all.substr(std::min(all.size(), kBanner.size()));
+  // The --check report, alone on standard output; standard error has the start-up line only.
+  std::string check_report() const {
+    EXPECT_EQ(err_.str(), kStartupLine);
+    return out_.str();
   }
 
-  // Replays one tap of chord 0x04 through the trace output and returns the letter's key-down.
-  std::string key_typed_by_tap(std::vector<std::string> args) {
+  // The packets of one tap of chord 0x04.
+  static std::string tap_stream() {
     std::string stream;
     for (ChordCode code : {0, 4, 4, 0}) {
       const Packet p = encode_packet(code, MouseMode::Off, 0, 0);
       stream.append(p.begin(), p.end());
     }
+    return stream;
+  }
+
+  // Replays one tap of chord 0x04 through the trace output and returns the letter's key-down.
+  std::string key_typed_by_tap(std::vector<std::string> args) {
+    const std::string stream = tap_stream();
     // In front, so that a trailing "-f" in the case stays trailing.
     args.insert(args.begin(), {"--replay", dir_.write("tap.bin", stream), "--output", "trace"});
     EXPECT_EQ(run(args), 0) << err_.str();
-    std::istringstream lines(after_banner());
+    std::istringstream lines(out_.str());
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("key down", 0) == 0) return line;
     }
@@ -90,6 +103,7 @@ class Startup : public ::testing::Test {
   std::string default_path_;
   std::ostringstream out_, err_;
   testing::RecordingInput system_;
+  ConsoleStyle console_ = ConsoleStyle::VersionLine;
   int outputs_opened_ = 0;
   int ports_made_ = 0;
 };
@@ -129,21 +143,40 @@ TEST_F(Startup, KeymapOptionChoosesWhatIsLoaded) {
   }
 }
 
-TEST_F(Startup, MissingKeymapFilePrintsNothingOfItsOwn) {
-  EXPECT_EQ(run({"-f", dir_.file("missing.ini"), "--check"}), 0);
-  EXPECT_EQ(after_banner(), "1 bindings, 0 lines rejected\n");
+// Each file that cannot be opened is named, whatever else is loaded; the default keymap stands
+// in exactly as before when none could be, and --check, --dump and --chart fail.
+TEST_F(Startup, MissingKeymapFileIsNamedAndTheFallbackStaysAsItWas) {
+  const std::string missing = dir_.file("missing.ini");
+  const std::string also_missing = dir_.file("also-missing.ini");
+  const std::string b = dir_.write("b.ini", "0 0L00 = \"b\"\n");
+  const std::string cannot_open =
+      "Plectrel Keymap: cannot open " + missing + ": No such file or directory\n";
+  EXPECT_EQ(run({"-f", missing, "--check"}), 1);
+  EXPECT_EQ(out_.str(), "1 bindings, 0 lines rejected\n");  // the default keymap's one binding
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) + cannot_open);
+
+  EXPECT_EQ(key_typed_by_tap({"-f", missing, "-f", also_missing}), kTypesD);
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) + cannot_open + "Plectrel Keymap: cannot open " +
+                            also_missing + ": No such file or directory\n");
+  EXPECT_EQ(key_typed_by_tap({"-f", missing, "-f", b}), kTypesB);
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) + cannot_open);
+
+  EXPECT_EQ(run({"-f", missing, "-f", b, "--dump"}), 1);
+  EXPECT_EQ(run({"-f", b, "-f", missing, "--chart", dir_.file("chart.svg")}), 1);
+  EXPECT_EQ(run({"-f", b, "--check"}), 0);
 }
 
 TEST_F(Startup, EmptyKeymapFileCountsAsLoaded) {
   EXPECT_EQ(run({"-f", dir_.write("empty.ini", ""), "--check"}), 0);
-  EXPECT_EQ(after_banner(), "0 bindings, 0 lines rejected\n");
+  EXPECT_EQ(check_report(), "0 bindings, 0 lines rejected\n");
 }
 
 TEST_F(Startup, DefaultKeymapMissingStopsWithItsMessagesAndStatus1) {
   default_path_ = dir_.file("nowhere.ini");
   EXPECT_EQ(run({}), 1);
-  EXPECT_EQ(after_banner(), "Plectrel Keymap: Error reading default file " + default_path_ +
-                                " !!\nCheck that file exists and try again\n");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) + "Plectrel Keymap: Error reading default file " +
+                            default_path_ + " !!\nCheck that file exists and try again\n");
   for (const auto& call : system_.calls) EXPECT_EQ(call.rfind("GetKeyState", 0), std::string::npos);
   EXPECT_TRUE(system_.events.empty());
 }
@@ -151,15 +184,45 @@ TEST_F(Startup, DefaultKeymapMissingStopsWithItsMessagesAndStatus1) {
 TEST_F(Startup, CheckReportsRejectedLinesAndFails) {
   const std::string keymap = dir_.write("k.ini", "0 L000 = \"a\"\n0 LX00 = ENTER\n0 R000 = 65\n");
   EXPECT_EQ(run({"-f", keymap, "--check"}), 1);
-  EXPECT_EQ(after_banner(),
+  EXPECT_EQ(check_report(),
             "Error in config file,line 2: Finger field LX00 is invalid\n"
             "2 bindings, 1 lines rejected\n");
+}
+
+// The Windows console: the banner first and the messages with it on standard output, also
+// while the driver runs; with --dump both stand aside on standard error.
+TEST_F(Startup, BannerStyleShowsTheBannerAndTheMessagesOnStandardOutput) {
+  console_ = ConsoleStyle::Banner;
+  const std::string keymap = dir_.write("k.ini", "0 0L00 = \"a\"\n0 LX00 = ENTER\n");
+  const std::string kFault = "Error in config file,line 2: Finger field LX00 is invalid\n";
+  EXPECT_EQ(run({"-f", keymap, "--check"}), 1);
+  EXPECT_EQ(out_.str(), std::string(kBanner) + kFault + "1 bindings, 1 lines rejected\n");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(run({"-f", keymap, "--dump"}), 1);
+  EXPECT_EQ(err_.str(), std::string(kBanner) + kFault + "1 bindings, 1 lines rejected\n");
+  EXPECT_EQ(out_.str().rfind("# Chord table as loaded", 0), 0u) << out_.str();
+  const std::string stream = tap_stream();
+  EXPECT_EQ(run({"-f", keymap, "--output", "trace", "--replay", dir_.write("tap.bin", stream)}), 0);
+  EXPECT_EQ(out_.str().rfind(std::string(kBanner) + kFault + "chord 0x0004\nkey down 0x41", 0), 0u)
+      << out_.str();
+  EXPECT_EQ(err_.str(), "");
+}
+
+// Linux: standard output carries the events of the trace and nothing else; the start-up line
+// and the keymap's messages go to standard error.
+TEST_F(Startup, VersionLineStyleKeepsStandardOutputForTheEvents) {
+  const std::string keymap = dir_.write("k.ini", "0 0L00 = \"a\"\n0 LX00 = ENTER\n");
+  const std::string stream = tap_stream();
+  EXPECT_EQ(run({"-f", keymap, "--output", "trace", "--replay", dir_.write("tap.bin", stream)}), 0);
+  EXPECT_EQ(out_.str(), "chord 0x0004\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n");
+  EXPECT_EQ(err_.str(), std::string(kStartupLine) +
+                            "Error in config file,line 2: Finger field LX00 is invalid\n");
 }
 
 TEST_F(Startup, CheckWithoutAnyKeymapFails) {
   default_path_ = dir_.file("nowhere.ini");
   EXPECT_EQ(run({"--check"}), 1);
-  EXPECT_NE(after_banner().find("0 bindings, 0 lines rejected\n"), std::string::npos);
+  EXPECT_NE(check_report().find("0 bindings, 0 lines rejected\n"), std::string::npos);
 }
 
 TEST_F(Startup, CheckLeavesNumLockAndDevicesAlone) {

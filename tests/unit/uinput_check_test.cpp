@@ -8,11 +8,6 @@
 namespace plectrel {
 namespace {
 
-std::string after_banner(const std::string& out) {
-  const auto end = out.find("(Minimize for convenience)\n\n");
-  return end == std::string::npos ? out : out.substr(end + 28);
-}
-
 TEST(UinputCheck, WarnsAboutKeysWithoutALinuxKeyOncePerChord) {
   testing::TempDir dir;
   const std::string keymap = dir.write("keymap.ini",
@@ -21,7 +16,7 @@ TEST(UinputCheck, WarnsAboutKeysWithoutALinuxKeyOncePerChord) {
                                        "0 0L00 = \"a\", 13, F24, NUM_ENTER\n");
   const auto result = testing::run_program({"--check", "-f", keymap}, dir);
   EXPECT_EQ(result.status, 0) << result.err;  // warnings do not fail the check
-  EXPECT_EQ(after_banner(result.out),
+  EXPECT_EQ(result.out,
             "Warning: chord 0 L000 (0x0001) uses virtual key 7 (0x07), which has no key on this "
             "system; it is skipped\n"
             "Warning: chord SHIFT+CTRL 0L0R (0x09c4) uses virtual key 255 (0xff), which has no "
@@ -34,7 +29,7 @@ TEST(UinputCheck, LayoutOptionIsCheckedToo) {
   const std::string keymap = dir.write("keymap.ini", "0 L000 = \"z@\"\n");
   const auto german = testing::run_program({"--check", "--layout", "de", "-f", keymap}, dir);
   EXPECT_EQ(german.status, 0) << german.err;
-  EXPECT_EQ(after_banner(german.out), "1 bindings, 0 lines rejected\n");
+  EXPECT_EQ(german.out, "1 bindings, 0 lines rejected\n");
 
   const auto unknown = testing::run_program({"--check", "--layout", "xx", "-f", keymap}, dir);
   EXPECT_EQ(unknown.status, 1);

@@ -3,6 +3,7 @@
 // through an XKB state of the same layout.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <memory>
@@ -13,10 +14,10 @@
 #include "keymap/key_name_table.hpp"
 #include "keymap/keymap_parser.hpp"
 #include "keymap/modifier_scan_codes.hpp"
+#include "layout/us_layout.hpp"
 #include "platform/linux/uinput_key_translator.hpp"
 #include "platform/linux/input_services.hpp"
 #include "platform/linux/xkb_layout.hpp"
-#include "layout/us_layout.hpp"
 
 namespace plectrel {
 namespace {
@@ -27,7 +28,8 @@ KeyboardLayout layout_named(const std::string& name) {
   return layout ? layout.value() : KeyboardLayout{};
 }
 
-// The compositor's side: key changes in, characters out, with the same XKB layout.
+// The compositor's side: key changes in, characters out (UTF-8), with the same XKB layout and
+// the Compose table a desktop applies to dead keys and the Compose key.
 class XkbCompositor {
  public:
   explicit XkbCompositor(const std::string& layout, const std::string& variant = "") {
@@ -35,6 +37,9 @@ class XkbCompositor {
     const xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), nullptr};
     keymap_.reset(xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
     state_.reset(xkb_state_new(keymap_.get()));
+    compose_table_.reset(xkb_compose_table_new_from_locale(context_.get(), "en_US.UTF-8",
+                                                           XKB_COMPOSE_COMPILE_NO_FLAGS));
+    compose_.reset(xkb_compose_state_new(compose_table_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
   }
 
   // The text the key presses type, control characters as they come (Ctrl+c gives 0x03).
@@ -42,10 +47,7 @@ class XkbCompositor {
     std::string text;
     for (const KeyChange& change : changes) {
       const xkb_keycode_t keycode = change.linux_key + 8;
-      if (change.direction == KeyDirection::Press) {
-        const std::uint32_t character = xkb_state_key_get_utf32(state_.get(), keycode);
-        if (character != 0) text += static_cast<char>(character);
-      }
+      if (change.direction == KeyDirection::Press) text += typed_by(keycode);
       xkb_state_update_key(state_.get(), keycode,
                            change.direction == KeyDirection::Press ? XKB_KEY_DOWN : XKB_KEY_UP);
     }
@@ -53,9 +55,32 @@ class XkbCompositor {
   }
 
  private:
+  std::string typed_by(xkb_keycode_t keycode) {
+    char utf8[64] = {};
+    xkb_compose_state_feed(compose_.get(), xkb_state_key_get_one_sym(state_.get(), keycode));
+    switch (xkb_compose_state_get_status(compose_.get())) {
+      case XKB_COMPOSE_COMPOSED:
+        xkb_compose_state_get_utf8(compose_.get(), utf8, sizeof utf8);
+        xkb_compose_state_reset(compose_.get());
+        return utf8;
+      case XKB_COMPOSE_NOTHING:
+        xkb_state_key_get_utf8(state_.get(), keycode, utf8, sizeof utf8);
+        return utf8;
+      case XKB_COMPOSE_CANCELLED:
+        xkb_compose_state_reset(compose_.get());
+        return "";
+      default:  // composing: the key is part of a sequence
+        return "";
+    }
+  }
+
   std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context_{nullptr, &xkb_context_unref};
   std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap_{nullptr, &xkb_keymap_unref};
   std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state_{nullptr, &xkb_state_unref};
+  std::unique_ptr<xkb_compose_table, decltype(&xkb_compose_table_unref)> compose_table_{
+      nullptr, &xkb_compose_table_unref};
+  std::unique_ptr<xkb_compose_state, decltype(&xkb_compose_state_unref)> compose_{
+      nullptr, &xkb_compose_state_unref};
 };
 
 // One keymap line parsed against the layout-only uinput output of `layout`, and the key changes
@@ -107,14 +132,14 @@ TEST(XkbLayout, GermanAnswersForTheKeysThatMoved) {
       {'{', 0x637},  {'|', 0x6E2},     // AltGr on the key beside left Shift
       {'-', 0x0BF},  {'\x1a', 0x259},  // Ctrl+Z is Ctrl on the key that types z
       {'^', -1},                       // a dead key alone types nothing
-      {'`', -1},     {'\xe4', -1},     // text items are 8-bit; non-ASCII is not typed
+      {'`', -1},     {'\xe4', -1},     // beyond ASCII, answers come from typing_of
   };
   for (const Case& c : cases) {
     EXPECT_EQ(de.vk_key_scan[static_cast<unsigned char>(c.character)], c.answer)
         << "character " << c.character;
   }
   EXPECT_TRUE(de.is_altgr_key(KEY_Q));
-  EXPECT_FALSE(de.is_altgr_key(KEY_T));  // its AltGr character is not ASCII
+  EXPECT_FALSE(de.is_altgr_key(KEY_T));  // its AltGr character is not ASCII: it takes AltGr
 }
 
 TEST(XkbLayout, VariantsInParentheses) {
@@ -154,6 +179,82 @@ TEST(XkbLayout, TextItemsTypeTheirCharactersOnTheLayout) {
     EXPECT_EQ(compositor.type(changes_of_line(layout_named(c.layout), c.line)), c.typed)
         << c.layout << ": " << c.line;
   }
+}
+
+XkbCompositor compositor_of(const std::string& layout) {
+  const auto open = layout.find('(');
+  return XkbCompositor(
+      layout.substr(0, open),
+      open == std::string::npos ? "" : layout.substr(open + 1, layout.size() - open - 2));
+}
+
+// Characters beyond ASCII, typed by the keys of the layout at any level, or through its dead
+// keys, as the compositor's XKB state and Compose table make them.
+TEST(XkbLayout, UnicodeTextTypesOnEveryLevelAndThroughDeadKeys) {
+  struct Case {
+    std::string layout;
+    std::string text;
+    TypingWay way_of_first;
+  };
+  const Case cases[] = {
+      {"de", "äöüß", TypingWay::Keys},
+      {"de", "ÄÖÜ", TypingWay::Keys},         // Shift
+      {"de", "€", TypingWay::Keys},           // AltGr+E
+      {"de", "µ", TypingWay::Keys},           // AltGr+M
+      {"de", "ẞ", TypingWay::Keys},           // Shift+AltGr+ß
+      {"de", "éèâ", TypingWay::KeySequence},  // the dead acute, grave and circumflex keys
+      {"de", "^", TypingWay::KeySequence},    // ASCII only a dead key gives: dead key, space
+      {"fr", "éèàçù", TypingWay::Keys},
+      {"fr", "êô", TypingWay::KeySequence},        // dead circumflex beside P
+      {"fr", "ë", TypingWay::KeySequence},         // Shift+dead circumflex is the dead diaeresis
+      {"us(intl)", "ëÿ", TypingWay::KeySequence},  // dead diaeresis (Shift+'), then e
+      {"us(intl)", "ü", TypingWay::Keys},          // AltGr+y is shorter than dead diaeresis, u
+      {"us(intl)", "éç", TypingWay::Keys},         // AltGr+e, AltGr+comma
+      {"us(intl)", "ã", TypingWay::KeySequence},   // dead tilde, then a
+      {"ch", "üöä", TypingWay::Keys},
+      {"ch", "èéà", TypingWay::Keys},       // Shift on ü, ö, ä
+      {"ch", "ñ", TypingWay::KeySequence},  // dead tilde (AltGr+^), then n
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout + ": " + c.text);
+    const KeyboardLayout layout = layout_named(c.layout);
+    const TextUnit first = decode_text_unit(c.text);
+    EXPECT_EQ(layout.typing_of(first.value).way, c.way_of_first);
+    XkbCompositor compositor = compositor_of(c.layout);
+    EXPECT_EQ(compositor.type(changes_of_line(layout, "0 L000 = \"" + c.text + "\"")), c.text);
+  }
+}
+
+// A character that no key and no dead key of the layout gives, only the Compose key: on
+// de(us), Compose is AltGr+c, and © is Compose, o, c.
+TEST(XkbLayout, ACharacterOnlyComposeReaches) {
+  const KeyboardLayout layout = layout_named("de(us)");
+  const CharacterTyping copyright = layout.typing_of(U'\u00a9');
+  ASSERT_EQ(copyright.way, TypingWay::KeySequence);
+  ASSERT_EQ(copyright.strokes.size(), 3u);
+  EXPECT_EQ(copyright.strokes[0], (KeyStroke{'C', kNeedsAltGrKey}));  // Compose
+  XkbCompositor compositor = compositor_of("de(us)");
+  EXPECT_EQ(compositor.type(changes_of_line(layout, "0 L000 = \"©\"")), "©");
+}
+
+// Without a Compose table, dead keys reach nothing: only what keys give by themselves.
+TEST(XkbLayout, NoComposeTableLeavesOnlyTheKeys) {
+  const auto layout = xkb_keyboard_layout("us(intl)", "");
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout.value().typing_of(U'\u00fc').way, TypingWay::Keys);  // AltGr+y
+  EXPECT_EQ(layout.value().typing_of(U'\u00e3').way, TypingWay::Cannot);
+}
+
+TEST(XkbLayout, CharactersNoWayReachesAreRejectedNamingThem) {
+  LinuxInputServices output(layout_named("de"), nullptr);
+  const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
+  const KeyNameTable key_names(output);
+  ChordTable table;
+  std::ostringstream messages;
+  KeymapContext context{table, key_names, modifiers, output, messages};
+  std::string line = "0 L000 = \"aЖ\"\n";
+  EXPECT_EQ(parse_keymap_line(line, 3, context), kNoChord);
+  EXPECT_EQ(messages.str(), "Error in config file, line 3: Character Ж (U+0416) cannot be typed\n");
 }
 
 // Ctrl+Alt chords of keys without an AltGr character stay shortcuts.

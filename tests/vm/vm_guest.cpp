@@ -203,9 +203,10 @@ std::optional<int> wait_exit(const Program& program, std::chrono::milliseconds l
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string first_lines_after_banner(const std::string& output) {
-  const auto end = output.find("(Minimize for convenience)\n\n");
-  std::string rest = end == std::string::npos ? output : output.substr(end + 28);
+// What plectrel printed after its start-up line ("plectrel VERSION"), on one line.
+std::string first_lines_after_startup_line(const std::string& output) {
+  const auto end = output.starts_with("plectrel ") ? output.find('\n') : std::string::npos;
+  std::string rest = end == std::string::npos ? output : output.substr(end + 1);
   for (char& c : rest) {
     if (c == '\n') c = '|';
   }
@@ -222,7 +223,7 @@ void check_refusal(const std::string& label, const std::string& plectrel, const 
   const std::string output = read_text(program.output_path);
   if (status != 1 || output.find(expected) == std::string::npos) {
     fail("CHECK " + label + ": status " + (status ? std::to_string(*status) : "none") + ", " +
-         first_lines_after_banner(output));
+         first_lines_after_startup_line(output));
   }
   say("CHECK " + label + " ok");
 }
@@ -508,7 +509,7 @@ void run_port(const std::string& plectrel, const std::string& keymap, const Case
   drive("port", c, sink, reader, [&] {
     if (const auto status = wait_exit(program, 0ms)) {
       fail("port: plectrel stopped with status " + std::to_string(*status) + ": " +
-           first_lines_after_banner(read_text(program.output_path)));
+           first_lines_after_startup_line(read_text(program.output_path)));
     }
   });
   ::kill(program.pid, SIGTERM);
@@ -540,7 +541,7 @@ void run_all(const std::string& plectrel, const std::string& case_path) {
   run_port(plectrel, keymap, c);
   for (const std::string mode : {"replay", "port"}) {
     say("PLECTREL-OUTPUT " + mode + " " +
-        first_lines_after_banner(read_text("/tmp/" + mode + ".out")));
+        first_lines_after_startup_line(read_text("/tmp/" + mode + ".out")));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "recognizer/packet.hpp"
+#include "support/banner.hpp"
 #include "support/case_file.hpp"
 #include "support/child_process.hpp"
 #include "support/pseudo_terminal.hpp"
@@ -83,11 +84,12 @@ std::string without_carriage_returns(std::string text) {
 }
 
 bool is_trace_event(const std::string& line) {
-  return line.starts_with("key ") || line.starts_with("mouse ");
+  return line.starts_with("key ") || line.starts_with("unicode ") || line.starts_with("mouse ");
 }
 
-// What the native build prints in trace mode, split into the synthesized events and the rest
-// (banner and keymap messages) that the console shows on Windows too.
+// What the native build prints in trace mode: the synthesized events, and what the console shows
+// on Windows: the banner, then the keymap messages that the native build prints on standard
+// error after its start-up line.
 struct NativeTrace {
   std::vector<std::string> events;
   std::vector<std::string> console;
@@ -98,12 +100,9 @@ NativeTrace native_trace(const std::string& keymap, const std::string& stream, c
       testing::run_program({"-f", keymap, "--replay", stream, "--output", "trace"}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
   NativeTrace trace;
+  trace.console = lines_of(std::string(testing::kBanner) + testing::after_startup_line(run.err));
   for (const auto& line : lines_of(run.out)) {
-    if (is_trace_event(line)) {
-      trace.events.push_back(line);
-    } else if (!line.starts_with("chord ")) {
-      trace.console.push_back(line);
-    }
+    if (is_trace_event(line)) trace.events.push_back(line);
   }
   return trace;
 }
@@ -265,7 +264,8 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
 
   auto driver = start_driver({"--check", "-f", "faulty.ini"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 1);
-  EXPECT_EQ(driver->out(), native.out);
+  // The banner, then the same report as on Linux.
+  EXPECT_EQ(driver->out(), std::string(testing::kBanner) + native.out);
   EXPECT_TRUE(native.out.ends_with("1 bindings, 8 lines rejected\n")) << native.out;
 }
 

@@ -2,9 +2,10 @@
 
 #include <linux/input-event-codes.h>
 
-#include "platform/linux/keyboard_lock_state.hpp"
-#include "platform/linux/vk_to_linux_key.hpp"
 #include "layout/us_layout.hpp"
+#include "platform/linux/keyboard_lock_state.hpp"
+#include "platform/linux/unicode_entry.hpp"
+#include "platform/linux/vk_to_linux_key.hpp"
 
 namespace plectrel {
 namespace {
@@ -63,6 +64,14 @@ std::int16_t LinuxInputServices::VkKeyScanA(char character) {
   return layout_.vk_key_scan[static_cast<unsigned char>(character)];
 }
 
+CharacterTyping LinuxInputServices::type_text_unit(const TextUnit& unit) {
+  // unit.value is the byte itself for a lone byte: Latin-1 has the same numbers as Unicode.
+  const CharacterTyping typing = layout_.typing_of(unit.value);
+  if (typing.way != TypingWay::Cannot || unit.value < 0x80) return typing;
+  if (unicode_input_ == UnicodeInput::CtrlShiftU) return unicode_entry_typing(unit.value, layout_);
+  return typing;
+}
+
 std::int16_t LinuxInputServices::GetKeyState(std::int32_t virtual_key) {
   return lock_key_state(virtual_key, kInputDevicesDir);
 }
@@ -84,7 +93,7 @@ Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptio
     device = std::move(created.value());
   }
   return std::unique_ptr<InputServices>(
-      std::make_unique<LinuxInputServices>(layout.value(), std::move(device)));
+      std::make_unique<LinuxInputServices>(layout.value(), std::move(device), options.unicode_input));
 }
 
 }  // namespace plectrel

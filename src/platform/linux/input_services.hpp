@@ -15,13 +15,23 @@ namespace plectrel {
 class LinuxInputServices final : public InputServices {
  public:
   // Without a device (SystemInputUse::LayoutOnly) only the layout is asked; input goes nowhere.
-  LinuxInputServices(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device)
-      : layout_(layout), translator_(layout), device_(std::move(device)) {}
+  LinuxInputServices(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device,
+               UnicodeInput unicode_input = UnicodeInput::None)
+      : layout_(layout),
+        translator_(layout),
+        device_(std::move(device)),
+        unicode_input_(unicode_input) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
   std::int16_t VkKeyScanA(char character) override;
+  // ASCII as VkKeyScanA says; a byte that is not UTF-8 read as Latin-1; every other character
+  // as the layout types it, or through the Unicode entry when it has no key and one was chosen.
+  CharacterTyping type_text_unit(const TextUnit& unit) override;
+  // Linux has no system-wide Unicode event, and type_text_unit never answers with one, so no
+  // binding holds one.
+  void send_unicode(char32_t, std::uint32_t) override {}
   std::int16_t GetKeyState(std::int32_t virtual_key) override;
   bool can_send_key(std::uint8_t virtual_key) override;
 
@@ -31,6 +41,7 @@ class LinuxInputServices final : public InputServices {
   KeyboardLayout layout_;
   UinputKeyTranslator translator_;
   std::unique_ptr<UinputDevice> device_;
+  UnicodeInput unicode_input_;
 };
 
 // The layout of `options` (US when it names none) and, for SystemInputUse::Synthesize, the

@@ -1,13 +1,15 @@
 #include "platform/linux/xkb_layout.hpp"
 
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "platform/linux/vk_to_linux_key.hpp"
+#include "base/utf8.hpp"
 #include "layout/us_layout.hpp"
+#include "platform/linux/vk_to_linux_key.hpp"
 
 namespace plectrel {
 namespace {
@@ -21,6 +23,11 @@ constexpr xkb_keycode_t kXkbKeycodeOffset = 8;  // XKB key codes are Linux key c
 using ContextPtr = std::unique_ptr<xkb_context, decltype(&xkb_context_unref)>;
 using KeymapPtr = std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)>;
 using StatePtr = std::unique_ptr<xkb_state, decltype(&xkb_state_unref)>;
+using ComposeTablePtr = std::unique_ptr<xkb_compose_table, decltype(&xkb_compose_table_unref)>;
+using ComposeStatePtr = std::unique_ptr<xkb_compose_state, decltype(&xkb_compose_state_unref)>;
+
+// Every keysym some key of the layout gives, with the stroke that gives it (the simplest one).
+using KeysymStrokes = std::map<xkb_keysym_t, KeyStroke>;
 
 // The keys of the main typing block, in the order they are tried for a character: space, the
 // digit row, the letters, the punctuation keys. The keypad is left out: what it types depends on
@@ -79,31 +86,55 @@ StatePtr state_at_level(xkb_keymap* keymap, Level level, std::uint16_t level3_ke
   return state;
 }
 
-// Gives each printable ASCII character not yet placed a key among those `is_candidate` accepts,
-// lower levels first.
+bool is_printable_ascii(char32_t c) {
+  return c >= 0x20 && c <= 0x7E;
+}
+
+// Gives each character and keysym not yet placed a key among those `is_candidate` accepts,
+// lower levels first. Printable ASCII goes to vk_key_scan, every other character to
+// `characters`; every keysym, dead keys and the Compose key included, to `keysyms`.
 template <class KeyFilter>
-void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout& layout) {
+void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout& layout,
+                      KeysymStrokes& keysyms) {
   for (const Level& level : kLevels) {
     if (level.altgr && layout.level3_key == 0) continue;
     StatePtr state = state_at_level(keymap, level, layout.level3_key);
     if (!state) continue;
+    // Printable ASCII keeps AltGr as Ctrl+Alt, as Windows reports it (the key translator turns
+    // it into AltGr); everything else names the AltGr key itself, which only right Alt can be.
+    const std::uint8_t shift_state =
+        (level.shift ? kNeedsShift : 0) | (level.altgr ? kNeedsAltGr : 0);
+    const bool altgr_key_usable = !level.altgr || layout.level3_key == KEY_RIGHTALT;
+    const std::uint8_t other_shift_state =
+        (level.shift ? kNeedsShift : 0) | (level.altgr ? kNeedsAltGrKey : 0);
     for (unsigned vk = 0; vk < 256; ++vk) {
       if (!is_candidate(vk)) continue;
       const std::uint16_t key = linux_key_for_virtual_key(static_cast<std::uint8_t>(vk));
-      const std::uint32_t character = xkb_state_key_get_utf32(state.get(), key + kXkbKeycodeOffset);
-      if (character < 0x20 || character > 0x7E) continue;
-      if (layout.vk_key_scan[character] != kCannotType) continue;
-      layout.vk_key_scan[character] = static_cast<std::int16_t>(vk | (level.shift ? kShiftBit : 0) |
-                                                                (level.altgr ? kAltGrBits : 0));
-      if (level.altgr) layout.altgr_keys.push_back(key);
+      const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), key + kXkbKeycodeOffset);
+      if (keysym == XKB_KEY_NoSymbol) continue;
+      const char32_t character = xkb_keysym_to_utf32(keysym);
+      if (is_printable_ascii(character)) {
+        if (layout.vk_key_scan[character] != kCannotType) continue;
+        layout.vk_key_scan[character] = static_cast<std::int16_t>(vk | (shift_state << 8));
+        keysyms.emplace(keysym, KeyStroke{static_cast<std::uint8_t>(vk), shift_state});
+        if (level.altgr) layout.altgr_keys.push_back(key);
+        continue;
+      }
+      if (!altgr_key_usable) continue;
+      const KeyStroke stroke{static_cast<std::uint8_t>(vk), other_shift_state};
+      keysyms.emplace(keysym, stroke);
+      if (character >= 0xA0) {
+        layout.characters.emplace(character, CharacterTyping{TypingWay::Keys, {stroke}});
+      }
     }
   }
 }
 
-void invert_printable_characters(xkb_keymap* keymap, KeyboardLayout& layout) {
-  place_characters(keymap, is_typing_key, layout);
+void invert_printable_characters(xkb_keymap* keymap, KeyboardLayout& layout,
+                                 KeysymStrokes& keysyms) {
+  place_characters(keymap, is_typing_key, layout, keysyms);
   place_characters(
-      keymap, [](unsigned vk) { return vk == kIsoExtraKey; }, layout);
+      keymap, [](unsigned vk) { return vk == kIsoExtraKey; }, layout, keysyms);
   std::sort(layout.altgr_keys.begin(), layout.altgr_keys.end());
   layout.altgr_keys.erase(std::unique(layout.altgr_keys.begin(), layout.altgr_keys.end()),
                           layout.altgr_keys.end());
@@ -127,7 +158,105 @@ void invert_control_characters(KeyboardLayout& layout) {
   layout.vk_key_scan[0x7F] = us_vk_key_scan('\x7F');
 }
 
+// Dead keys and the Compose key start the sequences worth searching; a sequence is at most this
+// long (Compose, two characters and a third: "Compose ( 1 0 )" is as long as tables go in use).
+bool starts_sequences(xkb_keysym_t keysym) {
+  return keysym == XKB_KEY_Multi_key ||
+         (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_longsolidusoverlay);
+}
+constexpr std::size_t kLongestSequence = 4;
+
+// The one character a Compose result gives, or 0 when it gives none or several.
+char32_t single_character(xkb_compose_state* state) {
+  char text[16];
+  const int length = xkb_compose_state_get_utf8(state, text, sizeof text);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return 0;
+  const TextUnit unit = decode_text_unit(std::string_view(text, static_cast<std::size_t>(length)));
+  return unit.kind == TextUnit::Kind::Character && unit.length == static_cast<std::size_t>(length)
+             ? unit.value
+             : 0;
+}
+
+// Searches the Compose table for every sequence the layout's keys can type, shortest first,
+// and places each character it makes that no key (and no shorter sequence) gives.
+class ComposeSearch {
+ public:
+  ComposeSearch(xkb_compose_table* table, const KeysymStrokes& keysyms, KeyboardLayout& layout)
+      : state_(xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS), &xkb_compose_state_unref),
+        keysyms_(keysyms),
+        layout_(layout) {}
+
+  void run() {
+    if (!state_) return;
+    std::vector<std::vector<xkb_keysym_t>> open;
+    for (const auto& [keysym, stroke] : keysyms_) {
+      if (starts_sequences(keysym)) open.push_back({keysym});
+    }
+    while (!open.empty()) {
+      std::vector<std::vector<xkb_keysym_t>> longer;
+      for (const auto& prefix : open) extend(prefix, longer);
+      open = std::move(longer);
+    }
+  }
+
+ private:
+  void extend(const std::vector<xkb_keysym_t>& prefix,
+              std::vector<std::vector<xkb_keysym_t>>& longer) {
+    for (const auto& [keysym, stroke] : keysyms_) {
+      xkb_compose_state_reset(state_.get());
+      for (const xkb_keysym_t step : prefix) xkb_compose_state_feed(state_.get(), step);
+      xkb_compose_state_feed(state_.get(), keysym);
+      switch (xkb_compose_state_get_status(state_.get())) {
+        case XKB_COMPOSE_COMPOSING:
+          if (prefix.size() + 1 < kLongestSequence) {
+            longer.push_back(prefix);
+            longer.back().push_back(keysym);
+          }
+          break;
+        case XKB_COMPOSE_COMPOSED:
+          place(prefix, keysym);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void place(const std::vector<xkb_keysym_t>& prefix, xkb_keysym_t last) {
+    const char32_t character = single_character(state_.get());
+    if (character == 0 || layout_.typing_of(character).way != TypingWay::Cannot) return;
+    // A control character from a sequence would be a keyboard shortcut, not text.
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0)) return;
+    CharacterTyping typing{TypingWay::KeySequence, {}};
+    for (const xkb_keysym_t step : prefix) typing.strokes.push_back(keysyms_.at(step));
+    typing.strokes.push_back(keysyms_.at(last));
+    layout_.characters.emplace(character, std::move(typing));
+  }
+
+  ComposeStatePtr state_;
+  const KeysymStrokes& keysyms_;
+  KeyboardLayout& layout_;
+};
+
+void place_composed_characters(xkb_context* context, const std::string& locale,
+                               const KeysymStrokes& keysyms, KeyboardLayout& layout) {
+  if (locale.empty()) return;
+  ComposeTablePtr table(
+      xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS),
+      &xkb_compose_table_unref);
+  if (!table) return;
+  ComposeSearch(table.get(), keysyms, layout).run();
+}
+
 }  // namespace
+
+CharacterTyping KeyboardLayout::typing_of(char32_t character) const {
+  if (character < vk_key_scan.size() && vk_key_scan[character] != kCannotType) {
+    return typing_of_key_scan(vk_key_scan[character]);
+  }
+  const auto found = characters.find(character);
+  return found != characters.end() ? found->second : CharacterTyping{};
+}
 
 bool KeyboardLayout::is_altgr_key(std::uint16_t linux_key) const {
   return std::binary_search(altgr_keys.begin(), altgr_keys.end(), linux_key);
@@ -139,7 +268,8 @@ KeyboardLayout us_keyboard_layout() {
   return layout;
 }
 
-Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name) {
+Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name,
+                                           const std::string& compose_locale) {
   // Only the layout named here counts, not XKB_DEFAULT_* from the environment.
   ContextPtr context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES), &xkb_context_unref);
   if (!context) return Error{"cannot set up XKB to read keyboard layouts"};
@@ -157,8 +287,10 @@ Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name) {
   KeyboardLayout layout;
   layout.vk_key_scan.fill(kCannotType);
   layout.level3_key = find_level3_key(keymap.get());
-  invert_printable_characters(keymap.get(), layout);
+  KeysymStrokes keysyms;
+  invert_printable_characters(keymap.get(), layout, keysyms);
   invert_control_characters(layout);
+  place_composed_characters(context.get(), compose_locale, keysyms, layout);
   return layout;
 }
 

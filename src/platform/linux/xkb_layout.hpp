@@ -5,9 +5,11 @@
 // the layout: the layout inverted. Without --layout the US layout's answers are used.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/character_typing.hpp"
 #include "base/result.hpp"
 
 namespace plectrel {
@@ -22,17 +24,25 @@ struct KeyboardLayout {
   std::vector<std::uint16_t> altgr_keys;
   // The Linux key that selects the AltGr level (KEY_RIGHTALT on most layouts); 0 for none.
   std::uint16_t level3_key = 0;
+  // Characters beyond what vk_key_scan holds (all of Unicode but printable ASCII and the control
+  // characters): one key at any level, or a dead-key or Compose sequence of the layout.
+  std::map<char32_t, CharacterTyping> characters;
 
   bool is_altgr_key(std::uint16_t linux_key) const;
+  // How the layout types `character`: vk_key_scan first, then the other characters; Cannot when
+  // neither has it.
+  CharacterTyping typing_of(char32_t character) const;
 };
 
 // The US layout's answers, the same as Windows gives on a US keyboard.
 KeyboardLayout us_keyboard_layout();
 
 // The XKB layout `name` ("de", "fr", or with a variant: "de(nodeadkeys)"), from the system's
-// XKB data, inverted for the printable ASCII characters and the control characters. Dead keys
-// type no character by themselves: characters only a dead key gives (like ^ and ` on "de") count
-// as not typeable; the "nodeadkeys" variants type them.
-Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name);
+// XKB data, inverted over all its levels (Shift, AltGr, Shift+AltGr). A character no key gives
+// by itself is reached through the Compose table of `compose_locale` (what the desktop applies
+// to dead keys and the Compose key): `ü` on us(intl) is dead_diaeresis, then u. The shortest
+// sequence wins. An empty locale, or one without a Compose table, leaves dead keys out.
+Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name,
+                                           const std::string& compose_locale = "en_US.UTF-8");
 
 }  // namespace plectrel

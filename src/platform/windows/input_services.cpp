@@ -22,6 +22,29 @@ std::int16_t WindowsInputServices::VkKeyScanA(char character) {
   return ::VkKeyScanA(character);
 }
 
+std::int16_t WindowsInputServices::VkKeyScanW(char16_t character) {
+  return ::VkKeyScanW(static_cast<WCHAR>(character));
+}
+
+void WindowsInputServices::send_unicode(char32_t character, std::uint32_t flags) {
+  WORD units[2];
+  UINT count = 0;
+  if (character > 0xFFFF) {
+    const char32_t above = character - 0x10000;
+    units[count++] = static_cast<WORD>(0xD800 + (above >> 10));
+    units[count++] = static_cast<WORD>(0xDC00 + (above & 0x3FF));
+  } else {
+    units[count++] = static_cast<WORD>(character);
+  }
+  INPUT inputs[2] = {};
+  for (UINT i = 0; i < count; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wScan = units[i];
+    inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | (flags & KEYEVENTF_KEYUP);
+  }
+  ::SendInput(count, inputs, sizeof(INPUT));
+}
+
 std::int16_t WindowsInputServices::GetKeyState(std::int32_t virtual_key) {
   return ::GetKeyState(virtual_key);
 }

@@ -11,6 +11,10 @@ class WindowsInputServices final : public InputServices {
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
   std::int16_t VkKeyScanA(char character) override;
+  std::int16_t VkKeyScanW(char16_t character) override;
+  // SendInput of the character's UTF-16 units with KEYEVENTF_UNICODE, in one call, so that the
+  // two halves of a character beyond the BMP reach the input stream together.
+  void send_unicode(char32_t character, std::uint32_t flags) override;
   std::int16_t GetKeyState(std::int32_t virtual_key) override;
 };
 

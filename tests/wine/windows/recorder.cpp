@@ -1,6 +1,8 @@
 // Prints every keyboard and mouse event that reaches the system, as the low-level hooks see them,
-// in the words of plectrel's trace output ("key down 0x41 0x1e", "mouse move 3 -1",
-// "mouse left down"), one line each, flushed at once.
+// in the words of plectrel's trace output ("key down 0x41 0x1e", "unicode down 0x00e9",
+// "mouse move 3 -1", "mouse left down"), one line each, flushed at once. A character typed without
+// a key arrives as VK_PACKET with a UTF-16 unit for a scan code; the two halves of a character
+// beyond the BMP make one line.
 //
 // Before the hooks go in it puts the pointer in the middle of the screen and prints
 // "ready WIDTH HEIGHT X Y"; motion is the difference between the pointer positions of successive
@@ -12,6 +14,7 @@
 namespace {
 
 POINT last_position;
+DWORD pending_high_surrogate = 0;  // the first half of a character, waiting for its second
 
 void print_line(const char* text) {
   std::fputs(text, stdout);
@@ -22,9 +25,24 @@ void print_line(const char* text) {
 LRESULT CALLBACK on_key(int code, WPARAM message, LPARAM data) {
   if (code == HC_ACTION) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+    const bool up = (key->flags & LLKHF_UP) != 0 || message == WM_KEYUP || message == WM_SYSKEYUP;
     char line[64];
-    std::snprintf(line, sizeof line, "key %s 0x%02lx 0x%02lx",
-                  (key->flags & LLKHF_UP) ? "up" : "down", key->vkCode, key->scanCode);
+    if (key->vkCode == VK_PACKET) {
+      const DWORD unit = key->scanCode;
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        pending_high_surrogate = unit;
+        return CallNextHookEx(nullptr, code, message, data);
+      }
+      DWORD character = unit;
+      if (unit >= 0xDC00 && unit <= 0xDFFF && pending_high_surrogate != 0) {
+        character = 0x10000 + ((pending_high_surrogate - 0xD800) << 10) + (unit - 0xDC00);
+      }
+      pending_high_surrogate = 0;
+      std::snprintf(line, sizeof line, "unicode %s 0x%04lx", up ? "up" : "down", character);
+    } else {
+      std::snprintf(line, sizeof line, "key %s 0x%02lx 0x%02lx", up ? "up" : "down", key->vkCode,
+                    key->scanCode);
+    }
     print_line(line);
   }
   return CallNextHookEx(nullptr, code, message, data);

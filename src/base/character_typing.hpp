@@ -1,0 +1,47 @@
+#pragma once
+// How a keyboard layout types one character: the one small answer every layout service gives,
+// so that the keymap parser, --check and the outputs need not know how a layout works inside.
+#include <cstdint>
+#include <vector>
+
+namespace plectrel {
+
+// VkKeyScan's shift-state bits: the modifiers held around a key. AltGr is Ctrl+Alt, as Windows
+// reports it.
+inline constexpr std::uint8_t kNeedsShift = 0x01;
+inline constexpr std::uint8_t kNeedsControl = 0x02;
+inline constexpr std::uint8_t kNeedsAlt = 0x04;
+inline constexpr std::uint8_t kNeedsAltGr = kNeedsControl | kNeedsAlt;
+// Not a Windows bit: the AltGr key itself (right Alt) held, where Ctrl+Alt would be a shortcut.
+// Linux layouts use it for the characters beyond ASCII at their AltGr levels.
+inline constexpr std::uint8_t kNeedsAltGrKey = 0x80;
+
+// One key of the layout, pressed and released with the modifiers of `shift_state` held.
+struct KeyStroke {
+  std::uint8_t virtual_key = 0;
+  std::uint8_t shift_state = 0;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+enum class TypingWay {
+  Cannot,        // the layout has no way to type it
+  Keys,          // one key of the layout, with its modifiers
+  KeySequence,   // a dead-key or Compose sequence of the layout
+  UnicodeEntry,  // the desktop's Unicode entry (Ctrl+Shift+U, hex digits, space), typed as keys
+  UnicodeEvent,  // a Unicode character event without any key (Windows: KEYEVENTF_UNICODE)
+};
+
+struct CharacterTyping {
+  TypingWay way = TypingWay::Cannot;
+  std::vector<KeyStroke> strokes;  // in typing order; none for Cannot and UnicodeEvent
+  friend bool operator==(const CharacterTyping&, const CharacterTyping&) = default;
+};
+
+// The answer of VkKeyScanA/VkKeyScanW: one key, or Cannot for -1.
+inline CharacterTyping typing_of_key_scan(std::int16_t key_scan) {
+  if (key_scan == -1) return {};
+  return {TypingWay::Keys,
+          {{static_cast<std::uint8_t>(key_scan & 0xFF), static_cast<std::uint8_t>(key_scan >> 8)}}};
+}
+
+}  // namespace plectrel

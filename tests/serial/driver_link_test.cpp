@@ -218,6 +218,17 @@ class Replug : public DriverLink {
     pty.unplug();
   }
 
+  // A driver linked to `pty` through the link, which types a tap and is then unplugged; none
+  // if the tap was not typed.
+  std::unique_ptr<DriverProcess> start_typing_then_unplug(PseudoTerminal& pty) {
+    pty.write(idle_probe() + tap(0x04));
+    link_to(pty.path());
+    auto driver = std::make_unique<DriverProcess>(driver_args({link_}));
+    if (!driver->wait_for_line(Channel::Out, kTypedA.back())) return nullptr;
+    unplug(pty);
+    return driver;
+  }
+
   const std::string link_ = dir_.file("plectrel-by-id");
 };
 
@@ -269,11 +280,9 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
 // but not a serial port, then held by another program.
 TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
   PseudoTerminal pty;
-  pty.write(idle_probe() + tap(0x04));
-  link_to(pty.path());
-  DriverProcess driver(driver_args({link_}));
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
-  unplug(pty);
+  const auto linked = start_typing_then_unplug(pty);
+  ASSERT_TRUE(linked);
+  DriverProcess& driver = *linked;
   const std::string not_back = "Plectrel not back on " + link_ + ": ";
   ASSERT_TRUE(
       driver.wait_for_line(Channel::Err, not_back + "cannot open: No such file or directory"));
@@ -297,14 +306,11 @@ TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
 
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {
   PseudoTerminal pty;
-  pty.write(idle_probe() + tap(0x04));
-  link_to(pty.path());
-  DriverProcess driver(driver_args({link_}));
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
-  unplug(pty);
-  ASSERT_TRUE(driver.wait_for_line(
+  const auto driver = start_typing_then_unplug(pty);
+  ASSERT_TRUE(driver);
+  ASSERT_TRUE(driver->wait_for_line(
       Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
-  EXPECT_EQ(driver.stop_with(SIGINT), 0);
+  EXPECT_EQ(driver->stop_with(SIGINT), 0);
 }
 
 }  // namespace

@@ -114,11 +114,13 @@ void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& 
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();
+    pump.start_afresh();
     err << "Plectrel connection lost on " << path << ", waiting for it to come back\n";
     const auto probe_again = reconnect(path, port, events, err);
     if (!probe_again) return;
     err << "Plectrel reconnected on " << path << "\n";
-    pump.reset_framing();
+    // The recognizer started afresh at the loss; the device's first bytes after it are the
+    // probe's.
     pump.push(*probe_again);
   }
 }

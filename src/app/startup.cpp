@@ -20,8 +20,9 @@ void print_banner(const MessageSink& messages) {
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
                                InputServices& layout, const MessageSink& messages,
-                               const MessageSink& diagnostics) {
-  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics);
+                               const MessageSink& diagnostics, LineReport* report) {
+  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics,
+                      report);
 }
 
 std::string keymap_open_failure(const std::string& path) {
@@ -34,8 +35,9 @@ std::string keymap_open_failure(const std::string& path) {
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
                                const Keymaps& keymaps, InputServices& layout,
-                               const MessageSink& messages, const MessageSink& diagnostics) {
-  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
+                               const MessageSink& messages, const MessageSink& diagnostics,
+                               LineReport* report) {
+  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages, 0, report};
   KeymapLoadOutcome outcome;
   for (const std::string& path : paths) {
     errno = 0;

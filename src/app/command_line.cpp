@@ -1,6 +1,8 @@
 #include "app/command_line.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 
@@ -50,6 +52,17 @@ void choose_output(CommandLine& line, const std::string& value) {
     }
   }
   line.problems.push_back("unknown output \"" + value + "\" (use trace, text, chords or system)");
+}
+
+void choose_seed(CommandLine& line, const std::string& value) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || errno != 0 || seed > 0xFFFFFFFFull || value[0] == '-') {
+    line.problems.push_back("--seed needs a number from 0 to 4294967295, not \"" + value + "\"");
+    return;
+  }
+  line.seed = static_cast<std::uint32_t>(seed);
 }
 
 // The modes that print and stop win over the others, so that "--help" always helps.
@@ -145,6 +158,23 @@ const std::vector<OptionRow>& option_table() {
        {{"--which TEXT",
          "show the chord that types each character of TEXT (or key,\n"
          "{ENTER}) and how, and stop"}}},
+      {"--train",
+       TakesValue::No,
+       Repeats::Yes,
+       to_mode(RunMode::Train),
+       {{"--train",
+         "practise the chords: the trainer reads the keyboard (or --replay)\n"
+         "and types nothing; its progress is kept per keymap"}}},
+      {"--stats",
+       TakesValue::No,
+       Repeats::Yes,
+       to_mode(RunMode::Stats),
+       {{"--stats", "report the trainer's progress with the keymaps, and stop"}}},
+      {"--seed",
+       TakesValue::Yes,
+       Repeats::No,
+       choose_seed,
+       {{"--seed N", "the trainer's targets from this seed (for the same session again)"}}},
       {"--help",
        TakesValue::No,
        Repeats::Yes,
@@ -186,6 +216,13 @@ const std::vector<Conflict>& conflict_table() {
        {"--which", "--replay", "--record", "--port"},
        "--chart-compact only loads the keymaps and stops"},
       {"--which", {"--replay", "--record", "--port"}, "--which only loads the keymaps and stops"},
+      {"--train",
+       {"--check", "--dump", "--chart", "--chart-compact", "--which", "--stats", "--output"},
+       "the trainer reads the keyboard itself and types nothing"},
+      {"--stats",
+       {"--check", "--dump", "--chart", "--chart-compact", "--which", "--replay", "--record",
+        "--port"},
+       "--stats only loads the keymaps and reports"},
   };
   return table;
 }

@@ -4,6 +4,7 @@
 // unknown long option and options that cannot apply together are problems: the program stops
 // before it opens anything. Other single-dash arguments and plain words are skipped, consuming
 // nothing, with a warning.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ enum class RunMode {
   Drive,  // find the device (or replay a file) and type
   Check,  // load the keymaps, report, and stop
   Dump,   // load the keymaps, print the chord table as a keymap, and stop
+  Train,  // read the device (or a replay) as the trainer, typing nothing
+  Stats,  // load the keymaps, report the trainer's progress with them, and stop
   Help,
   Version,
 };
@@ -37,6 +40,7 @@ struct CommandLine {
   std::string layout;                      // --layout: keyboard layout of the system output
   std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
   std::optional<std::string> card_path;    // --chart-compact: write the one-page card, and stop
+  std::optional<std::uint32_t> seed;       // --seed: the trainer's choice of targets
   std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
   // --wait: what to do when the device is not found at start.
   WhenAbsent when_absent = WhenAbsent::Stop;
@@ -48,7 +52,8 @@ struct CommandLine {
 
   // Only the keymaps are loaded: no device, no replay, nothing typed.
   bool loads_only() const {
-    return mode == RunMode::Check || mode == RunMode::Dump || chart_path || card_path || which_text;
+    return mode == RunMode::Check || mode == RunMode::Stats || mode == RunMode::Dump ||
+           chart_path || card_path || which_text;
   }
 };
 

@@ -8,10 +8,12 @@ Console console_for(ConsoleStyle style, const CommandLine& line, std::ostream& o
                     std::ostream& err) {
   // The --check report is what --check is asked for. The dump and the answer of --which are the
   // text asked for in both styles, so their messages stand aside on standard error.
+  // So are the trainer's screen and its report.
   const bool which = line.which_text && line.mode == RunMode::Drive;
-  const bool messages_are_output = style == ConsoleStyle::Banner
-                                       ? line.mode != RunMode::Dump && !which
-                                       : line.mode == RunMode::Check;
+  const bool asked_for = line.mode == RunMode::Dump || line.mode == RunMode::Train ||
+                         line.mode == RunMode::Stats || which;
+  const bool messages_are_output =
+      style == ConsoleStyle::Banner ? !asked_for : line.mode == RunMode::Check;
   return Console{style, messages_are_output ? out : err, err};
 }
 

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <random>
 
 #include "app/run.hpp"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
       plectrel::alert_not_detected,
       plectrel::prepare_terminal_output(),
       plectrel::console_style(),
+      plectrel::state_directory(),
+      std::random_device{}(),
   };
   return plectrel::run_plectrel(args, env);
 }

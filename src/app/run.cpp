@@ -15,8 +15,11 @@
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
+#include "app/train_run.hpp"
+#include "app/trainer.hpp"
 #include "app/unsendable_keys.hpp"
 #include "app/which.hpp"
+#include "layout/us_layout_services.hpp"
 #include "output/chord_tape.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
@@ -31,6 +34,10 @@ struct Output {
 };
 
 Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
+  // The trainer types nothing: the keymaps are read for the US layout, as the trainer shows them.
+  if (line.mode == RunMode::Train || line.mode == RunMode::Stats) {
+    return Output{std::make_unique<UsLayoutOnly>(), nullptr};
+  }
   if (line.output == OutputKind::Trace) {
     auto trace = std::make_unique<TraceOutput>(env.out);
     ChordObserver* observer = trace.get();
@@ -117,6 +124,60 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   return status;
 }
 
+std::string trainer_progress_path(const CommandLine& line, const RunEnvironment& env) {
+  if (env.state_directory.empty()) return "";
+  return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
+}
+
+int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events,
+          const RunEnvironment& env, const Console& console) {
+  const std::string path = trainer_progress_path(line, env);
+  if (path.empty()) {
+    console.diagnostics.warning(
+        "plectrel: warning: no state directory: the progress is not kept\n");
+  }
+  auto progress = path.empty() ? Result<TrainProgress>(TrainProgress{}) : load_progress(path);
+  if (!progress) {
+    console.diagnostics.error("plectrel: " + progress.error().message + "\n");
+    return 1;
+  }
+  const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
+  const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
+                                 line.seed.value_or(env.seed)};
+  Trainer trainer(ways, std::move(progress.value()), settings, env.out);
+  DriverState state;
+  OutputServices services{&keymaps.table, keymaps.modifiers, &trainer.keys(), &trainer};
+  PacketPump pump(state, services);
+  pump.set_between_packets(&trainer);
+  trainer.start();
+  const int status = link_or_replay(line, pump, events, env, console);
+  trainer.finish();
+  if (path.empty()) return status;
+  if (const Status saved = save_progress(trainer.progress(), path); !saved) {
+    console.diagnostics.error("plectrel: " + saved.error().message + "\n");
+    return 1;
+  }
+  env.out << "Progress kept in " << path << "\n";
+  return status;
+}
+
+int report_training(const CommandLine& line, const Keymaps& keymaps, const RunEnvironment& env,
+                    const Console& console) {
+  const std::string path = trainer_progress_path(line, env);
+  if (path.empty()) {
+    console.diagnostics.error("plectrel: no state directory: there is no progress\n");
+    return 1;
+  }
+  const auto progress = load_progress(path);
+  if (!progress) {
+    console.diagnostics.error("plectrel: " + progress.error().message + "\n");
+    return 1;
+  }
+  write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), path,
+                        env.out);
+  return 0;
+}
+
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
@@ -160,12 +221,18 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
                        drawings, env.out, env.err);
   }
+  if (line.mode == RunMode::Stats) {
+    if (!loaded.loaded) return 1;
+    return report_training(line, keymaps, env, console);
+  }
   if (line.loads_only()) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,
                           {console.messages, env.out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
-  const int status = drive(line, keymaps, output.value(), *events, env, console);
+  const int status = line.mode == RunMode::Train
+                         ? train(line, keymaps, *events, env, console)
+                         : drive(line, keymaps, output.value(), *events, env, console);
   events->clean_up_done();
   return status;
 }

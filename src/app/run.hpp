@@ -1,5 +1,6 @@
 #pragma once
 // The whole program behind main: start-up, then replay or the device link.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -30,6 +31,10 @@ struct RunEnvironment {
   // Whether `out` is a terminal, where --which also draws the chords.
   bool out_is_terminal = false;
   ConsoleStyle console = ConsoleStyle::VersionLine;
+  // Where the trainer keeps its progress; empty: nowhere, it is not kept.
+  std::string state_directory;
+  // The trainer's targets when no --seed is given.
+  std::uint32_t seed = 1;
 };
 
 // `args` excludes the program name. Returns the exit status.

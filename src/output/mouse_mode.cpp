@@ -79,18 +79,18 @@ MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_co
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
                                    InputServices& input) {
   move_pointer(tilt, n, speed_divisor(current_code), input);
-  if (!pending) return {};
+  if (!pending) return MouseModeOutcome::ChordGoesOn;
 
   if ((current_code & kFingerBits) == 0) {
     release_all_buttons(buttons, input);
-    return {.clear_pending = true};
+    return MouseModeOutcome::ChordUsedUp;
   }
   if (current_code > previous_code) {
     press_named_button(current_code, buttons, input);
   } else if (current_code < previous_code && previous_code == kInvertYChord) {
-    return {.clear_pending = true, .toggle_invert_y = true};
+    return MouseModeOutcome::InvertY;
   }
-  return {};
+  return MouseModeOutcome::ChordGoesOn;
 }
 
 }  // namespace plectrel

@@ -17,9 +17,11 @@ struct MouseButtons {
 };
 
 // What a mouse-mode packet asks of the recognizer's state.
-struct MouseModeOutcome {
-  bool clear_pending = false;    // the chord is used up: all fingers off, or the invert-Y gesture
-  bool toggle_invert_y = false;  // reverse the vertical axis from the next packet on
+enum class MouseModeOutcome : std::uint8_t {
+  ChordGoesOn,  // nothing: the pending flag stays as it is
+  ChordUsedUp,  // all fingers are off: clear the pending flag
+  InvertY,      // the invert-Y gesture: clear the pending flag, and reverse the vertical axis
+                // from the next packet on
 };
 
 // Handles one mouse-mode packet, after the tilt history has been updated for it; n is the window

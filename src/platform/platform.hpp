@@ -59,6 +59,11 @@ void alert_not_detected();
 // for UTF-8 text, which the Windows console needs to be told.
 bool prepare_terminal_output();
 
+// Where the program keeps what it learns of its user (the trainer's progress):
+// $XDG_STATE_HOME/plectrel (or ~/.local/state/plectrel) on Linux, %LOCALAPPDATA%\plectrel on
+// Windows. Empty when the system names no such place.
+std::string state_directory();
+
 // How the program talks on its console.
 enum class ConsoleStyle {
   // Windows: the banner first, and the start-up messages on standard output with it.

@@ -61,8 +61,9 @@ void handle_packet(const Packet& packet, DriverState& state, const OutputService
     const MouseModeOutcome outcome =
         mouse_mode_packet(r.current_code, r.previous_code, r.pending, tilt.n, state.mouse,
                           state.tilt, *services.input);
-    if (outcome.clear_pending) r.pending = false;
-    if (outcome.toggle_invert_y) state.tilt.invert_y = state.tilt.invert_y == 0 ? 1 : 0;
+    if (outcome != MouseModeOutcome::ChordGoesOn) r.pending = false;
+    if (outcome == MouseModeOutcome::InvertY)
+      state.tilt.invert_y = state.tilt.invert_y == 0 ? 1 : 0;
     return;
   }
   if (!r.pending) return;

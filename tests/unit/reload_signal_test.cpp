@@ -203,7 +203,7 @@ bool blocked(int signal_number) {
 
 TEST(ReloadSignal, ListensUntilTheListenerIsGone) {
   {
-    auto events = SignalEvents::listen();
+    auto events = LinuxProcessEvents::listen();
     ASSERT_TRUE(events) << events.error().message;
     EXPECT_FALSE(events.value()->take_reload_request());
     raise(SIGHUP);

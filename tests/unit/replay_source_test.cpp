@@ -48,7 +48,7 @@ std::string read_bytes(ReplaySource& source, std::size_t count) {
 TEST(ReplaySource, HandsOutWhatHasArrivedWithoutWaitingForMore) {
   Pipe pipe;
   testing::QuietEvents events;
-  auto source = FdReplaySource::open(pipe.reader_path(), events);
+  auto source = LinuxReplaySource::open(pipe.reader_path(), events);
   ASSERT_TRUE(source) << source.error().message;
   alarm(30);
   pipe.write("0123456789");
@@ -68,7 +68,7 @@ TEST(ReplaySource, TellsAFailedReadFromTheEnd) {
   std::filesystem::create_directory(folder);
   testing::QuietEvents events;
   for (const std::string& path : {folder, std::string("/proc/self/mem")}) {
-    auto source = FdReplaySource::open(path, events);
+    auto source = LinuxReplaySource::open(path, events);
     ASSERT_TRUE(source) << path << ": " << source.error().message;
     std::uint8_t byte = 0;
     EXPECT_EQ(source.value()->read_byte(byte), ReadOutcome::Lost) << path;

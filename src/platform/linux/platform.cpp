@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/linux/process_events.hpp"
 #include "platform/linux/replay_source.hpp"
 #include "platform/linux/serial_port.hpp"
@@ -22,7 +24,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
-  auto events = SignalEvents::listen();
+  auto events = LinuxProcessEvents::listen();
   if (!events) return events.error();
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
@@ -33,7 +35,7 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events) {
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events) {
-  auto source = FdReplaySource::open(path, events);
+  auto source = LinuxReplaySource::open(path, events);
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
 }
@@ -51,6 +53,15 @@ namespace plectrel {
 
 bool prepare_terminal_output() {
   return isatty(STDOUT_FILENO) == 1;
+}
+
+std::string state_directory() {
+  // The XDG base directory rules: a relative path in the variable is to be ignored.
+  const char* state_home = std::getenv("XDG_STATE_HOME");
+  if (state_home != nullptr && state_home[0] == '/') return std::string(state_home) + "/plectrel";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/plectrel";
+  return "";
 }
 
 }  // namespace plectrel

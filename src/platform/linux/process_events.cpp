@@ -45,8 +45,8 @@ sigset_t watched_signals() {
 
 }  // namespace
 
-Result<std::unique_ptr<SignalEvents>> SignalEvents::listen() {
-  std::unique_ptr<SignalEvents> events(new SignalEvents());
+Result<std::unique_ptr<LinuxProcessEvents>> LinuxProcessEvents::listen() {
+  std::unique_ptr<LinuxProcessEvents> events(new LinuxProcessEvents());
   events->had_terminal_ = controlling_terminal_present();
   events->hang_up_ignored_ = ignored(SIGHUP);
   struct sigaction ignore {};
@@ -70,7 +70,7 @@ Result<std::unique_ptr<SignalEvents>> SignalEvents::listen() {
   return events;
 }
 
-SignalEvents::~SignalEvents() {
+LinuxProcessEvents::~LinuxProcessEvents() {
   ::close(descriptor_);
   // Signals that came after the last look are dropped rather than acted on by their default
   // action once unblocked: the program is ending anyway.
@@ -83,13 +83,13 @@ SignalEvents::~SignalEvents() {
   sigaction(SIGPIPE, &previous_sigpipe_, nullptr);
 }
 
-bool SignalEvents::take_reload_request() {
+bool LinuxProcessEvents::take_reload_request() {
   const bool requested = reload_requested_;
   reload_requested_ = false;
   return requested;
 }
 
-void SignalEvents::take(int signal_number) {
+void LinuxProcessEvents::take(int signal_number) {
   if (signal_number != SIGHUP) {
     stop_requested_ = true;
     return;
@@ -104,7 +104,7 @@ void SignalEvents::take(int signal_number) {
   }
 }
 
-void SignalEvents::take_pending() {
+void LinuxProcessEvents::take_pending() {
   for (;;) {
     signalfd_siginfo info;
     const ssize_t got = ::read(descriptor_, &info, sizeof info);
@@ -114,7 +114,7 @@ void SignalEvents::take_pending() {
   }
 }
 
-void SignalEvents::wait(std::chrono::milliseconds delay) {
+void LinuxProcessEvents::wait(std::chrono::milliseconds delay) {
   const auto deadline = Clock::now() + delay;
   pollfd watched{descriptor_, POLLIN, 0};
   while (!stop_requested_) {

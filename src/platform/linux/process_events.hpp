@@ -15,13 +15,13 @@
 
 namespace plectrel {
 
-class SignalEvents final : public ProcessEvents {
+class LinuxProcessEvents final : public ProcessEvents {
  public:
   // Blocks the signals and opens the descriptor. One such object at a time in a process.
-  static Result<std::unique_ptr<SignalEvents>> listen();
-  ~SignalEvents() override;
-  SignalEvents(const SignalEvents&) = delete;
-  SignalEvents& operator=(const SignalEvents&) = delete;
+  static Result<std::unique_ptr<LinuxProcessEvents>> listen();
+  ~LinuxProcessEvents() override;
+  LinuxProcessEvents(const LinuxProcessEvents&) = delete;
+  LinuxProcessEvents& operator=(const LinuxProcessEvents&) = delete;
 
   bool stop_requested() const override { return stop_requested_; }
   bool take_reload_request() override;
@@ -30,7 +30,7 @@ class SignalEvents final : public ProcessEvents {
   void take_pending() override;
 
  private:
-  SignalEvents() = default;
+  LinuxProcessEvents() = default;
   void take(int signal_number);
 
   int descriptor_ = -1;

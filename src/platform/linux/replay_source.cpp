@@ -9,24 +9,24 @@
 
 namespace plectrel {
 
-Result<std::unique_ptr<FdReplaySource>> FdReplaySource::open(const std::string& path,
-                                                             ProcessEvents& events) {
+Result<std::unique_ptr<LinuxReplaySource>> LinuxReplaySource::open(const std::string& path,
+                                                                   ProcessEvents& events) {
   if (path == "-") {
-    return std::unique_ptr<FdReplaySource>(new FdReplaySource(STDIN_FILENO, false, events));
+    return std::unique_ptr<LinuxReplaySource>(new LinuxReplaySource(STDIN_FILENO, false, events));
   }
   int descriptor;
   do {
     descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return Error{std::strerror(errno)};
-  return std::unique_ptr<FdReplaySource>(new FdReplaySource(descriptor, true, events));
+  return std::unique_ptr<LinuxReplaySource>(new LinuxReplaySource(descriptor, true, events));
 }
 
-FdReplaySource::~FdReplaySource() {
+LinuxReplaySource::~LinuxReplaySource() {
   if (owned_) ::close(descriptor_);
 }
 
-bool FdReplaySource::wait_readable() {
+bool LinuxReplaySource::wait_readable() {
   pollfd watched[2] = {{events_.descriptor(), POLLIN, 0}, {descriptor_, POLLIN, 0}};
   for (;;) {
     if (events_.stop_requested()) return false;
@@ -42,7 +42,7 @@ bool FdReplaySource::wait_readable() {
   }
 }
 
-ReadOutcome FdReplaySource::read_byte(std::uint8_t& byte) {
+ReadOutcome LinuxReplaySource::read_byte(std::uint8_t& byte) {
   if (arrived_next_ < arrived_count_) {
     byte = arrived_[arrived_next_++];
     return ReadOutcome::Byte;

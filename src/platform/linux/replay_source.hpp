@@ -13,20 +13,20 @@
 
 namespace plectrel {
 
-class FdReplaySource final : public ReplaySource {
+class LinuxReplaySource final : public ReplaySource {
  public:
   // Opens `path`, or takes standard input for "-" (which is then left open).
-  static Result<std::unique_ptr<FdReplaySource>> open(const std::string& path,
-                                                      ProcessEvents& events);
-  ~FdReplaySource() override;
-  FdReplaySource(const FdReplaySource&) = delete;
-  FdReplaySource& operator=(const FdReplaySource&) = delete;
+  static Result<std::unique_ptr<LinuxReplaySource>> open(const std::string& path,
+                                                         ProcessEvents& events);
+  ~LinuxReplaySource() override;
+  LinuxReplaySource(const LinuxReplaySource&) = delete;
+  LinuxReplaySource& operator=(const LinuxReplaySource&) = delete;
 
   ReadOutcome read_byte(std::uint8_t& byte) override;
   const std::string& read_error() const override { return error_; }
 
  private:
-  FdReplaySource(int descriptor, bool owned, ProcessEvents& events)
+  LinuxReplaySource(int descriptor, bool owned, ProcessEvents& events)
       : descriptor_(descriptor), owned_(owned), events_(events) {}
   // Waits until the descriptor has something to say; false on a stop request.
   bool wait_readable();

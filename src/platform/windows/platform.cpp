@@ -28,7 +28,7 @@ Result<std::unique_ptr<InputServices>> open_system_input(const SystemInputOption
 }
 
 Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
-  auto events = ConsoleEvents::listen();
+  auto events = WindowsProcessEvents::listen();
   if (!events) return events.error();
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
@@ -41,10 +41,20 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& /*events*/) {
 }
 
 bool prepare_terminal_output() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) return false;
+  if (GetConsoleMode(out, &mode) == 0) return false;
   SetConsoleOutputCP(CP_UTF8);
+  // The trainer redraws its screen with VT sequences, which the console reads only when told.
+  SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   return true;
+}
+
+std::string state_directory() {
+  char path[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  return std::string(path, length) + "\\plectrel";
 }
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,

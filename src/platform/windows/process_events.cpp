@@ -49,7 +49,7 @@ HANDLE create_event(EventRole role) {
 
 }  // namespace
 
-Result<std::unique_ptr<ConsoleEvents>> ConsoleEvents::listen() {
+Result<std::unique_ptr<WindowsProcessEvents>> WindowsProcessEvents::listen() {
   HANDLE stop = create_event(EventRole::Stop);
   if (stop == nullptr) return Error{"cannot create the stop event: " + last_error_text()};
   HANDLE cleaned_up = create_event(EventRole::CleanedUp);
@@ -58,29 +58,29 @@ Result<std::unique_ptr<ConsoleEvents>> ConsoleEvents::listen() {
     CloseHandle(stop);
     return failed;
   }
-  std::unique_ptr<ConsoleEvents> events(new ConsoleEvents(stop, cleaned_up));
+  std::unique_ptr<WindowsProcessEvents> events(new WindowsProcessEvents(stop, cleaned_up));
   if (!SetConsoleCtrlHandler(on_console_control, TRUE)) {
     return Error{"cannot install the console control handler: " + last_error_text()};
   }
   return events;
 }
 
-ConsoleEvents::~ConsoleEvents() {
+WindowsProcessEvents::~WindowsProcessEvents() {
   clean_up_done();
   SetConsoleCtrlHandler(on_console_control, FALSE);
   CloseHandle(stop_);
   CloseHandle(cleaned_up_);
 }
 
-bool ConsoleEvents::stop_requested() const {
+bool WindowsProcessEvents::stop_requested() const {
   return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0;
 }
 
-void ConsoleEvents::wait(std::chrono::milliseconds delay) {
+void WindowsProcessEvents::wait(std::chrono::milliseconds delay) {
   WaitForSingleObject(stop_, static_cast<DWORD>(delay.count()));
 }
 
-void ConsoleEvents::clean_up_done() {
+void WindowsProcessEvents::clean_up_done() {
   SetEvent(cleaned_up_);
 }
 

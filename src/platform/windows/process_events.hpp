@@ -16,12 +16,12 @@
 
 namespace plectrel {
 
-class ConsoleEvents final : public ProcessEvents {
+class WindowsProcessEvents final : public ProcessEvents {
  public:
-  static Result<std::unique_ptr<ConsoleEvents>> listen();
-  ~ConsoleEvents() override;
-  ConsoleEvents(const ConsoleEvents&) = delete;
-  ConsoleEvents& operator=(const ConsoleEvents&) = delete;
+  static Result<std::unique_ptr<WindowsProcessEvents>> listen();
+  ~WindowsProcessEvents() override;
+  WindowsProcessEvents(const WindowsProcessEvents&) = delete;
+  WindowsProcessEvents& operator=(const WindowsProcessEvents&) = delete;
 
   bool stop_requested() const override;
   bool take_reload_request() override { return false; }
@@ -29,7 +29,7 @@ class ConsoleEvents final : public ProcessEvents {
   void clean_up_done() override;
 
  private:
-  ConsoleEvents(void* stop, void* cleaned_up) : stop_(stop), cleaned_up_(cleaned_up) {}
+  WindowsProcessEvents(void* stop, void* cleaned_up) : stop_(stop), cleaned_up_(cleaned_up) {}
 
   void* stop_;        // HANDLE of the manual-reset "stop" event
   void* cleaned_up_;  // HANDLE of the manual-reset "cleaned up" event

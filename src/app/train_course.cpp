@@ -1,0 +1,132 @@
+#include "app/train_course.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace plectrel {
+namespace {
+
+constexpr std::string_view kLetterFrequencyOrder = "etaoinshrdlcumwfgypbvkjxqz";
+constexpr int kBigramsFrom = 8;
+constexpr int kWordsFrom = 14;
+constexpr int kSureStreak = 3;
+constexpr double kSureErrorRate = 0.25;
+constexpr std::int64_t kSurePackets = 96;  // two seconds an attempt, on average
+constexpr double kPacketsPerSecond = 48;
+
+// The most frequent words of English.
+constexpr std::string_view kWords[] = {
+    "the",   "of",    "and",   "to",     "in",   "is",   "you",   "that",   "it",    "he",
+    "was",   "for",   "on",    "are",    "as",   "with", "his",   "they",   "at",    "be",
+    "this",  "have",  "from",  "or",     "one",  "had",  "by",    "word",   "but",   "not",
+    "what",  "all",   "were",  "we",     "when", "your", "can",   "said",   "there", "use",
+    "an",    "each",  "which", "she",    "do",   "how",  "their", "if",     "will",  "up",
+    "other", "about", "out",   "many",   "then", "them", "these", "so",     "some",  "her",
+    "would", "make",  "like",  "him",    "into", "time", "has",   "look",   "two",   "more",
+    "write", "go",    "see",   "number", "no",   "way",  "could", "people", "my",    "than",
+    "first", "water", "been",  "call",   "who",  "its",  "now",   "find",   "long",  "down",
+    "day",   "did",   "get",   "come",   "made", "may",  "part",  "over",   "new",   "sound"};
+
+const PieceRecord* record_of(const TrainProgress& progress, const std::string& piece) {
+  const auto found = progress.pieces.find(piece);
+  return found == progress.pieces.end() ? nullptr : &found->second;
+}
+
+bool spells_with(std::string_view word, const std::vector<std::string>& open) {
+  return std::all_of(word.begin(), word.end(), [&](char c) {
+    return std::find(open.begin(), open.end(), std::string(1, c)) != open.end();
+  });
+}
+
+}  // namespace
+
+TrainCourse make_course(const ChordWays& ways) {
+  TrainCourse course;
+  for (char c : kLetterFrequencyOrder) {
+    const std::string letter(1, c);
+    if (!ways_typing(ways, letter).empty()) course.letters.push_back(letter);
+  }
+  return course;
+}
+
+double practice_weight(const PieceRecord* record) {
+  if (record == nullptr || record->attempts == 0) return 1 + 8 * 0.5;
+  const double error_rate = (record->errors + 1.0) / (record->attempts + 2.0);
+  const double seconds =
+      static_cast<double>(record->packets) / record->attempts / kPacketsPerSecond;
+  return 1 + 8 * error_rate + std::min(seconds, 4.0);
+}
+
+bool is_sure(const PieceRecord& record) {
+  return record.attempts >= kSureStreak && record.streak >= kSureStreak &&
+         record.errors <= kSureErrorRate * record.attempts &&
+         record.packets <= kSurePackets * record.attempts;
+}
+
+int open_letters(const TrainCourse& course, const TrainProgress& progress) {
+  const int all = static_cast<int>(course.letters.size());
+  int open = std::min(all, std::max(progress.unlocked, kFirstLetters));
+  const auto sure = [&](const std::string& letter) {
+    const PieceRecord* record = record_of(progress, letter);
+    return record != nullptr && is_sure(*record);
+  };
+  while (open < all && std::all_of(course.letters.begin(), course.letters.begin() + open, sure)) {
+    ++open;
+  }
+  return open;
+}
+
+double TargetPicker::uniform() {
+  return static_cast<double>(random_()) / 4294967296.0;
+}
+
+std::size_t TargetPicker::below(std::size_t count) {
+  return std::min(count - 1, static_cast<std::size_t>(uniform() * static_cast<double>(count)));
+}
+
+std::string TargetPicker::weighted_letter(const TrainCourse& course,
+                                          const TrainProgress& progress) {
+  const auto open = static_cast<std::size_t>(open_letters(course, progress));
+  std::vector<double> weights;
+  double total = 0;
+  for (std::size_t i = 0; i < open; ++i) {
+    weights.push_back(practice_weight(record_of(progress, course.letters[i])));
+    total += weights.back();
+  }
+  double point = uniform() * total;
+  for (std::size_t i = 0; i < open; ++i) {
+    if (point < weights[i]) return course.letters[i];
+    point -= weights[i];
+  }
+  return course.letters[open - 1];
+}
+
+Target TargetPicker::next(const TrainCourse& course, const TrainProgress& progress) {
+  if (course.letters.empty()) return {};
+  const int open = open_letters(course, progress);
+  const std::vector<std::string> open_ones(course.letters.begin(), course.letters.begin() + open);
+  // A letter just opened is shown before any is drawn.
+  for (const std::string& letter : open_ones) {
+    if (record_of(progress, letter) == nullptr) return {{letter}};
+  }
+  std::vector<std::string_view> words;
+  if (open >= kWordsFrom) {
+    for (std::string_view word : kWords) {
+      if (spells_with(word, open_ones)) words.push_back(word);
+    }
+  }
+  const double kind = uniform();
+  if (!words.empty() && kind < 0.25) {
+    Target target;
+    for (char c : words[below(words.size())]) target.pieces.emplace_back(1, c);
+    return target;
+  }
+  const double bigram_share = open >= kWordsFrom ? 0.5 : open >= kBigramsFrom ? 1.0 / 3 : 0;
+  if (kind < bigram_share) {
+    std::string first = weighted_letter(course, progress);
+    return {{first, weighted_letter(course, progress)}};
+  }
+  return {{weighted_letter(course, progress)}};
+}
+
+}  // namespace plectrel

@@ -1,0 +1,66 @@
+#pragma once
+// What the trainer teaches and in which order, and how it picks what to practise next.
+//
+// The course is the letters the keymap types, in the order of their frequency in English
+// (e t a o i n s h r d l c u m w f g y p b v k j x q z). Four are open at the start; the next
+// one opens when every open letter is sure: practised at least three times, the last three right
+// in a row, no more than a quarter of all attempts wrong, and typed in two seconds on average.
+//
+// A letter just opened comes first, once. After that each target is drawn at random, weighted by
+// how weak a letter is:
+//   weight = 1 + 8 * (errors + 1) / (attempts + 2) + min(mean seconds per attempt, 4)
+// so a letter never practised weighs 5, one always right and quick close to 1, one wrong half
+// the time 5 and more. With eight letters open, a third of the targets are bigrams (two letters,
+// each drawn by weight); with fourteen, a quarter are bigrams and a quarter the most frequent
+// words of English that the open letters spell.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/train_progress.hpp"
+#include "output/chord_ways.hpp"
+
+namespace plectrel {
+
+inline constexpr int kFirstLetters = 4;
+
+struct TrainCourse {
+  std::vector<std::string> letters;  // as typed_text.hpp writes them, in the order they open
+};
+
+TrainCourse make_course(const ChordWays& ways);
+
+// Never practised when `record` is null.
+double practice_weight(const PieceRecord* record);
+
+bool is_sure(const PieceRecord& record);
+
+// The letters open after `progress`: at least kFirstLetters (or all, when the course is
+// shorter), one more each time all open ones are sure.
+int open_letters(const TrainCourse& course, const TrainProgress& progress);
+
+struct Target {
+  std::vector<std::string> pieces;  // typed one chord each
+};
+
+// Draws targets with a Mersenne twister, whose numbers the standard fixes, turned into choices
+// here rather than by the library's distributions, which differ between systems: so a seed gives
+// the same targets everywhere.
+class TargetPicker {
+ public:
+  explicit TargetPicker(std::uint32_t seed) : random_(seed) {}
+
+  Target next(const TrainCourse& course, const TrainProgress& progress);
+
+  // One of the open letters, drawn by weight.
+  std::string weighted_letter(const TrainCourse& course, const TrainProgress& progress);
+
+ private:
+  double uniform();  // in [0, 1)
+  std::size_t below(std::size_t count);
+
+  std::mt19937 random_;
+};
+
+}  // namespace plectrel

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
       plectrel::console_style(),
       plectrel::state_directory(),
       std::random_device{}(),
+      plectrel::watch_standard_output,
   };
   return plectrel::run_plectrel(args, env);
 }

@@ -33,20 +33,19 @@ struct Output {
   ChordObserver* observer = nullptr;
 };
 
-Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
+Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out) {
   // The trainer types nothing: the keymaps are read for the US layout, as the trainer shows them.
   if (line.mode == RunMode::Train || line.mode == RunMode::Stats) {
     return Output{std::make_unique<UsLayoutOnly>(), nullptr};
   }
   if (line.output == OutputKind::Trace) {
-    auto trace = std::make_unique<TraceOutput>(env.out);
+    auto trace = std::make_unique<TraceOutput>(out);
     ChordObserver* observer = trace.get();
     return Output{std::move(trace), observer};
   }
-  if (line.output == OutputKind::Text)
-    return Output{std::make_unique<TextOutput>(env.out), nullptr};
+  if (line.output == OutputKind::Text) return Output{std::make_unique<TextOutput>(out), nullptr};
   if (line.output == OutputKind::Chords) {
-    auto tape = std::make_unique<ChordTape>(env.out);
+    auto tape = std::make_unique<ChordTape>(out);
     ChordObserver* observer = tape.get();
     return Output{std::move(tape), observer};
   }
@@ -56,13 +55,19 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env) {
   return Output{std::move(system.value()), nullptr};
 }
 
-// When the environment has no source of process events: nothing ever asks for a stop or a
-// reload, and the signals keep their default action.
+// When the environment has no source of process events: only the program itself asks for a
+// stop, nothing for a reload, and the signals keep their default action.
 class NoProcessEvents final : public ProcessEvents {
  public:
-  bool stop_requested() const override { return false; }
+  bool stop_requested() const override { return stop_requested_; }
+  void request_stop() override { stop_requested_ = true; }
   bool take_reload_request() override { return false; }
-  void wait(std::chrono::milliseconds delay) override { std::this_thread::sleep_for(delay); }
+  void wait(std::chrono::milliseconds delay) override {
+    if (!stop_requested_) std::this_thread::sleep_for(delay);
+  }
+
+ private:
+  bool stop_requested_ = false;
 };
 
 std::unique_ptr<ProcessEvents> listen_for_process_events(const RunEnvironment& env,
@@ -88,7 +93,7 @@ int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events
 }
 
 int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
-                   const RunEnvironment& env, const Console& console) {
+                   std::ostream& out, const RunEnvironment& env, const Console& console) {
   if (line.replay_path) return replay_file(*line.replay_path, pump, events, env, console);
   std::optional<ByteRecorder> recorder;
   if (line.record_path) {
@@ -104,13 +109,13 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   auto port = env.make_serial_port(events);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
-  env.out.flush();
+  out.flush();
   return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected},
                          line.when_absent);
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
-          const RunEnvironment& env, const Console& console) {
+          std::ostream& out, const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
@@ -119,8 +124,8 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
                       *output.input, console.messages);
   pump.set_between_packets(&reload);
-  const int status = link_or_replay(line, pump, events, env, console);
-  env.out.flush();
+  const int status = link_or_replay(line, pump, events, out, env, console);
+  out.flush();
   return status;
 }
 
@@ -129,7 +134,7 @@ std::string trainer_progress_path(const CommandLine& line, const RunEnvironment&
   return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
 }
 
-int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events,
+int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std::ostream& out,
           const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
   if (path.empty()) {
@@ -144,25 +149,25 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events,
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
   const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
                                  line.seed.value_or(env.seed)};
-  Trainer trainer(ways, std::move(progress.value()), settings, env.out);
+  Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
   OutputServices services{&keymaps.table, keymaps.modifiers, &trainer.keys(), &trainer};
   PacketPump pump(state, services);
   pump.set_between_packets(&trainer);
   trainer.start();
-  const int status = link_or_replay(line, pump, events, env, console);
+  const int status = link_or_replay(line, pump, events, out, env, console);
   trainer.finish();
   if (path.empty()) return status;
   if (const Status saved = save_progress(trainer.progress(), path); !saved) {
     console.diagnostics.error("plectrel: " + saved.error().message + "\n");
     return 1;
   }
-  env.out << "Progress kept in " << path << "\n";
+  out << "Progress kept in " << path << "\n";
   return status;
 }
 
-int report_training(const CommandLine& line, const Keymaps& keymaps, const RunEnvironment& env,
-                    const Console& console) {
+int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostream& out,
+                    const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
   if (path.empty()) {
     console.diagnostics.error("plectrel: no state directory: there is no progress\n");
@@ -174,35 +179,18 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, const RunEn
     return 1;
   }
   write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), path,
-                        env.out);
+                        out);
   return 0;
 }
 
-}  // namespace
-
-int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
-  const CommandLine line = parse_command_line(args);
-  const Console console = console_for(env.console, line, env.out, env.err);
-  for (const auto& warning : line.warnings) {
-    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
-  }
-  for (const auto& problem : line.problems)
-    console.diagnostics.error("plectrel: " + problem + "\n");
-  if (!line.problems.empty()) return kCommandLineProblemStatus;
-  if (line.mode == RunMode::Help) {
-    env.out << usage_text();
-    return 0;
-  }
-  if (line.mode == RunMode::Version) {
-    env.out << "plectrel " << PLECTREL_VERSION << "\n";
-    return 0;
-  }
-
+// Start-up, then the keymap report or the driver (or the trainer); standard output is `out`.
+// `events` is null when only the keymaps are looked at.
+int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
+          ProcessEvents* events) {
+  const Console console = console_for(env.console, line, out, env.err);
   const bool which = line.which_text && line.mode == RunMode::Drive;
   greet(console);
-  // Before the output opens, so that its waits can end on a stop request too.
-  const auto events = line.loads_only() ? nullptr : listen_for_process_events(env, console);
-  auto output = open_output(line, env);
+  auto output = open_output(line, env, out);
   if (!output) {
     console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
@@ -219,20 +207,74 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     if (!loaded.loaded) return 1;
     const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
     return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
-                       drawings, env.out, env.err);
+                       drawings, out, env.err);
   }
   if (line.mode == RunMode::Stats) {
     if (!loaded.loaded) return 1;
-    return report_training(line, keymaps, env, console);
+    return report_training(line, keymaps, out, env, console);
   }
-  if (line.loads_only()) {
+  if (events == nullptr) {
     return report_keymaps(line, keymaps, loaded, *output.value().input,
-                          {console.messages, env.out, console.diagnostics});
+                          {console.messages, out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
-  const int status = line.mode == RunMode::Train
-                         ? train(line, keymaps, *events, env, console)
-                         : drive(line, keymaps, output.value(), *events, env, console);
+  return line.mode == RunMode::Train
+             ? train(line, keymaps, *events, out, env, console)
+             : drive(line, keymaps, output.value(), *events, out, env, console);
+}
+
+// A write to standard output that failed fails the program, even when all else went well.
+int with_output_checked(int status, std::ostream& out, const MessageSink& diagnostics) {
+  errno = 0;
+  out.flush();
+  if (out) return status;
+  const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+  diagnostics.error("plectrel: cannot write standard output" + reason + "\n");
+  return 1;
+}
+
+// The same for standard output written through `watched`. A reader that went away ends the
+// driver as a stop request does; only a failed write fails it.
+int with_output_checked(int status, const WatchedOutput& watched, const MessageSink& diagnostics) {
+  const auto& failure = watched.failure();
+  if (!failure || failure->kind == OutputFailure::Kind::ReaderGone) return status;
+  diagnostics.error("plectrel: cannot write standard output: " + failure->reason + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
+  const CommandLine line = parse_command_line(args);
+  const Console console = console_for(env.console, line, env.out, env.err);
+  for (const auto& warning : line.warnings) {
+    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
+  }
+  for (const auto& problem : line.problems)
+    console.diagnostics.error("plectrel: " + problem + "\n");
+  if (!line.problems.empty()) return kCommandLineProblemStatus;
+  if (line.mode == RunMode::Help) {
+    env.out << usage_text();
+    return with_output_checked(0, env.out, console.diagnostics);
+  }
+  if (line.mode == RunMode::Version) {
+    env.out << "plectrel " << PLECTREL_VERSION << "\n";
+    return with_output_checked(0, env.out, console.diagnostics);
+  }
+
+  if (line.loads_only()) {
+    return with_output_checked(start(line, env, env.out, nullptr), env.out, console.diagnostics);
+  }
+
+  // From here on the driver runs. The events come first, so that even the first write to the
+  // output can end on a stop request.
+  const auto events = listen_for_process_events(env, console);
+  const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
+  std::ostream& out = watched ? watched->stream() : env.out;
+  int status = start(line, env, out, events.get());
+  out.flush();
+  status = watched ? with_output_checked(status, *watched, console.diagnostics)
+                   : with_output_checked(status, env.out, console.diagnostics);
   events->clean_up_done();
   return status;
 }

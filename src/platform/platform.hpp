@@ -10,6 +10,7 @@
 #include "platform/process_events.hpp"
 #include "platform/replay_source.hpp"
 #include "platform/serial_port.hpp"
+#include "platform/watched_output.hpp"
 
 namespace plectrel {
 
@@ -50,6 +51,10 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events);
 // `events`.
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events);
+
+// Standard output whose writes end on the stop requests of `events`; null where standard
+// output is written as it is (Windows).
+std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& events);
 
 // Tells the user that no port passed the probe, beyond the report on standard error: the
 // Windows message box, which returns once the user has closed it. Nothing on Linux.

@@ -17,6 +17,9 @@ class ProcessEvents {
   // they come.
   virtual bool stop_requested() const = 0;
 
+  // The program asks itself to stop (its output's reader went away).
+  virtual void request_stop() = 0;
+
   // Whether a reload was asked for since the last call; the request is then taken.
   virtual bool take_reload_request() = 0;
 

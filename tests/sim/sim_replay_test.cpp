@@ -155,6 +155,22 @@ TEST_F(SimSession, StaySendsTheLastStateUntilInterrupted) {
   }
 }
 
+// A fast session into a file never waits for the device's pace; it must still end on a signal
+// rather than play its whole script (here some two hours of packets).
+TEST_F(SimSession, AFastSessionIntoAFileEndsOnASignal) {
+  std::string script;
+  for (int i = 0; i < 400; ++i) script += "wait 1000000\n";
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    const std::string stream = dir_.file("long" + std::to_string(signal_number) + ".bin");
+    Child sim(PLECTREL_SIM_EXECUTABLE, {"--out", stream, "--fast", script_file(script)}, dir_,
+              "sim");
+    ASSERT_TRUE(wait_for_file_size(stream, 1000 * kPacketSize));
+    const Finished stopped = sim.stop_with(signal_number);
+    EXPECT_EQ(stopped.status, 1) << signal_number;
+    EXPECT_EQ(stopped.err, "plectrel-sim: interrupted\n") << signal_number;
+  }
+}
+
 TEST_F(SimSession, CheckSaysHowLongTheScriptPlaysAndSendsNothing) {
   const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
                                   {"--check", script_file("chord 0 L000\nwait 44\n")}, dir_);

@@ -42,6 +42,9 @@ class PseudoTerminal {
 
   const std::string& path() const { return path_; }
 
+  // The device's side: what is written here, the driver reads.
+  int master() const { return master_; }
+
   // The test's own descriptor of the slave side: it keeps the terminal as it is while the driver
   // closes and re-opens it. The test never reads from it.
   int slave() const { return slave_; }

@@ -47,6 +47,7 @@
 
 #include "recognizer/packet.hpp"
 #include "support/case_file.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace {
 
@@ -485,19 +486,12 @@ void run_replay(const std::string& plectrel, const std::string& keymap, const Ca
 }
 
 void run_port(const std::string& plectrel, const std::string& keymap, const Case& c) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  check(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0, "open a pty");
-  const std::string slave_path = ::ptsname(master);
-  // Held open so that the terminal stays raw whatever happens to plectrel's side, and so that
-  // FIONREAD tells how much plectrel has yet to read.
-  const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  check(slave >= 0, "open " + slave_path);
-  termios raw{};
-  check(::tcgetattr(slave, &raw) == 0, "tcgetattr");
-  ::cfmakeraw(&raw);
-  check(::tcsetattr(slave, TCSANOW, &raw) == 0, "tcsetattr");
+  // Its slave side is held open, so that the terminal stays raw whatever happens to plectrel's
+  // side, and so that FIONREAD tells how much plectrel has yet to read.
+  plectrel::testing::PseudoTerminal terminal;
+  const std::string& slave_path = terminal.path();
   check(::chown(slave_path.c_str(), kUserId, kInputGroup) == 0, "chown " + slave_path);
-  ByteSink sink(master, slave);
+  ByteSink sink(terminal.master(), terminal.slave());
   // The probe wants 20 well-formed bytes within 400 ms of opening the port: have them waiting
   // before plectrel starts, and more once its device is there, as a keyboard that is already
   // sending would.
@@ -514,8 +508,6 @@ void run_port(const std::string& plectrel, const std::string& keymap, const Case
   });
   ::kill(program.pid, SIGTERM);
   if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
-  ::close(slave);
-  ::close(master);
 }
 
 void run_all(const std::string& plectrel, const std::string& case_path) {

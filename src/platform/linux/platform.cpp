@@ -8,6 +8,7 @@
 #include "platform/linux/replay_source.hpp"
 #include "platform/linux/serial_port.hpp"
 #include "platform/linux/input_services.hpp"
+#include "platform/linux/watched_output.hpp"
 
 namespace plectrel {
 
@@ -38,6 +39,10 @@ Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path
   auto source = LinuxReplaySource::open(path, events);
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
+}
+
+std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& events) {
+  return std::make_unique<LinuxWatchedOutput>(1, events);
 }
 
 // The report on standard error is all: a Linux driver runs without a desktop as often as with.

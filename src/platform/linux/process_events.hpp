@@ -24,6 +24,7 @@ class LinuxProcessEvents final : public ProcessEvents {
   LinuxProcessEvents& operator=(const LinuxProcessEvents&) = delete;
 
   bool stop_requested() const override { return stop_requested_; }
+  void request_stop() override { stop_requested_ = true; }
   bool take_reload_request() override;
   void wait(std::chrono::milliseconds delay) override;
   int descriptor() const override { return descriptor_; }

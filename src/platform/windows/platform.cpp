@@ -64,6 +64,11 @@ Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
 }
 
+// The console, a pipe or a file, written by the C++ library as it is.
+std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& /*events*/) {
+  return nullptr;
+}
+
 void alert_not_detected() {
   show_not_detected_box();
 }

@@ -76,6 +76,10 @@ bool WindowsProcessEvents::stop_requested() const {
   return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0;
 }
 
+void WindowsProcessEvents::request_stop() {
+  SetEvent(stop_);
+}
+
 void WindowsProcessEvents::wait(std::chrono::milliseconds delay) {
   WaitForSingleObject(stop_, static_cast<DWORD>(delay.count()));
 }

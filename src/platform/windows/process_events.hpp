@@ -24,6 +24,7 @@ class WindowsProcessEvents final : public ProcessEvents {
   WindowsProcessEvents& operator=(const WindowsProcessEvents&) = delete;
 
   bool stop_requested() const override;
+  void request_stop() override;
   bool take_reload_request() override { return false; }
   void wait(std::chrono::milliseconds delay) override;
   void clean_up_done() override;

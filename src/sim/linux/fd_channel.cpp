@@ -17,6 +17,7 @@ namespace {
 constexpr long long kDrainLimitNs = 5'000'000'000LL;
 constexpr long long kDrainPollNs = 10'000'000LL;
 constexpr int kEmptyLooks = 5;
+constexpr unsigned kPacketsPerLook = 256;
 
 }  // namespace
 
@@ -50,6 +51,12 @@ bool FdChannel::reader_present() {
 }
 
 Result<Progress> FdChannel::send(const Packet& packet) {
+  // A fast session into a file never waits, so it would not see a signal before its script
+  // ends; it looks every few packets (a look per packet would halve its speed).
+  if (++packets_since_look_ == kPacketsPerLook) {
+    packets_since_look_ = 0;
+    if (wait(0, false) == Woken::Signal) return Progress::Interrupted;
+  }
   if (kind_ == ChannelKind::PseudoTerminal && !reader_present()) {
     // The driver closed the port: like a serial line nobody listens to, the packets are lost.
     if (!told_closed_) log_ << "plectrel-sim: the port was closed; packets are lost\n";

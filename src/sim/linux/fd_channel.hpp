@@ -39,6 +39,7 @@ class FdChannel final : public PacketChannel {
   std::ostream& log_;
   std::string slave_path_;
   bool told_closed_ = false;
+  unsigned packets_since_look_ = 0;  // packets sent since the signals were last looked at
 };
 
 }  // namespace plectrel::sim

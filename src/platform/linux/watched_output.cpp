@@ -1,0 +1,92 @@
+#include "platform/linux/watched_output.hpp"
+
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace plectrel {
+namespace {
+
+// Once a stop has been requested, what the driver still writes (the releases of keys it held,
+// the last lines) goes out if the reader takes it within this time; a reader that takes nothing
+// does not keep the driver from ending.
+constexpr std::chrono::milliseconds kGraceAfterStop{250};
+
+}  // namespace
+
+LinuxWatchedOutput::LinuxWatchedOutput(int descriptor, ProcessEvents& events)
+    : descriptor_(descriptor), events_(events), stream_(this) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+LinuxWatchedOutput::~LinuxWatchedOutput() {
+  write_buffer();
+}
+
+void LinuxWatchedOutput::fail(OutputFailure::Kind kind, int error) {
+  failure_ = OutputFailure{kind, std::strerror(error)};
+  events_.request_stop();
+}
+
+bool LinuxWatchedOutput::wait_writable() {
+  pollfd watched[2] = {{events_.descriptor(), POLLIN, 0}, {descriptor_, POLLOUT, 0}};
+  for (;;) {
+    if (events_.stop_requested()) return writable_soon();
+    const int ready = ::poll(watched, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return true;  // the write says what is wrong
+    if (watched[0].revents & POLLIN) {
+      events_.take_pending();
+      continue;
+    }
+    return true;  // writable, or an error (a reader gone) the write reports
+  }
+}
+
+bool LinuxWatchedOutput::writable_soon() {
+  pollfd watched{descriptor_, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&watched, 1, static_cast<int>(kGraceAfterStop.count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
+
+bool LinuxWatchedOutput::write_buffer() {
+  const char* next = pbase();
+  const char* const end = pptr();
+  while (next < end && !failure_) {
+    if (!wait_writable()) break;
+    const std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(end - next), PIPE_BUF);
+    const ssize_t written = ::write(descriptor_, next, chunk);
+    if (written > 0) {
+      next += written;
+    } else if (written < 0 && errno == EPIPE) {
+      fail(OutputFailure::Kind::ReaderGone, errno);
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+      fail(OutputFailure::Kind::WriteFailed, errno);
+    }
+  }
+  // What could not be written is dropped: the driver is stopping, or its output is gone.
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return next == end;
+}
+
+LinuxWatchedOutput::int_type LinuxWatchedOutput::overflow(int_type c) {
+  if (!write_buffer()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int LinuxWatchedOutput::sync() {
+  return write_buffer() ? 0 : -1;
+}
+
+}  // namespace plectrel

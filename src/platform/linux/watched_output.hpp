@@ -1,0 +1,44 @@
+#pragma once
+// Standard output written through poll(): each write waits until the descriptor takes bytes or
+// a stop is requested, and writes at most PIPE_BUF bytes, which a pipe that polled writable
+// takes without blocking. So a driver whose trace nobody reads any more still ends on SIGTERM.
+// The descriptor itself stays as it is (making it non-blocking would change it for every
+// process that shares it, the shell included).
+#include <array>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+
+#include "platform/watched_output.hpp"
+
+namespace plectrel {
+
+class LinuxWatchedOutput final : public WatchedOutput, private std::streambuf {
+ public:
+  LinuxWatchedOutput(int descriptor, ProcessEvents& events);
+  ~LinuxWatchedOutput() override;
+  LinuxWatchedOutput(const LinuxWatchedOutput&) = delete;
+  LinuxWatchedOutput& operator=(const LinuxWatchedOutput&) = delete;
+
+  std::ostream& stream() override { return stream_; }
+  const std::optional<OutputFailure>& failure() const override { return failure_; }
+
+ private:
+  int_type overflow(int_type c) override;
+  int sync() override;
+  // Writes out what the buffer holds; false when it could not.
+  bool write_buffer();
+  // Waits until the descriptor takes bytes; after a stop request only a short while. False when
+  // it does not.
+  bool wait_writable();
+  bool writable_soon();
+  void fail(OutputFailure::Kind kind, int error);
+
+  int descriptor_;
+  ProcessEvents& events_;
+  std::optional<OutputFailure> failure_;
+  std::array<char, 4096> buffer_{};
+  std::ostream stream_;
+};
+
+}  // namespace plectrel

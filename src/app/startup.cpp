@@ -37,8 +37,10 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const Keymaps& keymaps, InputServices& layout,
                                const MessageSink& messages, const MessageSink& diagnostics,
                                LineReport* report) {
-  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages, 0, report};
   KeymapLoadOutcome outcome;
+  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
+  context.typed_characters = &outcome.typed_characters;
+  context.report = report;
   for (const std::string& path : paths) {
     errno = 0;
     if (load_keymap(path, context) != -1) {

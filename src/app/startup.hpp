@@ -26,9 +26,10 @@ struct Keymaps {
 };
 
 struct KeymapLoadOutcome {
-  bool loaded = false;     // some keymap file could be opened
-  int rejected_lines = 0;  // lines reported
-  int unopened_files = 0;  // "-f" files that could not be opened
+  bool loaded = false;                           // some keymap file could be opened
+  int rejected_lines = 0;                        // lines reported
+  int unopened_files = 0;                        // "-f" files that could not be opened
+  std::vector<TypedCharacter> typed_characters;  // beyond ASCII, in the order first met
 };
 
 // Why the keymap file at `path` could not be opened, asked right after the attempt failed (errno

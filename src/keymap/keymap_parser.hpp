@@ -3,6 +3,7 @@
 // valid line into a binding and stores it in the chord table; a faulty line is reported with its
 // line number and skipped.
 #include <string>
+#include <vector>
 
 #include "base/message_sink.hpp"
 #include "base/result.hpp"
@@ -13,6 +14,12 @@
 #include "platform/input_services.hpp"
 
 namespace plectrel {
+
+// One character of keymap text beyond ASCII (or a byte that is not UTF-8) and how it is typed.
+struct TypedCharacter {
+  TextUnit unit;
+  CharacterTyping typing;
+};
 
 // Where --check sends what the parser finds, instead of the start-up messages: it names the
 // file and line of each, as editors and CI read them, and looks at the chords each file binds.
@@ -31,7 +38,10 @@ struct KeymapContext {
   const ModifierScanCodes& modifiers;
   InputServices& layout;  // asked VkKeyScanA and MapVirtualKeyA
   MessageSink messages;
-  int rejected_lines = 0;        // lines reported so far
+  int rejected_lines = 0;  // lines reported so far
+  // When set, every character beyond ASCII in a text item that the layout can type is noted
+  // here once, with how, for --check to show.
+  std::vector<TypedCharacter>* typed_characters = nullptr;
   LineReport* report = nullptr;  // --check: the faults go here instead of to `messages`
 };
 

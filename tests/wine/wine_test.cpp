@@ -306,6 +306,54 @@ TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
   EXPECT_EQ(reasons[3], "  COM3: data not in the device's packet format");
 }
 
+// --- What a reader of the keyboard receives ---
+
+// A standard EDIT control, which turns key events into text as the system does for any editor.
+class EditWindow {
+ public:
+  explicit EditWindow(const TempDir& dir) : program_({PLECTREL_EDIT_WINDOW}, dir, "editor") {
+    ready_ = wait_until([this] { return !lines().empty(); }, kWaitLimit);
+  }
+
+  bool ready() const { return ready_ && lines().front() == "ready"; }
+
+  // The control's text, once the F24 that ends every case has arrived.
+  std::optional<std::string> text() const {
+    if (!wait_until([this] { return lines().size() >= 2; }, kWaitLimit)) return std::nullopt;
+    const std::string line = lines()[1];
+    if (!line.starts_with("text ")) return std::nullopt;
+    return line.substr(5);
+  }
+
+  std::string out() const { return program_.out(); }
+
+ private:
+  std::vector<std::string> lines() const { return lines_of(program_.out()); }
+
+  WindowsProgram program_;
+  bool ready_ = false;
+};
+
+// ASCII through its keys (Shift included), and characters no key of the US layout makes through
+// KEYEVENTF_UNICODE, the emoji as its two UTF-16 halves: the control holds exactly that text.
+TEST_F(WineTest, AnEditControlReceivesTheTextAsTyped) {
+  dir_.write("keymap.ini",
+             "0 0L00 = \"Hello, World! ~#\"\n"
+             "0 0M00 = \"\xe2\x82\xac \xce\xa9 \xf0\x9f\x98\x80 caf\xc3\xa9\"\n" +
+                 std::string(kSentinelKeymap));
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04) + tap(0x08) + sentinel_stream());
+  wine().point_port(1, com1.path());
+  EditWindow editor(dir_);
+  ASSERT_TRUE(editor.ready()) << editor.out();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+
+  const auto text = editor.text();
+  wine().end_session();
+  ASSERT_TRUE(text) << editor.out() << driver->err();
+  EXPECT_EQ(*text, "Hello, World! ~#\xe2\x82\xac \xce\xa9 \xf0\x9f\x98\x80 caf\xc3\xa9");
+}
+
 TEST_F(WineTest, PortOptionReplacesTheSearchList) {
   dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
   PseudoTerminal com1, com2;

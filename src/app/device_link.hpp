@@ -12,6 +12,7 @@
 #include "base/message_sink.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
+#include "platform/serial_port_list.hpp"
 
 namespace plectrel {
 
@@ -23,6 +24,8 @@ struct LinkReports {
   MessageSink err;
   // When no port passed the probe, after the report on `err` (may be empty).
   std::function<void()> alert_not_detected;
+  // The serial ports present, for the report to name those it did not try (may be empty).
+  std::function<std::vector<PresentSerialPort>()> list_serial_ports;
 };
 
 // Finds the device on the first of `ports` that passes the probe and feeds its bytes to the

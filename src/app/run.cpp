@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "app/byte_recorder.hpp"
+#include "app/check_report.hpp"
 #include "app/command_line.hpp"
 #include "app/console.hpp"
 #include "app/device_link.hpp"
 #include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
+#include "app/port_listing.hpp"
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
@@ -112,7 +114,7 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
   return run_device_link(ports, port.get(), pump, events,
-                         {MessageSink(env.err, env.err_marks), env.alert_not_detected},
+                         {env.err, env.alert_not_detected, env.list_serial_ports},
                          line.when_absent);
 }
 
@@ -204,9 +206,10 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
     return 1;
   }
   Keymaps keymaps(*output.value().input);
-  const KeymapLoadOutcome loaded =
-      load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input,
-                   console.messages, console.diagnostics);
+  CheckReport check_report(console.messages);
+  const KeymapLoadOutcome loaded = load_keymaps(
+      line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input, console.messages,
+      console.diagnostics, line.mode == RunMode::Check ? &check_report : nullptr);
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
     warn_about_held_keys(keymaps.table, keymaps.key_names, console.messages);
@@ -272,6 +275,13 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
   if (line.mode == RunMode::Version) {
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
+    return with_output_checked(0, env.out, console.diagnostics);
+  }
+  if (line.mode == RunMode::ListPorts) {
+    const auto ports =
+        env.list_serial_ports ? env.list_serial_ports() : std::vector<PresentSerialPort>{};
+    print_serial_ports(ports, env.out);
+    if (ports.empty()) console.diagnostics.warning("plectrel: no serial ports found\n");
     return with_output_checked(0, env.out, console.diagnostics);
   }
 

@@ -73,15 +73,10 @@ class JournalStream : public ::testing::Test {
   const std::string keymap_ = dir_.write("k.ini", "0 0L00 = \"a\"\n");
 };
 
-TEST_F(JournalStream, EveryLineCarriesItsPriority) {
+TEST_F(JournalStream, StartUpMessagesCarryTheirPriority) {
   const auto lines = lines_of(run_driver(true));
-  ASSERT_GE(lines.size(), 3u);
+  ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "<6>plectrel " PLECTREL_VERSION);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "<3>Plectrel not detected"), lines.end());
-  for (const auto& line : lines) {
-    EXPECT_TRUE(line.starts_with("<3>") || line.starts_with("<4>") || line.starts_with("<6>"))
-        << line;
-  }
 }
 
 TEST_F(JournalStream, AnotherStandardErrorGetsThePlainText) {

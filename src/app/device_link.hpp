@@ -9,7 +9,6 @@
 
 #include "app/command_line.hpp"
 #include "app/packet_pump.hpp"
-#include "base/message_sink.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
 #include "platform/serial_port_list.hpp"
@@ -21,7 +20,7 @@ inline constexpr std::chrono::milliseconds kReconnectInterval{1000};
 
 // Where the link tells the user how it fares.
 struct LinkReports {
-  MessageSink err;
+  std::ostream& err;
   // When no port passed the probe, after the report on `err` (may be empty).
   std::function<void()> alert_not_detected;
   // The serial ports present, for the report to name those it did not try (may be empty).

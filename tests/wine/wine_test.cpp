@@ -244,6 +244,33 @@ TEST_F(WineTest, DefaultKeymapIsReadFromDriveC) {
   std::filesystem::remove_all(folder);
 }
 
+// The trainer on Windows judges the chords of a replay and keeps its progress where Windows
+// keeps a program's local state, %LOCALAPPDATA%\\plectrel.
+TEST_F(WineTest, TheTrainerKeepsItsProgressUnderLocalAppData) {
+  dir_.write("learn.ini",
+             "0 L000 = \"t\"\n0 M000 = \"e\"\n0 R000 = \"a\"\n0 0M00 = \"o\"\n0 0L00 = \"i\"\n");
+  // e, then i where t is due, then t.
+  dir_.write("session.bin", packets(0, 4) + tap(0x02) + tap(0x04) + tap(0x01));
+  auto trainer =
+      start_driver({"-f", "learn.ini", "--train", "--seed", "1", "--replay", "session.bin"}, dir_);
+  EXPECT_EQ(trainer->wait_for_exit(), 0) << trainer->err();
+  const std::string out = trainer->out();
+  EXPECT_NE(out.find("you pressed 0L00 = i"), std::string::npos) << out;
+  EXPECT_NE(out.find("Session: 3 chords, 2 right (67%)"), std::string::npos) << out;
+  std::filesystem::path progress;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
+    if (entry.path().filename() == "learn.ini.progress") progress = entry.path();
+  }
+  ASSERT_FALSE(progress.empty()) << out;
+  EXPECT_EQ(progress.parent_path().filename(), "plectrel");
+  EXPECT_EQ(progress.parent_path().parent_path().filename(), "Local");  // AppData\\Local
+  const std::string kept = read_file(progress.string());
+  EXPECT_NE(kept.find("\nplectrel-train 1\nunlocked 4\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\nt 2 1 8 1\n"), std::string::npos) << kept;
+  std::filesystem::remove(progress);
+}
+
 TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
   // Windows line ends, as a keymap written on Windows has them.
   const std::string keymap =

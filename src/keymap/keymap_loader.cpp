@@ -42,26 +42,27 @@ LineRead read_keymap_line(std::istream& in, std::string& line) {
   }
 }
 
-void report(std::string_view message, int line_number, KeymapContext& context) {
-  context.messages.error(keymap_messages::keymap_error(message, line_number).message);
-  ++context.rejected_lines;
-}
-
 }  // namespace
 
 int load_keymap(const std::string& path, KeymapContext& context) {
   if (is_directory(path)) return -1;
   std::ifstream file(path, std::ios::binary);
   if (!file) return -1;
+  if (context.report != nullptr) context.report->file_started(path);
   std::string line;
   int line_number = 0;
   for (LineRead read; (read = read_keymap_line(file, line)) != LineRead::End;) {
     ++line_number;
     if (read == LineRead::TooLong) {
-      report(keymap_messages::kLineTooLong, line_number, context);
+      report_rejected_line(line_number,
+                           keymap_messages::keymap_error(
+                               keymap_messages::kLineTooLong, line_number, {},
+                               "line longer than 16 MiB: the rest of the file is not read"),
+                           context);
       break;
     }
-    parse_keymap_line(line, line_number, context);
+    const ChordCode code = parse_keymap_line(line, line_number, context);
+    if (code != kNoChord && context.report != nullptr) context.report->bound(code, line_number);
   }
   return 1;
 }

@@ -102,7 +102,8 @@ TEST_F(KeymapPathFault, AFileOfRandomBytesIsReadToItsEndWithoutHarm) {
     lines.pop_back();
     const auto reported = static_cast<int>(lines.size());
     for (const auto& line : lines) {
-      EXPECT_TRUE(line.starts_with("Error in config file")) << "size " << size << ": " << line;
+      EXPECT_TRUE(line.starts_with(dir_.file("noise.ini") + ":"))
+          << "size " << size << ": " << line;
     }
     EXPECT_TRUE(summary.ends_with(" bindings, " + std::to_string(reported) + " lines rejected"))
         << "size " << size << ": " << summary;

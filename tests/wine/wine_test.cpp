@@ -114,7 +114,9 @@ class WindowsProgram {
 
   std::string out() const { return without_carriage_returns(read_file(stem_ + ".out")); }
   std::string err() const { return without_carriage_returns(read_file(stem_ + ".err")); }
-  std::optional<int> wait_for_exit() { return process_.wait_for_exit(kWaitLimit); }
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = kWaitLimit) {
+    return process_.wait_for_exit(limit);
+  }
 
  private:
   std::string stem_;
@@ -290,8 +292,13 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
 
   auto driver = start_driver({"--check", "-f", "faulty.ini"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 1);
-  // The banner, then the same report as on Linux.
-  EXPECT_EQ(driver->out(), std::string(testing::kBanner) + native.out);
+  // The banner, then the same report as on Linux, which named the file by its full path.
+  std::string report = native.out;
+  const std::string full_path = dir_.file("faulty.ini");
+  for (std::size_t at; (at = report.find(full_path)) != std::string::npos;) {
+    report.replace(at, full_path.size(), "faulty.ini");
+  }
+  EXPECT_EQ(driver->out(), std::string(testing::kBanner) + report);
   EXPECT_TRUE(native.out.ends_with("1 bindings, 8 lines rejected\n")) << native.out;
 }
 
@@ -405,6 +412,42 @@ TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
   EXPECT_EQ(driver->err(),
             "Plectrel not detected\n"
             "  \\\\.\\COM200: cannot open: File not found. (error 2)\n");
+}
+
+// --- Stopping ---
+
+// Ctrl+C in the driver's console ends it, and a key that a binding left down is released first.
+// The event comes from a helper that shares the driver's console (GenerateConsoleCtrlEvent), as
+// the console window's own Ctrl+C does. Like the device, the test keeps sending idle packets:
+// the driver sees the stop request between two bytes.
+TEST_F(WineTest, CtrlCReleasesAHeldKeyAndEndsTheDriverWithStatus0) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
+  ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
+
+  dir_.write("go", "");
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        com1.write(packets(0, 1));
+        status = stopper.wait_for_exit(std::chrono::milliseconds(0));
+        return status.has_value();
+      },
+      kWaitLimit);
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
 }
 
 }  // namespace

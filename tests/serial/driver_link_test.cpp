@@ -202,20 +202,22 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
 // chord that was down is not typed then: the recognizer starts afresh after a loss.
 TEST_F(Replug, NoChordFromBeforeTheLossIsTypedWhenTheDeviceIsBack) {
   PseudoTerminal first;
-  first.write(idle_probe() + device_packets({0x04, 0x04}));
+  first.write(idle_probe() + tap(0x04));
   link_to(first.path());
   DriverProcess driver(driver_args({link_}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));  // linked
+  first.write(device_packets({0x08, 0x08}));                        // held when pulled
   ASSERT_TRUE(first.wait_until_read());
   unplug(first);
   ASSERT_TRUE(driver.wait_for_line(
       Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
 
   PseudoTerminal second;
-  second.write(idle_probe() + device_packets({0, 0}) + tap(0x08));
+  second.write(idle_probe() + device_packets({0, 0}) + tap(0x04));
   link_to(second.path());
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back(), 2));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
-  EXPECT_EQ(trace_lines(driver), kTypedB);
+  EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedA));
 }
 
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {

@@ -13,6 +13,7 @@
 #include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
+#include "app/port_listing.hpp"
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
@@ -112,7 +113,8 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
-  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected},
+  return run_device_link(ports, port.get(), pump, events,
+                         {env.err, env.alert_not_detected, env.list_serial_ports},
                          line.when_absent);
 }
 
@@ -273,6 +275,13 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
   if (line.mode == RunMode::Version) {
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
+    return with_output_checked(0, env.out, console.diagnostics);
+  }
+  if (line.mode == RunMode::ListPorts) {
+    const auto ports =
+        env.list_serial_ports ? env.list_serial_ports() : std::vector<PresentSerialPort>{};
+    print_serial_ports(ports, env.out);
+    if (ports.empty()) console.diagnostics.warning("plectrel: no serial ports found\n");
     return with_output_checked(0, env.out, console.diagnostics);
   }
 

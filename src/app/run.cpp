@@ -52,7 +52,10 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
     return Output{std::move(tape), observer};
   }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
-  SystemInputOptions options{use, line.layout, line.unicode_input};
+  SystemInputOptions options;
+  options.use = use;
+  options.layout = line.layout;
+  options.unicode_input = line.unicode_input;
   auto system = env.open_system_input(options);
   if (!system) return system.error();
   return Output{std::move(system.value()), nullptr};

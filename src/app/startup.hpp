@@ -28,6 +28,7 @@ struct KeymapLoadOutcome {
   bool loaded = false;     // some keymap file could be opened
   int rejected_lines = 0;  // lines reported
   int unopened_files = 0;  // "-f" files that could not be opened
+  int unread_files = 0;    // files opened whose reading failed part of the way
 };
 
 // Why the keymap file at `path` could not be opened, asked right after the attempt failed (errno

@@ -26,7 +26,7 @@ std::string_view message_for(ChordFieldFault fault) {
 
 }  // namespace
 
-Result<ChordCode> read_chord_fields(LineCursor& cursor, int line_number) {
+Result<ChordCode> read_chord_fields(LineCursor& cursor, std::int64_t line_number) {
   const ReadField thumbs = read_thumb_field(cursor.read_field_token());
   if (thumbs.fault) return keymap_error(message_for(*thumbs.fault), line_number, thumbs.piece);
   const ReadField fingers = read_finger_field(cursor.read_field_token());

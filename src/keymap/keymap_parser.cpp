@@ -31,7 +31,7 @@ ChordCode reject(const Error& error, KeymapContext& context) {
 
 }  // namespace
 
-ChordCode parse_keymap_line(std::string& line, int line_number, KeymapContext& context) {
+ChordCode parse_keymap_line(std::string& line, std::int64_t line_number, KeymapContext& context) {
   if (holds_no_binding(line)) return kNoChord;
   upper_case_outside_quotes(line);
   LineCursor cursor(line);

@@ -2,6 +2,7 @@
 // The keymap file format: one binding per line, "THUMB FINGERS = items". The parser turns each
 // valid line into a binding and stores it in the chord table; a faulty line is reported with its
 // line number and skipped.
+#include <cstdint>
 #include <string>
 
 #include "base/message_sink.hpp"
@@ -26,6 +27,6 @@ struct KeymapContext {
 // Parses one line (its line feed, if any, included) and stores its binding. Returns the line's
 // chord code when a binding was stored, -1 when the line was ignored or rejected. The line is
 // upper-cased in place outside double quotes.
-ChordCode parse_keymap_line(std::string& line, int line_number, KeymapContext& context);
+ChordCode parse_keymap_line(std::string& line, std::int64_t line_number, KeymapContext& context);
 
 }  // namespace plectrel

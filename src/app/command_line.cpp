@@ -54,6 +54,14 @@ void choose_output(CommandLine& line, const std::string& value) {
   line.problems.push_back("unknown output \"" + value + "\" (use trace, text, chords or system)");
 }
 
+void choose_unicode_input(CommandLine& line, const std::string& value) {
+  if (value == "ctrl-shift-u") {
+    line.unicode_input = UnicodeInput::CtrlShiftU;
+    return;
+  }
+  line.problems.push_back("unknown Unicode input \"" + value + "\" (use ctrl-shift-u)");
+}
+
 void choose_seed(CommandLine& line, const std::string& value) {
   char* end = nullptr;
   errno = 0;
@@ -126,7 +134,14 @@ const std::vector<OptionRow>& option_table() {
        [](CommandLine& line, const std::string& name) { line.layout = name; },
        {{"--layout NAME",
          "type text for this keyboard layout (an XKB name like de or fr;\n"
-         "Linux; the default is US)"}}},
+         "Linux; the default is the one in /etc/default/keyboard, else US)"}}},
+      {"--unicode-input",
+       TakesValue::Yes,
+       Repeats::No,
+       choose_unicode_input,
+       {{"--unicode-input ctrl-shift-u",
+         "type characters the layout has no key for through the GTK/IBus\n"
+         "Unicode entry (Linux; without it such keymap lines are rejected)"}}},
       {"--check",
        TakesValue::No,
        Repeats::Yes,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace plectrel {
 
 enum class OutputKind { System, Trace, Text, Chords };
@@ -38,10 +40,11 @@ struct CommandLine {
   std::optional<std::string> record_path;  // every byte read from the device is appended here
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
-  std::optional<std::string> chart_path;   // --chart: write the chord chart here, and stop
-  std::optional<std::string> card_path;    // --chart-compact: write the one-page card, and stop
-  std::optional<std::uint32_t> seed;       // --seed: the trainer's choice of targets
-  std::optional<std::string> which_text;   // --which: show the chords that type this, and stop
+  UnicodeInput unicode_input = UnicodeInput::None;  // --unicode-input
+  std::optional<std::string> chart_path;            // --chart: write the chord chart here, and stop
+  std::optional<std::string> card_path;   // --chart-compact: write the one-page card, and stop
+  std::optional<std::uint32_t> seed;      // --seed: the trainer's choice of targets
+  std::optional<std::string> which_text;  // --which: show the chords that type this, and stop
   // --wait: what to do when the device is not found at start.
   WhenAbsent when_absent = WhenAbsent::Stop;
   // Unknown options, missing or malformed values, options that cannot go together: each a

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/character_report.hpp"
 #include "app/dump.hpp"
 #include "chart/chart_index.hpp"
 #include "chart/chart_model.hpp"
@@ -61,6 +62,10 @@ int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const Keymap
   }
   if (loaded.loaded && line.mode == RunMode::Dump) {
     dump_chord_table(keymaps.table, {keymaps.key_names, keymaps.modifiers, layout}, streams.dump);
+  }
+  if (line.mode == RunMode::Check) {
+    streams.messages.information(
+        typed_characters_report(loaded.typed_characters, keymaps.key_names));
   }
   streams.messages.information(std::to_string(keymaps.table.bound_count()) + " bindings, " +
                                std::to_string(loaded.rejected_lines) + " lines rejected\n");

@@ -49,7 +49,8 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
     return Output{std::move(tape), observer};
   }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
-  auto system = env.open_system_input(SystemInputOptions{use, line.layout});
+  SystemInputOptions options{use, line.layout, line.unicode_input};
+  auto system = env.open_system_input(options);
   if (!system) return system.error();
   return Output{std::move(system.value()), nullptr};
 }
@@ -218,6 +219,10 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
                           {console.messages, out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;
+  if (const std::string layout = output.value().input->layout_description(); !layout.empty()) {
+    console.diagnostics.information("plectrel: typing text for the keyboard layout " + layout +
+                                    "\n");
+  }
   return line.mode == RunMode::Train
              ? train(line, keymaps, *events, out, env, console)
              : drive(line, keymaps, output.value(), *events, out, env, console);

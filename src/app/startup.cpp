@@ -35,8 +35,9 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
                                const Keymaps& keymaps, InputServices& layout,
                                const MessageSink& messages, const MessageSink& diagnostics) {
-  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
   KeymapLoadOutcome outcome;
+  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
+  context.typed_characters = &outcome.typed_characters;
   const auto note_read_failure = [&](const std::string& path, const KeymapLoad& load) {
     if (load.outcome != KeymapLoad::Outcome::ReadFailed) return;
     diagnostics.error("Plectrel Keymap: cannot read " + path + ": " + load.reason + "\n");

@@ -7,6 +7,7 @@
 #include "base/message_sink.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
+#include "keymap/keymap_parser.hpp"
 #include "keymap/modifier_scan_codes.hpp"
 #include "platform/input_services.hpp"
 
@@ -25,10 +26,11 @@ struct Keymaps {
 };
 
 struct KeymapLoadOutcome {
-  bool loaded = false;     // some keymap file could be opened
-  int rejected_lines = 0;  // lines reported
-  int unopened_files = 0;  // "-f" files that could not be opened
-  int unread_files = 0;    // files opened whose reading failed part of the way
+  bool loaded = false;                           // some keymap file could be opened
+  int rejected_lines = 0;                        // lines reported
+  int unopened_files = 0;                        // "-f" files that could not be opened
+  int unread_files = 0;                          // files opened whose reading failed part-way
+  std::vector<TypedCharacter> typed_characters;  // beyond ASCII, in the order first met
 };
 
 // Why the keymap file at `path` could not be opened, asked right after the attempt failed (errno

@@ -108,6 +108,7 @@ class ActionListReader {
   // the modifiers it needs, or a Unicode character event.
   Status append_character(const TextUnit& unit) {
     const CharacterTyping typing = context_.layout.type_text_unit(unit);
+    note_typed_character(unit, typing);
     if (typing.way == TypingWay::Cannot) {
       if (unit.kind == TextUnit::Kind::Character && unit.value < 0x80) {
         return error(keymap_messages::kCharacterCannotBeTyped);
@@ -125,6 +126,18 @@ class ActionListReader {
       if (!append_stroke(stroke)) return too_many_events();
     }
     return ok_status();
+  }
+
+  void note_typed_character(const TextUnit& unit, const CharacterTyping& typing) {
+    if (context_.typed_characters == nullptr) return;
+    // ASCII types as it always has; what cannot be typed has its own message.
+    if (unit.kind == TextUnit::Kind::Character && unit.value < 0x80) return;
+    if (typing.way == TypingWay::Cannot) return;
+    auto& noted = *context_.typed_characters;
+    const bool known = std::any_of(noted.begin(), noted.end(), [&](const TypedCharacter& c) {
+      return c.unit.kind == unit.kind && c.unit.value == unit.value;
+    });
+    if (!known) noted.push_back({unit, typing});
   }
 
   [[nodiscard]] bool append_stroke(const KeyStroke& stroke) {

@@ -4,6 +4,7 @@
 // line number and skipped.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/message_sink.hpp"
 #include "keymap/chord_code.hpp"
@@ -14,6 +15,12 @@
 
 namespace plectrel {
 
+// One character of keymap text beyond ASCII (or a byte that is not UTF-8) and how it is typed.
+struct TypedCharacter {
+  TextUnit unit;
+  CharacterTyping typing;
+};
+
 // Everything a keymap line is parsed against, and where its messages go.
 struct KeymapContext {
   ChordTable& table;
@@ -22,6 +29,9 @@ struct KeymapContext {
   InputServices& layout;  // asked VkKeyScanA and MapVirtualKeyA
   MessageSink messages;
   int rejected_lines = 0;  // lines reported so far
+  // When set, every character beyond ASCII in a text item that the layout can type is noted
+  // here once, with how, for --check to show.
+  std::vector<TypedCharacter>* typed_characters = nullptr;
 };
 
 // Parses one line (its line feed, if any, included) and stores its binding. Returns the line's

@@ -3,6 +3,7 @@
 // mouse input, and asking the active keyboard layout about keys and characters. The core calls
 // only this interface; each platform adapter is a thin pass-through to its system.
 #include <cstdint>
+#include <string>
 
 #include "base/character_typing.hpp"
 #include "base/utf8.hpp"
@@ -60,6 +61,11 @@ class InputServices {
   // Not a Windows service: whether this output has a key for the virtual key at all (a system
   // without one skips the key). --check warns about bindings that use such keys.
   virtual bool can_send_key(std::uint8_t /*virtual_key*/) { return true; }
+
+  // Not a Windows service: the keyboard layout text is typed for and where that choice came
+  // from ("de (from /etc/default/keyboard)"), for the start-up messages; empty where the system
+  // itself types the characters.
+  virtual std::string layout_description() const { return {}; }
 };
 
 }  // namespace plectrel

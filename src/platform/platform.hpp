@@ -2,6 +2,7 @@
 // What differs between operating systems, behind one set of factories. Each OS implements these
 // in src/platform/<os>/; CMake picks the folder.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct SystemInputOptions {
   SystemInputUse use = SystemInputUse::Synthesize;
   std::string layout;  // --layout: the keyboard layout to type text for; empty for the default
   UnicodeInput unicode_input = UnicodeInput::None;
+  // Where the system keeps its keyboard layout, read when `layout` is empty (Linux); nothing for
+  // the system's own file.
+  std::optional<std::string> keyboard_settings_path;
+  // The locale whose Compose table dead keys and the Compose key follow (Linux); nothing for the
+  // one of the environment.
+  std::optional<std::string> compose_locale;
 };
 
 // The system's own input synthesis (the default output).

@@ -16,7 +16,10 @@ TEST(DriverOptions, RecordAndTextOutputAreRead) {
       parse_command_line({"--record", "session.bin", "--output", "text", "--port", "p"});
   EXPECT_EQ(line.record_path, "session.bin");
   EXPECT_EQ(line.output, OutputKind::Text);
+  EXPECT_EQ(line.unicode_input, UnicodeInput::None);
   EXPECT_TRUE(line.problems.empty());
+  EXPECT_EQ(parse_command_line({"--unicode-input", "ctrl-shift-u"}).unicode_input,
+            UnicodeInput::CtrlShiftU);
 }
 
 TEST(DriverOptions, ProblemsAreNamed) {
@@ -26,6 +29,7 @@ TEST(DriverOptions, ProblemsAreNamed) {
        "--replay and --record cannot go together: --record records the device; a replay has "
        "nothing to record"},
       {{"--output", "words"}, "unknown output \"words\" (use trace, text, chords or system)"},
+      {{"--unicode-input", "ibus"}, "unknown Unicode input \"ibus\" (use ctrl-shift-u)"},
   };
   for (const auto& [args, problem] : cases) {
     EXPECT_EQ(parse_command_line(args).problems, std::vector<std::string>{problem}) << problem;

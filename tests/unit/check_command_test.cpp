@@ -14,7 +14,10 @@ using testing::kStartupLine;
 TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
   testing::TempDir dir;
   const auto result = testing::run_program(
-      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check"}, dir);
+      // The US layout whatever the machine's keyboard settings say, for the same message.
+      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check",
+       "--layout", "us"},
+      dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kStartupLine);  // the report is what was asked for: standard output
   EXPECT_EQ(result.out,
@@ -45,6 +48,42 @@ TEST(CheckCommand, CleanKeymapSucceeds) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "2 bindings, 0 lines rejected\n");
   EXPECT_EQ(result.err, kStartupLine);
+}
+
+// Each character beyond ASCII, once, in the order first met, with how the layout types it.
+TEST(CheckCommand, SaysHowEachCharacterBeyondAsciiIsTyped) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("utf8.ini",
+                                       "0 L000 = \"a\xc3\xa9\xe2\x82\xac\xd0\x96\"\n"
+                                       "0 0L00 = \"\xc3\xaa\xe9\xc3\xa9\"\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string report;
+  };
+  const Case cases[] = {
+      {{"--layout", "fr", "--unicode-input", "ctrl-shift-u"},
+       "\xc3\xa9 (U+00E9): key 2\n"
+       "\xe2\x82\xac (U+20AC): key ALTGR+E\n"
+       "\xd0\x96 (U+0416): Unicode entry CONTROL+SHIFT+U, SHIFT+4, SHIFT+1, SHIFT+6, SPACE\n"
+       "\xc3\xaa (U+00EA): dead-key or Compose sequence 0xDB, E\n"
+       "byte 0xE9: key 2\n"
+       "2 bindings, 0 lines rejected\n"},
+      // The trace types as Windows does on a US keyboard.
+      {{"--output", "trace"},
+       "Error in config file, line 2: Character byte 0xE9 cannot be typed\n"
+       "\xc3\xa9 (U+00E9): Unicode input, no key\n"
+       "\xe2\x82\xac (U+20AC): Unicode input, no key\n"
+       "\xd0\x96 (U+0416): Unicode input, no key\n"
+       "\xc3\xaa (U+00EA): Unicode input, no key\n"
+       "1 bindings, 1 lines rejected\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-f", keymap, "--check"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto result = testing::run_program(args, dir);
+    EXPECT_EQ(result.err, kStartupLine);
+    EXPECT_EQ(result.out, c.report);
+  }
 }
 
 }  // namespace

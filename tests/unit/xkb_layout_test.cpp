@@ -15,9 +15,12 @@
 #include "keymap/keymap_parser.hpp"
 #include "keymap/modifier_scan_codes.hpp"
 #include "layout/us_layout.hpp"
-#include "platform/linux/uinput_key_translator.hpp"
 #include "platform/linux/input_services.hpp"
+#include "platform/linux/keyboard_settings.hpp"
+#include "platform/linux/layout_choice.hpp"
+#include "platform/linux/uinput_key_translator.hpp"
 #include "platform/linux/xkb_layout.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
@@ -85,8 +88,9 @@ class XkbCompositor {
 
 // One keymap line parsed against the layout-only uinput output of `layout`, and the key changes
 // its binding sends.
-std::vector<KeyChange> changes_of_line(const KeyboardLayout& layout, std::string line) {
-  LinuxInputServices output(layout, nullptr);
+std::vector<KeyChange> changes_of_line(const KeyboardLayout& layout, std::string line,
+                                       UnicodeInput unicode_input = UnicodeInput::None) {
+  LinuxInputServices output(layout, nullptr, unicode_input);
   const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
   const KeyNameTable key_names(output);
   ChordTable table;
@@ -266,6 +270,85 @@ TEST(XkbLayout, ControlAltShortcutsStayControlAlt) {
       {KEY_LEFTCTRL, KeyDirection::Release}, {KEY_LEFTALT, KeyDirection::Release},
   };
   EXPECT_EQ(changes, expected);
+}
+
+// --unicode-input ctrl-shift-u: what no key reaches goes through the GTK/IBus entry, typed on
+// the layout's own keys (the digits of "fr" need Shift).
+TEST(XkbLayout, TheUnicodeEntryTypesCtrlShiftUTheHexDigitsAndSpace) {
+  for (const std::string name : {"de", "fr", "us"}) {
+    SCOPED_TRACE(name);
+    XkbCompositor compositor = compositor_of(name);
+    const auto changes =
+        changes_of_line(layout_named(name), "0 L000 = \"aЖ😀\"", UnicodeInput::CtrlShiftU);
+    // Ctrl+Shift+U reads as the control character 0x15 in the compositor's state.
+    EXPECT_EQ(compositor.type(changes),
+              "a\x15"
+              "416 \x15"
+              "1f600 ");
+  }
+  // Characters the layout has keys for keep them.
+  EXPECT_EQ(compositor_of("de").type(
+                changes_of_line(layout_named("de"), "0 L000 = \"ä\"", UnicodeInput::CtrlShiftU)),
+            "ä");
+}
+
+TEST(KeyboardSettings, TheFirstLayoutAndItsVariant) {
+  testing::TempDir dir;
+  struct Case {
+    std::string content;
+    std::optional<std::string> layout;
+  };
+  const Case cases[] = {
+      {"# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"de\"\nXKBVARIANT=\"\"\n"
+       "XKBOPTIONS=\"\"\nBACKSPACE=\"guess\"\n",
+       "de"},
+      {"XKBLAYOUT=\"de\"\nXKBVARIANT=\"nodeadkeys\"\n", "de(nodeadkeys)"},
+      {"XKBLAYOUT='fr'\n", "fr"},
+      {"export XKBLAYOUT=ch\nexport XKBVARIANT=fr\n", "ch(fr)"},
+      {"XKBLAYOUT=\"us,ru\"\nXKBVARIANT=\"intl,\"\n", "us(intl)"},
+      {"XKBLAYOUT=\"us,de\"\nXKBVARIANT=\",nodeadkeys\"\n", "us"},
+      {"  XKBLAYOUT=\"gb\"  \r\n", "gb"},
+      {"#XKBLAYOUT=\"de\"\nXKBMODEL=pc105\n", std::nullopt},
+      {"XKBLAYOUT=\"\"\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(layout_from_keyboard_settings(dir.write("keyboard", c.content)), c.layout)
+        << c.content;
+  }
+  EXPECT_EQ(layout_from_keyboard_settings(dir.file("absent")), std::nullopt);
+}
+
+TEST(LayoutChoice, LayoutOptionThenTheSystemFileThenUs) {
+  testing::TempDir dir;
+  const std::string fr_file = dir.write("fr", "XKBLAYOUT=\"fr\"\n");
+  const std::string unknown_file = dir.write("xx", "XKBLAYOUT=\"xx\"\n");
+  struct Case {
+    std::string layout_option;
+    std::string settings_path;
+    std::string description;
+    TypingWay way_of_e_acute;
+  };
+  const Case cases[] = {
+      {"de", fr_file, "de (from --layout)", TypingWay::KeySequence},
+      {"", fr_file, "fr (from " + fr_file + ")", TypingWay::Keys},
+      {"", dir.file("absent"), "us (" + dir.file("absent") + " names none; the default)",
+       TypingWay::Cannot},
+      {"", unknown_file, "us (xx from " + unknown_file + " is not a known XKB layout)",
+       TypingWay::Cannot},
+  };
+  for (const Case& c : cases) {
+    SystemInputOptions options;
+    options.layout = c.layout_option;
+    options.keyboard_settings_path = c.settings_path;
+    options.compose_locale = "en_US.UTF-8";
+    const auto choice = choose_keyboard_layout(options);
+    ASSERT_TRUE(choice) << choice.error().message;
+    EXPECT_EQ(choice.value().description, c.description);
+    EXPECT_EQ(choice.value().layout.typing_of(U'\u00e9').way, c.way_of_e_acute) << c.description;
+  }
+  SystemInputOptions unknown;
+  unknown.layout = "xx";
+  EXPECT_FALSE(choose_keyboard_layout(unknown));
 }
 
 }  // namespace

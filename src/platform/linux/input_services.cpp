@@ -4,6 +4,7 @@
 
 #include "layout/us_layout.hpp"
 #include "platform/linux/keyboard_lock_state.hpp"
+#include "platform/linux/layout_choice.hpp"
 #include "platform/linux/unicode_entry.hpp"
 #include "platform/linux/vk_to_linux_key.hpp"
 
@@ -27,7 +28,7 @@ constexpr ButtonFlag kButtonFlags[] = {
 }  // namespace
 
 void LinuxInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
-                               std::uint32_t flags) {
+                                     std::uint32_t flags) {
   // The virtual key says which key; the scan code is the US layout's and adds nothing.
   const auto direction =
       (flags & win32::KEYEVENTF_KEYUP) ? KeyDirection::Release : KeyDirection::Press;
@@ -81,9 +82,7 @@ bool LinuxInputServices::can_send_key(std::uint8_t virtual_key) {
 }
 
 Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptions& options) {
-  Result<KeyboardLayout> layout = options.layout.empty()
-                                      ? Result<KeyboardLayout>(us_keyboard_layout())
-                                      : xkb_keyboard_layout(options.layout);
+  Result<LayoutChoice> layout = choose_keyboard_layout(options);
   if (!layout) return layout.error();
   std::unique_ptr<UinputDevice> device;
   if (options.use == SystemInputUse::Synthesize) {
@@ -92,8 +91,8 @@ Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptio
     if (!created) return created.error();
     device = std::move(created.value());
   }
-  return std::unique_ptr<InputServices>(
-      std::make_unique<LinuxInputServices>(layout.value(), std::move(device), options.unicode_input));
+  return std::unique_ptr<InputServices>(std::make_unique<LinuxInputServices>(
+      layout.value().layout, std::move(device), options.unicode_input, layout.value().description));
 }
 
 }  // namespace plectrel

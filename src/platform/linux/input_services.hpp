@@ -16,11 +16,13 @@ class LinuxInputServices final : public InputServices {
  public:
   // Without a device (SystemInputUse::LayoutOnly) only the layout is asked; input goes nowhere.
   LinuxInputServices(const KeyboardLayout& layout, std::unique_ptr<UinputDevice> device,
-               UnicodeInput unicode_input = UnicodeInput::None)
+                     UnicodeInput unicode_input = UnicodeInput::None,
+                     std::string layout_description = {})
       : layout_(layout),
         translator_(layout),
         device_(std::move(device)),
-        unicode_input_(unicode_input) {}
+        unicode_input_(unicode_input),
+        layout_description_(std::move(layout_description)) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
@@ -34,6 +36,7 @@ class LinuxInputServices final : public InputServices {
   void send_unicode(char32_t, std::uint32_t) override {}
   std::int16_t GetKeyState(std::int32_t virtual_key) override;
   bool can_send_key(std::uint8_t virtual_key) override;
+  std::string layout_description() const override { return layout_description_; }
 
  private:
   void send_button(std::uint16_t button, std::int32_t value);
@@ -42,9 +45,10 @@ class LinuxInputServices final : public InputServices {
   UinputKeyTranslator translator_;
   std::unique_ptr<UinputDevice> device_;
   UnicodeInput unicode_input_;
+  std::string layout_description_;
 };
 
-// The layout of `options` (US when it names none) and, for SystemInputUse::Synthesize, the
+// The layout `options` choose (see layout_choice.hpp) and, for SystemInputUse::Synthesize, the
 // virtual device on /dev/uinput.
 Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptions& options);
 

@@ -15,10 +15,11 @@ int main(int argc, char** argv) {
       plectrel::open_replay_source,
       plectrel::listen_for_process_events,
       plectrel::alert_not_detected,
-      plectrel::prepare_terminal_output(),
+      plectrel::standard_output_is_terminal(),
       plectrel::console_style(),
       plectrel::state_directory(),
       std::random_device{}(),
+      plectrel::prepare_terminal_output,
       plectrel::watch_standard_output,
   };
   return plectrel::run_plectrel(args, env);

@@ -147,6 +147,7 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
     return 1;
   }
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
+  if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
   const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
                                  line.seed.value_or(env.seed)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
@@ -207,6 +208,7 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   if (which) {
     if (!loaded.loaded) return 1;
     const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
+    if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
     return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
                        drawings, out, env.err);
   }

@@ -35,6 +35,8 @@ struct RunEnvironment {
   std::string state_directory;
   // The trainer's targets when no --seed is given.
   std::uint32_t seed = 1;
+  // Readies a terminal `out` for --which's drawings and the trainer's screen (may be empty).
+  std::function<void()> prepare_terminal = nullptr;
   // `out` as the running driver writes it, its waits ending on a stop request (may be empty, or
   // give null: then `out` is written as it is).
   std::function<std::unique_ptr<WatchedOutput>(ProcessEvents&)> watch_standard_output = nullptr;

@@ -62,6 +62,7 @@ void write_progress_report(const TrainProgress& progress, const ChordWays& ways,
   const TrainCourse course = make_course(ways);
   out << "Trainer progress in " << path << ": " << open_letters(course, progress) << " of "
       << course.letters.size() << " letters open\n";
+  if (progress.pieces.empty()) out << "  nothing practised yet\n";
   std::vector<std::pair<std::string, PieceRecord>> pieces(progress.pieces.begin(),
                                                           progress.pieces.end());
   std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) {

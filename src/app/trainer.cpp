@@ -12,6 +12,8 @@ namespace {
 
 constexpr double kPacketsPerMinute = 48 * 60;
 constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
+// The chord that types a question mark asks for the target's drawing at once.
+constexpr const char* kHintRequest = "?";
 
 // A chord as the learner pressed it: the fingers alone when no thumb was down ("0L00").
 std::string pressed_notation(ChordCode chord) {
@@ -33,6 +35,12 @@ std::string joined(const Target& target) {
   std::string text;
   for (const std::string& piece : target.pieces) text += piece;
   return text;
+}
+
+std::string piece_figures(const PieceRecord& record) {
+  return std::to_string(record.attempts) + " tries, " + std::to_string(record.errors) + " wrong (" +
+         percent(record.errors, record.attempts) + "), " +
+         seconds_text(record.packets, record.attempts) + " each";
 }
 
 void count(PieceRecord& record, bool right, std::int64_t packets) {
@@ -91,6 +99,12 @@ void Trainer::chord_typed(const EmittedChord& emitted) {
 }
 
 void Trainer::judge(const EmittedChord& emitted, const std::string& typed) {
+  if (typed == kHintRequest) {
+    // No target holds it: the targets are letters and words.
+    hint_shown_ = true;
+    message_.clear();
+    return;
+  }
   const std::string wanted = expected();
   const bool right = typed == wanted;
   const std::int64_t took = packets_ - attempt_start_;
@@ -150,6 +164,13 @@ void Trainer::draw() {
   screen << "\n  right " << figures_.right << " of " << figures_.attempts << " ("
          << percent(figures_.right, figures_.attempts) << "), "
          << std::lround(chords_per_minute(figures_)) << " chords per minute\n";
+  if (!target_.pieces.empty()) {
+    // The chord waited for, over all sessions: why it comes up as often as it does.
+    const auto record = progress_.pieces.find(expected());
+    if (record != progress_.pieces.end() && record->second.attempts > 0) {
+      screen << "  " << expected() << " so far: " << piece_figures(record->second) << "\n";
+    }
+  }
   out_ << screen.str() << std::flush;
 }
 
@@ -161,9 +182,7 @@ void Trainer::finish() {
   for (const auto& [piece, record] : figures_.pieces) {
     const auto ways = ways_typing(ways_, piece);
     const std::string chord = ways.empty() ? "" : chord_notation(ways.front()->chord);
-    out_ << "  " << piece << "  " << chord << "  " << record.attempts << " tries, " << record.errors
-         << " wrong (" << percent(record.errors, record.attempts) << "), "
-         << seconds_text(record.packets, record.attempts) << " each\n";
+    out_ << "  " << piece << "  " << chord << "  " << piece_figures(record) << "\n";
   }
   out_ << std::flush;
 }

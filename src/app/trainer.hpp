@@ -2,7 +2,8 @@
 // The trainer's session: it sits where the driver's output would be, so every chord it judges
 // was recognized by the driver's own packet handler and read by its own key output (the NUM
 // latch, the fallback and auto-repeat included), and it types nothing. It shows a target, the
-// chord's drawing once the learner has paused (three seconds) or got it wrong, what was pressed
+// chord's drawing once the learner has paused (three seconds), got it wrong or asked for it (the
+// chord that types "?", which is no attempt), what was pressed
 // when it was wrong ("you pressed 0L00 = a"), and the accuracy and speed as it goes; at the end
 // a report per chord. Time is counted in packets, 48 a second, so a replayed session gives the
 // same figures every time.

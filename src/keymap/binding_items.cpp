@@ -1,6 +1,8 @@
 #include "keymap/binding_items.hpp"
 
 #include <optional>
+
+#include "base/utf8.hpp"
 #include <span>
 
 namespace plectrel {
@@ -78,9 +80,16 @@ class BindingReader {
 
   // A run of text characters or one key pressed and released, at the cursor.
   bool read_item(BindingItem& item) {
-    while (const TextCharacter* character = character_at(at_)) {
-      item.text += character->character;
-      at_ += character->events.size();
+    for (;;) {
+      if (const TextCharacter* character = character_at(at_)) {
+        item.text += character->character;
+        at_ += character->events.size();
+      } else if (unicode_character_at(at_)) {
+        item.text += utf8_encode(events_[at_].character);
+        at_ += 2;
+      } else {
+        break;
+      }
     }
     if (!item.text.empty()) {
       item.kind = ItemKind::Text;
@@ -94,6 +103,12 @@ class BindingReader {
       return true;
     }
     return false;
+  }
+
+  // A character typed without a key: its press and release.
+  bool unicode_character_at(std::size_t at) const {
+    return at + 1 < events_.size() && events_[at].is_unicode() && !events_[at].is_release() &&
+           events_[at + 1] == unicode_release(events_[at].character);
   }
 
   // Steps over the releases of `held`, in order, when they stand at the cursor.

@@ -67,9 +67,13 @@ std::unique_ptr<WatchedOutput> watch_standard_output(ProcessEvents& events);
 // Windows message box, which returns once the user has closed it. Nothing on Linux.
 void alert_not_detected();
 
-// Whether standard output is a terminal (a console on Windows); when it is, it is also made ready
-// for UTF-8 text, which the Windows console needs to be told.
-bool prepare_terminal_output();
+// Whether standard output is a terminal (a console on Windows).
+bool standard_output_is_terminal();
+
+// Readies a terminal on standard output for the UTF-8 text and the VT sequences of --which and the
+// trainer: the Windows console must be told; a Linux terminal takes them as they are. The driver
+// itself leaves the console as it is.
+void prepare_terminal_output();
 
 // Where the program keeps what it learns of its user (the trainer's progress):
 // $XDG_STATE_HOME/plectrel (or ~/.local/state/plectrel) on Linux, %LOCALAPPDATA%\plectrel on

@@ -34,61 +34,36 @@ using testing::kPatience;
 
 // The driver with its standard input and output on pipes the test holds; standard error is
 // thrown away.
+testing::Launch piped_launch(const std::vector<std::string>& args) {
+  testing::Launch launch;
+  launch.argv.push_back(PLECTREL_EXECUTABLE);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.stdin_path.clear();
+  launch.stderr_path = "/dev/null";
+  return launch;
+}
+
 class PipedDriver {
  public:
-  explicit PipedDriver(const std::vector<std::string>& args) {
-    int in[2], out[2];
-    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      std::vector<std::string> copies = args;
-      std::vector<char*> argv{const_cast<char*>(PLECTREL_EXECUTABLE)};
-      for (auto& arg : copies) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(PLECTREL_EXECUTABLE, argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-  }
-  ~PipedDriver() {
-    close_input();
-    close_output();
-    if (!status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  explicit PipedDriver(const std::vector<std::string>& args) : process_(piped_launch(args)) {}
 
-  pid_t pid() const { return pid_; }
-  int output() const { return output_; }
+  pid_t pid() const { return process_.pid(); }
+  int output() const { return process_.out_pipe(); }
   void send(const std::string& bytes) {
-    ASSERT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(process_.in_pipe(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
-  void close_input() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-  }
-  void close_output() {
-    if (output_ >= 0) close(output_);
-    output_ = -1;
-  }
+  void close_input() { process_.close_in_pipe(); }
+  void close_output() { process_.close_out_pipe(); }
 
   // Reads standard output until it holds `text`.
   bool wait_for(const std::string& text) {
     std::string seen;
     while (seen.find(text) == std::string::npos) {
-      pollfd ready{output_, POLLIN, 0};
+      pollfd ready{output(), POLLIN, 0};
       if (poll(&ready, 1, static_cast<int>(kPatience.count() * 1000)) <= 0) return false;
       char chunk[4096];
-      const ssize_t got = read(output_, chunk, sizeof chunk);
+      const ssize_t got = read(output(), chunk, sizeof chunk);
       if (got <= 0) return false;
       seen.append(chunk, static_cast<std::size_t>(got));
     }
@@ -98,24 +73,12 @@ class PipedDriver {
   // The exit status once the process has ended by `deadline`; nothing when it has not, or when
   // it did not exit normally.
   std::optional<int> exit_status_by(Clock::time_point deadline) {
-    while (!status_) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        break;
-      }
-      if (Clock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
+    process_.wait_for_exit(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+    return process_.exit_status();
   }
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  std::optional<int> status_;
+  testing::ChildProcess process_;
 };
 
 std::string taps(int count) {

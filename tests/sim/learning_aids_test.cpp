@@ -3,14 +3,8 @@
 // the NUM latch and its layer, CapsLock, an empty binding and characters no chord types.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <sstream>
-
 #include "sim_session.hpp"
+#include "terminal_child.hpp"
 
 namespace plectrel::testing {
 namespace {
@@ -151,34 +145,13 @@ TEST_F(LearningAids, WhichFindsWhatOnlyTheLatchTypesAndNamesWhatNothingTypes) {
             std::string::npos);
 }
 
-// Runs the driver with its standard output on a pseudo-terminal, as a user in a terminal would.
-std::string output_on_terminal(const std::vector<std::string>& args) {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(PLECTREL_EXECUTABLE)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    execv(PLECTREL_EXECUTABLE, argv.data());
-    _exit(127);
-  }
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  std::string lines;  // the terminal writes line ends as CR LF
-  for (char c : out) {
-    if (c != '\r') lines += c;
-  }
-  return lines;
-}
-
 TEST_F(LearningAids, WhichDrawsTheChordOnATerminal) {
-  EXPECT_EQ(output_on_terminal({"-f", tricky_, "--which", "@"}),
+  TerminalChild which(PLECTREL_EXECUTABLE, {"-f", tricky_, "--which", "@"});
+  ASSERT_EQ(which.wait_for_exit(), 0);
+  // The start-up line goes to standard error, on the same terminal, before the answer.
+  const std::string output = which.output();
+  ASSERT_NE(output.find("@  "), std::string::npos) << output;
+  EXPECT_EQ(output.substr(output.find("@  ")),
             "@  SHIFT M000  with the NUM latch on (NUM 0000): Shift fallback: NUM M000 (2) with "
             "Shift held\n"
             "      L M R\n"

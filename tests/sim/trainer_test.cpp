@@ -96,6 +96,7 @@ const std::vector<std::string> kFirstScreens = {
     "t is 0 L000: own binding",
     "   1 │●│ │ │",
     "right 1 of 2 (50%)",
+    "t so far: 1 tries, 1 wrong (100%), 0.50 s each",
     "type:  a",
     "a is 0 R000: own binding",  // after the pause
     "   1 │ │ │●│",
@@ -141,6 +142,42 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
   }
   EXPECT_EQ(attempts, 6);
   EXPECT_EQ(errors, 2);
+}
+
+// --stats reports the file, the weakest first, and says when nothing was practised yet.
+TEST_F(Trainer, StatsReportTheProgressTheWeakestFirst) {
+  const auto stats = [&] {
+    return run_to_end(PLECTREL_EXECUTABLE, {"-f", keymap_, "--stats"}, dir_, "/dev/null");
+  };
+  setenv("XDG_STATE_HOME", state_.c_str(), 1);
+  const Finished before = stats();
+  EXPECT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out, "Trainer progress in " + progress_file() +
+                            ": 4 of 26 letters open\n  nothing practised yet\n");
+  TerminalChild trainer(PLECTREL_EXECUTABLE,
+                        {"-f", keymap_, "--train", "--replay", play(kFirstSession)}, environment());
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  const Finished after = stats();
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, "Trainer progress in " + progress_file() +
+                           ": 4 of 26 letters open\n"
+                           "  a  0 R000  1 tries, 0 wrong (0%), 4.25 s each, weight 7.7\n"
+                           "  t  0 L000  2 tries, 1 wrong (50%), 0.40 s each, weight 5.4\n"
+                           "  e  0 M000  1 tries, 0 wrong (0%), 1.58 s each, weight 5.2\n"
+                           "  o  0 0M00  1 tries, 0 wrong (0%), 0.08 s each, weight 3.8\n");
+}
+
+// The chord for "?" (FUNC L000) asks for the drawing at once, and is no attempt.
+TEST_F(Trainer, TheQuestionMarkChordShowsTheDrawingAtOnce) {
+  TerminalChild trainer(
+      PLECTREL_EXECUTABLE,
+      {"-f", keymap_, "--train", "--replay", play("chord FUNC L000\nchord 0 M000\n")},
+      environment());
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  EXPECT_TRUE(in_order(trainer.output(),
+                       {"type:  e", "e is 0 M000: own binding", "   1 │ │●│ │", "right 0 of 0",
+                        "type:  t", "right 1 of 1 (100%)", "Session: 1 chords, 1 right (100%)"}));
 }
 
 // The progress the first session leaves makes t (once wrong) and a (slow) weak, o (quick) and

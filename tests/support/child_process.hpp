@@ -1,7 +1,8 @@
 #pragma once
 // A program of the test started as a child process: the one way the tests start programs (the
 // driver, the simulator, Wine and the Windows programs under it). Standard input comes from a
-// file, standard output and error go to files or to pipes the test reads. The child gets no
+// file or a pipe the test writes, standard output and error go to files or to pipes the test
+// reads. The child gets no
 // descriptor of the test beyond those three, so a pseudo-terminal or pipe end the test holds is
 // never kept open behind its back. Every wait is bounded.
 #include <fcntl.h>
@@ -40,11 +41,14 @@ struct Launch {
   std::vector<std::string> argv;  // argv[0] is the program's path
   // "NAME=value", the whole environment; the test's own when absent.
   std::optional<std::vector<std::string>> environment;
-  std::string directory;  // working directory; the test's own when empty
-  std::string stdin_path = "/dev/null";
+  std::string directory;                 // working directory; the test's own when empty
+  std::string stdin_path = "/dev/null";  // empty: a pipe instead (ChildProcess::in_pipe())
   // Files, created or emptied; an empty path gives a pipe instead (ChildProcess::out_pipe()).
   std::string stdout_path;
   std::string stderr_path;
+  // Standard error goes where standard output goes, its messages in order with the output (then
+  // stderr_path plays no part).
+  bool errors_with_output = false;
 };
 
 class ChildProcess {
@@ -61,19 +65,25 @@ class ChildProcess {
       envp.push_back(nullptr);
     }
     char* const* environment = launch.environment ? envp.data() : environ;
+    int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
-    if ((launch.stdout_path.empty() && ::pipe2(out, O_CLOEXEC) != 0) ||
-        (launch.stderr_path.empty() && ::pipe2(err, O_CLOEXEC) != 0)) {
+    const bool err_pipe = launch.stderr_path.empty() && !launch.errors_with_output;
+    if ((launch.stdin_path.empty() && ::pipe2(in, O_CLOEXEC) != 0) ||
+        (launch.stdout_path.empty() && ::pipe2(out, O_CLOEXEC) != 0) ||
+        (err_pipe && ::pipe2(err, O_CLOEXEC) != 0)) {
       fail("pipe2");
     }
     pid_ = ::fork();
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
-      const int in = ::open(launch.stdin_path.c_str(), O_RDONLY);
+      const int in_fd =
+          launch.stdin_path.empty() ? in[0] : ::open(launch.stdin_path.c_str(), O_RDONLY);
       const int out_fd = launch.stdout_path.empty() ? out[1] : open_output(launch.stdout_path);
-      const int err_fd = launch.stderr_path.empty() ? err[1] : open_output(launch.stderr_path);
-      if (in < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+      const int err_fd = launch.errors_with_output ? out_fd
+                         : err_pipe                ? err[1]
+                                                   : open_output(launch.stderr_path);
+      if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
           ::dup2(err_fd, 2) < 0 ||
           (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0)) {
         ::_exit(127);
@@ -82,12 +92,15 @@ class ChildProcess {
       ::execve(argv[0], argv.data(), environment);
       ::_exit(127);
     }
+    if (in[0] >= 0) ::close(in[0]);
     if (out[1] >= 0) ::close(out[1]);
     if (err[1] >= 0) ::close(err[1]);
+    in_pipe_ = in[1];
     out_pipe_ = out[0];
     err_pipe_ = err[0];
   }
   ~ChildProcess() {
+    close_pipe(in_pipe_);
     kill();
     close_pipe(out_pipe_);
     close_pipe(err_pipe_);
@@ -97,8 +110,13 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
 
-  // The read ends of the pipes, -1 where the output goes to a file. The test may close one
-  // (close_pipe) once it has read to its end.
+  // The write end of the input pipe, -1 where input comes from a file. Closing it ends the
+  // program's input.
+  int in_pipe() const { return in_pipe_; }
+  void close_in_pipe() { close_pipe(in_pipe_); }
+
+  // The read ends of the output pipes, -1 where the output goes to a file. The test may close
+  // one once it has read to its end.
   int out_pipe() const { return out_pipe_; }
   int err_pipe() const { return err_pipe_; }
   void close_out_pipe() { close_pipe(out_pipe_); }
@@ -164,6 +182,7 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   std::optional<int> wait_status_;
+  int in_pipe_ = -1;
   int out_pipe_ = -1;
   int err_pipe_ = -1;
 };

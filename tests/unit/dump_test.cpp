@@ -76,6 +76,7 @@ SHIFT R000 = CONTROL+"", "z"
 0 ML00 = 91, 93, 160, 162
 CTRL+ALT+NUM+FUNC+SHIFT RRRR = SHIFT+CONTROL+ALT+"x"
 0 0LL0 = ";", "#"
+0 00LL = "cafÃ© â¬5 ð", SHIFT+"Î©"
 )";
 
 TEST(Dump, ReadBackGivesTheSameChordTableForEveryKindOfItem) {
@@ -86,7 +87,7 @@ TEST(Dump, ReadBackGivesTheSameChordTableForEveryKindOfItem) {
   std::string control_a = "0 RL00 = \"\x01\"\n";
   original.parse(control_a);
   ASSERT_EQ(original.messages.str(), "");
-  ASSERT_EQ(original.table.bound_count(), 31);
+  ASSERT_EQ(original.table.bound_count(), 32);
 
   const std::string dump = dump_of(original);
   EXPECT_EQ(lines_starting_with(dump, '#'), 1) << dump;  // only the heading
@@ -105,6 +106,15 @@ TEST(Dump, WritesTheKeymapNotation) {
             "0 L000 = \"a\", SHIFT+\n"
             "SHIFT 0R00 = CONTROL+ALT+DELETE\n"
             "NUM+FUNC 0000 =\n");
+}
+
+// Characters without a key of the layout are written back as the UTF-8 they were read from.
+TEST(Dump, WritesUnicodeCharactersAsUtf8Text) {
+  KeymapHarness keymap;
+  parse_lines("0 L000 = \"\xc3\xa9a\xf0\x9f\x98\x80\"\n", keymap);
+  EXPECT_EQ(dump_of(keymap),
+            "# Chord table as loaded: 1 bindings\n"
+            "0 L000 = \"\xc3\xa9a\xf0\x9f\x98\x80\"\n");
 }
 
 TEST(Dump, NamesABindingNoLineCanGiveInACommentInsteadOfWritingIt) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/linux/process_events.hpp"
+#include "support/child_process.hpp"
 #include "support/device_stream.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,59 +25,38 @@ namespace plectrel {
 namespace {
 
 // The real executable with its standard input on a pipe, and its standard output and error on
-// another.
+// another, the messages in order with the trace.
+testing::Launch driver_launch(const std::vector<std::string>& args) {
+  testing::Launch launch;
+  launch.argv.push_back(PLECTREL_EXECUTABLE);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.stdin_path.clear();
+  launch.errors_with_output = true;
+  return launch;
+}
+
 class Driver {
  public:
-  explicit Driver(const std::vector<std::string>& args) {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], STDIN_FILENO);
-      dup2(from_child[1], STDOUT_FILENO);
-      dup2(from_child[1], STDERR_FILENO);  // the messages, in order with the trace
-      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
-      std::vector<char*> argv{const_cast<char*>(PLECTREL_EXECUTABLE)};
-      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(PLECTREL_EXECUTABLE, argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    input_ = to_child[1];
-    output_ = from_child[0];
-  }
+  explicit Driver(const std::vector<std::string>& args) : process_(driver_launch(args)) {}
 
-  ~Driver() {
-    close_input();
-    if (output_ >= 0) close(output_);
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool started() const { return process_.pid() > 0; }
+  pid_t pid() const { return process_.pid(); }
 
   void send(const std::string& bytes) {
-    ASSERT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(process_.in_pipe(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
 
-  void close_input() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-  }
+  void close_input() { process_.close_in_pipe(); }
 
   // Reads the driver's output until it holds `text`; gives up after a minute without output,
   // so that a fault fails the test instead of hanging it.
   bool wait_for(const std::string& text) {
     while (seen_.find(text, searched_from_) == std::string::npos) {
-      pollfd ready{output_, POLLIN, 0};
+      pollfd ready{process_.out_pipe(), POLLIN, 0};
       if (poll(&ready, 1, 60000) <= 0) return false;
       char chunk[4096];
-      const ssize_t got = read(output_, chunk, sizeof chunk);
+      const ssize_t got = read(process_.out_pipe(), chunk, sizeof chunk);
       if (got <= 0) return false;
       seen_.append(chunk, static_cast<std::size_t>(got));
     }
@@ -84,20 +64,16 @@ class Driver {
     return true;
   }
 
+  // -1 when the driver did not exit normally within the tests' patience.
   int exit_status() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    process_.wait_for_exit(testing::kPatience);
+    return process_.exit_status().value_or(-1);
   }
 
   const std::string& output() const { return seen_; }
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  bool reaped_ = false;
+  testing::ChildProcess process_;
   std::string seen_;
   std::size_t searched_from_ = 0;
 };

@@ -510,6 +510,75 @@ void run_port(const std::string& plectrel, const std::string& keymap, const Case
   if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
 }
 
+// ---- a reader of the keyboard ----
+
+// The kernel console turns the virtual device's keys into characters with its own default
+// keymap, as it does for any keyboard; a program reading /dev/tty1 in raw mode receives them.
+// This judges the output by what a reader gets, not by the events.
+class ConsoleReader {
+ public:
+  ConsoleReader() {
+    fd_ = ::open("/dev/tty1", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    check(fd_ >= 0, "open /dev/tty1");
+    termios settings{};
+    check(::tcgetattr(fd_, &settings) == 0, "tcgetattr /dev/tty1");
+    ::cfmakeraw(&settings);
+    check(::tcsetattr(fd_, TCSANOW, &settings) == 0, "tcsetattr /dev/tty1");
+    ::tcflush(fd_, TCIFLUSH);
+  }
+  ~ConsoleReader() { ::close(fd_); }
+  ConsoleReader(const ConsoleReader&) = delete;
+  ConsoleReader& operator=(const ConsoleReader&) = delete;
+
+  // What arrived within `limit`, once `count` bytes are in or the time is up.
+  std::string read(std::size_t count, std::chrono::milliseconds limit) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (text.size() < count && std::chrono::steady_clock::now() < end) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char buffer[64];
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+void run_console_reader(const std::string& plectrel) {
+  const std::string keymap = "/tmp/hello.ini";
+  const std::string hello = "Hello, world";
+  std::ofstream(keymap) << "0 0L00 = \"" << hello << "\"\n";
+  ConsoleReader console;  // open before the keys come: the console keeps none for a closed tty
+  int pipe_fds[2];
+  check(::pipe2(pipe_fds, O_CLOEXEC) == 0, "pipe");
+  const Program program = start_plectrel(plectrel, "/tmp/console.out",
+                                         {{"-f", keymap, "--replay", "-"}, pipe_fds[0], true});
+  ::close(pipe_fds[0]);
+  wait_for_event_node(kDeviceName);
+  std::this_thread::sleep_for(300ms);  // the console's keyboard handler takes the new device
+  ByteSink sink(pipe_fds[1], pipe_fds[1]);
+  sink.put(0, 2);
+  sink.tap(0x04);
+  const std::string received = console.read(hello.size(), 10s);
+  ::close(pipe_fds[1]);
+  if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
+  std::string shown;
+  for (const char c : received) {
+    if (c >= 0x20 && c < 0x7F) {
+      shown += c;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
+      shown += code;
+    }
+  }
+  say("CONSOLE " + shown);
+}
+
 void run_all(const std::string& plectrel, const std::string& case_path) {
   mount_filesystems();
   const Case c = read_case(case_path);
@@ -531,6 +600,7 @@ void run_all(const std::string& plectrel, const std::string& case_path) {
 
   run_replay(plectrel, keymap, c, keyboard);
   run_port(plectrel, keymap, c);
+  run_console_reader(plectrel);
   for (const std::string mode : {"replay", "port"}) {
     say("PLECTREL-OUTPUT " + mode + " " +
         first_lines_after_startup_line(read_text("/tmp/" + mode + ".out")));

@@ -244,6 +244,33 @@ TEST_F(WineTest, DefaultKeymapIsReadFromDriveC) {
   std::filesystem::remove_all(folder);
 }
 
+// The trainer on Windows judges the chords of a replay and keeps its progress where Windows
+// keeps a program's local state, %LOCALAPPDATA%\\plectrel.
+TEST_F(WineTest, TheTrainerKeepsItsProgressUnderLocalAppData) {
+  dir_.write("learn.ini",
+             "0 L000 = \"t\"\n0 M000 = \"e\"\n0 R000 = \"a\"\n0 0M00 = \"o\"\n0 0L00 = \"i\"\n");
+  // e, then i where t is due, then t.
+  dir_.write("session.bin", packets(0, 4) + tap(0x02) + tap(0x04) + tap(0x01));
+  auto trainer =
+      start_driver({"-f", "learn.ini", "--train", "--seed", "1", "--replay", "session.bin"}, dir_);
+  EXPECT_EQ(trainer->wait_for_exit(), 0) << trainer->err();
+  const std::string out = trainer->out();
+  EXPECT_NE(out.find("you pressed 0L00 = i"), std::string::npos) << out;
+  EXPECT_NE(out.find("Session: 3 chords, 2 right (67%)"), std::string::npos) << out;
+  std::filesystem::path progress;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
+    if (entry.path().filename() == "learn.ini.progress") progress = entry.path();
+  }
+  ASSERT_FALSE(progress.empty()) << out;
+  EXPECT_EQ(progress.parent_path().filename(), "plectrel");
+  EXPECT_EQ(progress.parent_path().parent_path().filename(), "Local");  // AppData\\Local
+  const std::string kept = read_file(progress.string());
+  EXPECT_NE(kept.find("\nplectrel-train 1\nunlocked 4\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\nt 2 1 8 1\n"), std::string::npos) << kept;
+  std::filesystem::remove(progress);
+}
+
 TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
   // Windows line ends, as a keymap written on Windows has them.
   const std::string keymap =
@@ -299,6 +326,54 @@ TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
   EXPECT_EQ(reasons[1], "  COM1: no data within 400 ms");
   EXPECT_TRUE(reasons[2].starts_with("  COM2: cannot open: ")) << reasons[2];
   EXPECT_EQ(reasons[3], "  COM3: data not in the device's packet format");
+}
+
+// --- What a reader of the keyboard receives ---
+
+// A standard EDIT control, which turns key events into text as the system does for any editor.
+class EditWindow {
+ public:
+  explicit EditWindow(const TempDir& dir) : program_({PLECTREL_EDIT_WINDOW}, dir, "editor") {
+    ready_ = wait_until([this] { return !lines().empty(); }, kWaitLimit);
+  }
+
+  bool ready() const { return ready_ && lines().front() == "ready"; }
+
+  // The control's text, once the F24 that ends every case has arrived.
+  std::optional<std::string> text() const {
+    if (!wait_until([this] { return lines().size() >= 2; }, kWaitLimit)) return std::nullopt;
+    const std::string line = lines()[1];
+    if (!line.starts_with("text ")) return std::nullopt;
+    return line.substr(5);
+  }
+
+  std::string out() const { return program_.out(); }
+
+ private:
+  std::vector<std::string> lines() const { return lines_of(program_.out()); }
+
+  WindowsProgram program_;
+  bool ready_ = false;
+};
+
+// ASCII through its keys (Shift included), and characters no key of the US layout makes through
+// KEYEVENTF_UNICODE, the emoji as its two UTF-16 halves: the control holds exactly that text.
+TEST_F(WineTest, AnEditControlReceivesTheTextAsTyped) {
+  dir_.write("keymap.ini",
+             "0 0L00 = \"Hello, World! ~#\"\n"
+             "0 0M00 = \"\xe2\x82\xac \xce\xa9 \xf0\x9f\x98\x80 caf\xc3\xa9\"\n" +
+                 std::string(kSentinelKeymap));
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04) + tap(0x08) + sentinel_stream());
+  wine().point_port(1, com1.path());
+  EditWindow editor(dir_);
+  ASSERT_TRUE(editor.ready()) << editor.out();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+
+  const auto text = editor.text();
+  wine().end_session();
+  ASSERT_TRUE(text) << editor.out() << driver->err();
+  EXPECT_EQ(*text, "Hello, World! ~#\xe2\x82\xac \xce\xa9 \xf0\x9f\x98\x80 caf\xc3\xa9");
 }
 
 TEST_F(WineTest, PortOptionReplacesTheSearchList) {

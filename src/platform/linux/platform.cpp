@@ -56,9 +56,11 @@ ConsoleStyle console_style() {
 
 namespace plectrel {
 
-bool prepare_terminal_output() {
+bool standard_output_is_terminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
+
+void prepare_terminal_output() {}
 
 std::string state_directory() {
   // The XDG base directory rules: a relative path in the variable is to be ignored.

@@ -40,14 +40,18 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& /*events*/) {
   return std::make_unique<WindowsSerialPort>();
 }
 
-bool prepare_terminal_output() {
+bool standard_output_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void prepare_terminal_output() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleMode(out, &mode) == 0) return false;
+  if (GetConsoleMode(out, &mode) == 0) return;
   SetConsoleOutputCP(CP_UTF8);
   // The trainer redraws its screen with VT sequences, which the console reads only when told.
   SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  return true;
 }
 
 std::string state_directory() {

@@ -1,10 +1,12 @@
 // The cost of handling one packet, on the streams a user produces: typing (chords pressed, held,
 // released, some repeats) and pointing in mouse mode. The output goes nowhere, so the figures
-// are the driver's own work without the system's input services.
+// are the driver's own work without the system's input services; like the driver, it goes
+// through the record of held keys and buttons.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "output/held_input.hpp"
 #include "recognizer/packet_handler.hpp"
 #include "support/packet_streams.hpp"
 
@@ -16,7 +18,8 @@ constexpr std::size_t kStreamPackets = 1 << 14;
 void replay(benchmark::State& bench, const std::vector<Packet>& packets) {
   const ChordTable table = streams::keymap_sized_table();
   streams::NullInput output;
-  const OutputServices services{&table, ModifierScanCodes{0x2a, 0x1d, 0x38}, &output, nullptr};
+  HeldInput held(output);
+  const OutputServices services{&table, ModifierScanCodes{0x2a, 0x1d, 0x38}, &held, nullptr};
   DriverState state;
   std::size_t next = 0;
   for (auto _ : bench) {

@@ -3,7 +3,7 @@
 // only, lock keys anywhere, NUM variants of everything). The input is the keymap's text up to
 // the first 0xFF byte, which no keymap needs, and the device's bytes after it. Every invariant
 // of the packet path is checked after every packet, and only keys the keymap or a modifier wrap
-// can produce may be sent.
+// can produce may be sent; stopping the driver at the end must leave nothing down.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -45,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checking.allow_only_keys_of(keymaps.table, keymaps.modifiers);
   CheckedDriver driver(checking, keymaps);
   for (std::size_t i = split + 1; i < size; ++i) driver.push(data[i]);
+  driver.stop();
   return 0;
 }

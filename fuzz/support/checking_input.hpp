@@ -84,9 +84,23 @@ class CheckingInput final : public InputServices, public ChordObserver {
   // Every chord code handed to key output so far.
   const std::bitset<kChordCodeCount>& emitted_chords() const { return emitted_chords_; }
 
+  // Whether the system, going by the events it got, holds the key or button (0 left, 1 right,
+  // 2 middle) down.
+  bool key_down(std::uint8_t vk) const { return keys_down_.test(vk); }
+  bool button_down(std::size_t button) const { return buttons_down_.test(button); }
+  bool anything_down() const { return keys_down_.any() || buttons_down_.any(); }
+  std::size_t down_count() const { return keys_down_.count() + buttons_down_.count(); }
+
+  // While the driver stops, it may release only what is down: a release of anything else is a
+  // release sent twice.
+  void set_stopping(bool stopping) { stopping_ = stopping; }
+
   void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
     require(flags == 0 || flags == win32::KEYEVENTF_KEYUP, "keybd_event flags not 0 or KEYUP");
-    require(!restrict_keys_ || allowed_keys_.test(key_index(vk, scan, flags)),
+    require(!stopping_ || (flags == win32::KEYEVENTF_KEYUP && keys_down_.test(vk)),
+            "the stop sent a key event other than the release of a key that is down");
+    keys_down_.set(vk, flags == 0);
+    require(stopping_ || !restrict_keys_ || allowed_keys_.test(key_index(vk, scan, flags)),
             "keybd_event of a key no binding or modifier produces");
     ++packet_.keys;
     ++totals_.keys;
@@ -102,6 +116,7 @@ class CheckingInput final : public InputServices, public ChordObserver {
 
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
     if (flags == win32::MOUSEEVENTF_MOVE) {
+      require(!stopping_, "the stop moved the pointer");
       require(dx >= -kMaxPointerStep && dx <= kMaxPointerStep, "pointer step dx out of range");
       require(dy >= -kMaxPointerStep && dy <= kMaxPointerStep, "pointer step dy out of range");
       require(packet_.moves == 0, "more than one move in one packet");
@@ -112,6 +127,10 @@ class CheckingInput final : public InputServices, public ChordObserver {
     }
     require(is_single_button_flag(flags), "mouse_event flags neither a move nor one button");
     require(dx == 0 && dy == 0, "mouse button event with motion");
+    const ButtonFlag button = button_of(flags);
+    require(!stopping_ || (!button.down && buttons_down_.test(button.index)),
+            "the stop sent a button event other than the release of a button that is down");
+    buttons_down_.set(button.index, button.down);
     ++packet_.buttons;
     ++totals_.buttons;
   }
@@ -140,6 +159,30 @@ class CheckingInput final : public InputServices, public ChordObserver {
     return (std::size_t{vk} << 9) | (std::size_t{scan} << 1) | (flags ? 1u : 0u);
   }
 
+  struct ButtonFlag {
+    std::size_t index = 0;  // 0 left, 1 right, 2 middle
+    bool down = false;
+  };
+
+  static constexpr ButtonFlag button_of(std::uint32_t flags) {
+    switch (flags) {
+      case win32::MOUSEEVENTF_LEFTDOWN:
+        return {0, true};
+      case win32::MOUSEEVENTF_RIGHTDOWN:
+        return {1, true};
+      case win32::MOUSEEVENTF_MIDDLEDOWN:
+        return {2, true};
+      case win32::MOUSEEVENTF_LEFTUP:
+        return {0, false};
+      case win32::MOUSEEVENTF_RIGHTUP:
+        return {1, false};
+      case win32::MOUSEEVENTF_MIDDLEUP:
+        return {2, false};
+      default:
+        return {0, false};
+    }
+  }
+
   static constexpr bool is_single_button_flag(std::uint32_t flags) {
     switch (flags) {
       case win32::MOUSEEVENTF_LEFTDOWN:
@@ -159,6 +202,9 @@ class CheckingInput final : public InputServices, public ChordObserver {
   }
 
   bool restrict_keys_ = false;
+  bool stopping_ = false;
+  std::bitset<256> keys_down_;
+  std::bitset<3> buttons_down_;
   std::bitset<(1u << 17)> allowed_keys_;
   std::set<char32_t> allowed_characters_;
   std::bitset<kChordCodeCount> emitted_chords_;

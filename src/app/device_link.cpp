@@ -68,10 +68,10 @@ void serve_device(const std::string& path, SerialPort& port, PacketPump& pump,
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();
+    pump.start_afresh();
     err << "Plectrel connection lost on " << path << ", waiting for it to come back\n";
     if (!reconnect(path, port, events)) return;
     err << "Plectrel reconnected on " << path << "\n";
-    pump.reset_framing();
   }
 }
 

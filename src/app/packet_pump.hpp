@@ -5,28 +5,34 @@
 #include <span>
 
 #include "app/byte_recorder.hpp"
+#include "output/held_input.hpp"
 #include "recognizer/packet_framer.hpp"
 #include "recognizer/packet_handler.hpp"
 
 namespace plectrel {
+
+class PacketPump;
 
 // Work done between two packets, just before a packet is handled: the one place where the
 // services, such as the chord table, may change while the driver runs.
 class BetweenPackets {
  public:
   virtual ~BetweenPackets() = default;
-  virtual void before_packet(OutputServices& services) = 0;
+  virtual void before_packet(PacketPump& pump) = 0;
 };
 
 class PacketPump {
  public:
-  PacketPump(DriverState& state, OutputServices& services) : state_(state), services_(services) {}
+  // `held` is the input services of `services`: what the output holds down is let go of through
+  // it.
+  PacketPump(DriverState& state, OutputServices& services, HeldInput& held)
+      : state_(state), services_(services), held_(held) {}
 
   void push(std::uint8_t byte) {
     if (recorder_ != nullptr) recorder_->record(byte);
     auto packet = framer_.push(byte);
     if (!packet) return;
-    if (between_packets_ != nullptr) between_packets_->before_packet(services_);
+    if (between_packets_ != nullptr) between_packets_->before_packet(*this);
     handle_packet(*packet, state_, services_);
   }
 
@@ -37,8 +43,24 @@ class PacketPump {
   // `hook` (may be null) runs before every packet from now on.
   void set_between_packets(BetweenPackets* hook) { between_packets_ = hook; }
 
-  // Drops a partial packet, so that the next packet is framed afresh (after the link was lost).
-  void reset_framing() { framer_.reset(); }
+  // After the link was lost: the keys and buttons held are let go of, the recognizer forgets the
+  // chord that was down (the device may come back with no button pressed, and that chord must
+  // not be typed then), and a partial packet is dropped, so that the next one is framed afresh.
+  // The NUM latch, the invert-Y flag and the tilt history stay, as the user set them.
+  void start_afresh() {
+    let_go_of_held();
+    state_.recognizer = RecognizerState{};
+    framer_.reset();
+  }
+
+  // Releases every key and mouse button the output holds down (before the keymap is swapped,
+  // when the driver stops); mouse mode then knows its buttons are up.
+  void let_go_of_held() {
+    held_.release_all();
+    state_.mouse = MouseButtons{};
+  }
+
+  OutputServices& services() { return services_; }
 
   // Bytes still needed to complete the packet being framed (at least one).
   std::size_t bytes_to_finish_packet() const {
@@ -51,6 +73,7 @@ class PacketPump {
  private:
   DriverState& state_;
   OutputServices& services_;
+  HeldInput& held_;
   PacketFramer framer_;
   ByteRecorder* recorder_ = nullptr;
   BetweenPackets* between_packets_ = nullptr;

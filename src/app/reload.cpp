@@ -34,11 +34,11 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
 
 }  // namespace
 
-void KeymapReload::before_packet(OutputServices& services) {
-  if (requests_.take_reload_request()) reload(services);
+void KeymapReload::before_packet(PacketPump& pump) {
+  if (requests_.take_reload_request()) reload(pump);
 }
 
-void KeymapReload::reload(OutputServices& services) {
+void KeymapReload::reload(PacketPump& pump) {
   auto fresh = std::make_unique<ChordTable>();
   KeymapContext context{*fresh, keymaps_.key_names, keymaps_.modifiers, layout_, messages_};
   // The default keymap stands in only when no file was named, as at start-up; a named file that
@@ -56,7 +56,8 @@ void KeymapReload::reload(OutputServices& services) {
     messages_.error(message + "\n");
     return;
   }
-  services.table = fresh.get();
+  pump.let_go_of_held();
+  pump.services().table = fresh.get();
   table_ = std::move(fresh);  // the table it replaces is no longer referenced
   messages_.information("Plectrel Keymap: reloaded, " + std::to_string(table_->bound_count()) +
                         " bindings, " + std::to_string(context.rejected_lines) +

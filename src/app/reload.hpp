@@ -2,7 +2,9 @@
 // Reading the keymap files again while the driver runs: when asked (SIGHUP on Linux), the same
 // "-f" files, or the default keymap when none was named, are loaded into a fresh chord table
 // with the messages of start-up, and the table is swapped in between two packets. The recognizer's
-// state, the NUM latch and the mouse buttons live elsewhere and are kept.
+// state and the NUM latch live elsewhere and are kept. The keys and mouse buttons held down are
+// released before the swap: a key held by the old keymap may mean something else in the new one,
+// or nothing, and then no chord would ever let go of it.
 //
 // A reload is all or nothing: when any file cannot be opened or any line is rejected, the table
 // in use stays whole. A half-read keymap, or the default keymap standing in for a file that was
@@ -32,10 +34,10 @@ class KeymapReload final : public BetweenPackets {
         layout_(layout),
         messages_(messages) {}
 
-  void before_packet(OutputServices& services) override;
+  void before_packet(PacketPump& pump) override;
 
  private:
-  void reload(OutputServices& services);
+  void reload(PacketPump& pump);
 
   ProcessEvents& requests_;
   KeymapSources sources_;

@@ -9,6 +9,7 @@
 #include "app/command_line.hpp"
 #include "app/console.hpp"
 #include "app/device_link.hpp"
+#include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
 #include "app/reload.hpp"
@@ -118,13 +119,17 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
           std::ostream& out, const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
-  OutputServices services{&keymaps.table, keymaps.modifiers, output.input.get(), output.observer};
-  PacketPump pump(state, services);
+  HeldInput held(*output.input);
+  OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
+  PacketPump pump(state, services, held);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
                       *output.input, console.messages);
   pump.set_between_packets(&reload);
   const int status = link_or_replay(line, pump, events, out, env, console);
+  // However the driver ends (stopped, the replay at its end, the port failing), nothing it
+  // pressed stays down behind it.
+  pump.let_go_of_held();
   out.flush();
   return status;
 }
@@ -152,8 +157,9 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
                                  line.seed.value_or(env.seed)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
-  OutputServices services{&keymaps.table, keymaps.modifiers, &trainer.keys(), &trainer};
-  PacketPump pump(state, services);
+  HeldInput held(trainer.keys());  // the trainer types nothing, so nothing is ever held
+  OutputServices services{&keymaps.table, keymaps.modifiers, &held, &trainer};
+  PacketPump pump(state, services, held);
   pump.set_between_packets(&trainer);
   trainer.start();
   const int status = link_or_replay(line, pump, events, out, env, console);
@@ -204,6 +210,7 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   if (loaded.unread_files > 0) return 1;
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
+    warn_about_held_keys(keymaps.table, keymaps.key_names, console.messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;

@@ -76,7 +76,7 @@ void Trainer::start() {
   draw();
 }
 
-void Trainer::before_packet(OutputServices& /*services*/) {
+void Trainer::before_packet(PacketPump& /*pump*/) {
   ++packets_;
   if (!hint_shown_ && !target_.pieces.empty() &&
       packets_ - attempt_start_ >= settings_.hint_after_packets) {

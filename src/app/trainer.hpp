@@ -51,7 +51,7 @@ class Trainer final : public ChordObserver, public BetweenPackets {
   InputServices& keys() { return typed_; }
 
   void start();
-  void before_packet(OutputServices& services) override;
+  void before_packet(PacketPump& pump) override;
   void chord_emitted(ChordCode) override { typed_.take(); }
   void chord_typed(const EmittedChord& emitted) override;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "output/held_input.hpp"
 #include "recognizer/packet_handler.hpp"
 #include "support/packet_streams.hpp"
 
@@ -143,13 +144,18 @@ TEST(PacketPath, HandlingPacketsNeverAllocates) {
   const ChordTable table = streams::keymap_sized_table();
   const std::vector<Packet> packets = streams::mixed_stream(10000);
   streams::NullInput output;
-  const OutputServices services{&table, ModifierScanCodes{0x2a, 0x1d, 0x38}, &output, nullptr};
+  HeldInput held(output);  // as the driver types: noting what it holds down
+  const OutputServices services{&table, ModifierScanCodes{0x2a, 0x1d, 0x38}, &held, nullptr};
   DriverState state;
 
   long seen = 0;
   {
     CountedAllocations counted;
-    for (const Packet& packet : packets) handle_packet(packet, state, services);
+    for (const Packet& packet : packets) {
+      handle_packet(packet, state, services);
+      // Let go of everything now and then, as a reload or a lost link does.
+      if (state.recognizer.release_counter == 7) held.release_all();
+    }
     seen = counted.count();
   }
   EXPECT_EQ(seen, 0);

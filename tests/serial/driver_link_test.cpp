@@ -198,6 +198,26 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   EXPECT_EQ(driver.messages().size(), 2u) << "the loss is reported once";
 }
 
+// The cable is pulled while a chord is held; the device comes back with no button pressed. The
+// chord that was down is not typed then: the recognizer starts afresh after a loss.
+TEST_F(Replug, NoChordFromBeforeTheLossIsTypedWhenTheDeviceIsBack) {
+  PseudoTerminal first;
+  first.write(idle_probe() + device_packets({0x04, 0x04}));
+  link_to(first.path());
+  DriverProcess driver(driver_args({link_}));
+  ASSERT_TRUE(first.wait_until_read());
+  unplug(first);
+  ASSERT_TRUE(driver.wait_for_line(
+      Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
+
+  PseudoTerminal second;
+  second.write(idle_probe() + device_packets({0, 0}) + tap(0x08));
+  link_to(second.path());
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(trace_lines(driver), kTypedB);
+}
+
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {
   PseudoTerminal pty;
   pty.write(idle_probe() + tap(0x04));

@@ -71,6 +71,7 @@ int run(long long wanted_packets, std::uint32_t seed) {
     }
   }
   memory.sample(driver.packets());
+  driver.stop();  // aborts if anything stays down
 
   const auto& totals = setup.input.totals();
   std::printf("packets %lld, chords %lld, key events %lld, moves %lld, button events %lld\n",

@@ -50,6 +50,34 @@ TEST(CheckCommand, CleanKeymapSucceeds) {
   EXPECT_EQ(result.err, kStartupLine);
 }
 
+// A line that ends on a held key is valid (a sticky Shift may be meant) but is named, with the keys
+// it leaves down; a line whose held keys a later item releases is not.
+TEST(CheckCommand, WarnsAboutEachBindingThatLeavesKeysHeld) {
+  testing::TempDir dir;
+  const auto result = testing::run_program({"-f",
+                                            dir.write("k.ini",
+                                                      "0 L000 = ENTER+\n"
+                                                      "SHIFT 0R00 = CONTROL+ALT+DELETE\n"
+                                                      "0 0L00 = CONTROL+ALT+\n"
+                                                      "0 0M00 = SHIFT+\n"
+                                                      "0 0R00 = SHIFT\n"
+                                                      "0 M000 = SHIFT+\"a\", ENTER+\n"
+                                                      "0 R000 = SHIFT+\"b\"\n"),
+                                            "--check"},
+                                           dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Warning: chord 0 L000 (0x0001) leaves ENTER held; it stays down until a chord "
+            "releases it or the driver stops\n"
+            "Warning: chord 0 M000 (0x0002) leaves ENTER held; it stays down until a chord "
+            "releases it or the driver stops\n"
+            "Warning: chord 0 0L00 (0x0004) leaves CONTROL, ALT held; they stay down until a "
+            "chord releases them or the driver stops\n"
+            "Warning: chord 0 0M00 (0x0008) leaves SHIFT held; it stays down until a chord "
+            "releases it or the driver stops\n"
+            "7 bindings, 0 lines rejected\n");
+}
+
 // Each character beyond ASCII, once, in the order first met, with how the layout types it.
 TEST(CheckCommand, SaysHowEachCharacterBeyondAsciiIsTyped) {
   testing::TempDir dir;

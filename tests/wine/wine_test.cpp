@@ -114,7 +114,9 @@ class WindowsProgram {
 
   std::string out() const { return without_carriage_returns(read_file(stem_ + ".out")); }
   std::string err() const { return without_carriage_returns(read_file(stem_ + ".err")); }
-  std::optional<int> wait_for_exit() { return process_.wait_for_exit(kWaitLimit); }
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = kWaitLimit) {
+    return process_.wait_for_exit(limit);
+  }
 
  private:
   std::string stem_;
@@ -405,6 +407,42 @@ TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
   EXPECT_EQ(driver->err(),
             "Plectrel not detected\n"
             "  \\\\.\\COM200: cannot open: File not found. (error 2)\n");
+}
+
+// --- Stopping ---
+
+// Ctrl+C in the driver's console ends it, and a key that a binding left down is released first.
+// The event comes from a helper that shares the driver's console (GenerateConsoleCtrlEvent), as
+// the console window's own Ctrl+C does. Like the device, the test keeps sending idle packets:
+// the driver sees the stop request between two bytes.
+TEST_F(WineTest, CtrlCReleasesAHeldKeyAndEndsTheDriverWithStatus0) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
+  ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
+
+  dir_.write("go", "");
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        com1.write(packets(0, 1));
+        status = stopper.wait_for_exit(std::chrono::milliseconds(0));
+        return status.has_value();
+      },
+      kWaitLimit);
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
 }
 
 }  // namespace

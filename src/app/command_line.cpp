@@ -146,7 +146,9 @@ const std::vector<OptionRow>& option_table() {
        TakesValue::No,
        Repeats::Yes,
        to_mode(RunMode::Check),
-       {{"--check", "load the keymaps, report faulty lines, and stop"}}},
+       {{"--check",
+         "load the keymaps, report faulty lines as FILE:LINE: message,\n"
+         "and stop"}}},
       {"--dump",
        TakesValue::No,
        Repeats::Yes,

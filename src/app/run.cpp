@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/byte_recorder.hpp"
+#include "app/check_report.hpp"
 #include "app/command_line.hpp"
 #include "app/console.hpp"
 #include "app/device_link.hpp"
@@ -203,9 +204,10 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
     return 1;
   }
   Keymaps keymaps(*output.value().input);
-  const KeymapLoadOutcome loaded =
-      load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input,
-                   console.messages, console.diagnostics);
+  CheckReport check_report(console.messages);
+  const KeymapLoadOutcome loaded = load_keymaps(
+      line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input, console.messages,
+      console.diagnostics, line.mode == RunMode::Check ? &check_report : nullptr);
   // A file that could not be read whole leaves a keymap that is not the one written.
   if (loaded.unread_files > 0) return 1;
   if (line.mode == RunMode::Check) {

@@ -20,8 +20,9 @@ void print_banner(const MessageSink& messages) {
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
                                InputServices& layout, const MessageSink& messages,
-                               const MessageSink& diagnostics) {
-  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics);
+                               const MessageSink& diagnostics, LineReport* report) {
+  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics,
+                      report);
 }
 
 std::string keymap_open_failure(const std::string& path) {
@@ -34,10 +35,12 @@ std::string keymap_open_failure(const std::string& path) {
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
                                const Keymaps& keymaps, InputServices& layout,
-                               const MessageSink& messages, const MessageSink& diagnostics) {
+                               const MessageSink& messages, const MessageSink& diagnostics,
+                               LineReport* report) {
   KeymapLoadOutcome outcome;
   KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
   context.typed_characters = &outcome.typed_characters;
+  context.report = report;
   const auto note_read_failure = [&](const std::string& path, const KeymapLoad& load) {
     if (load.outcome != KeymapLoad::Outcome::ReadFailed) return;
     diagnostics.error("Plectrel Keymap: cannot read " + path + ": " + load.reason + "\n");

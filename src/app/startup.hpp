@@ -39,17 +39,19 @@ std::string keymap_open_failure(const std::string& path);
 
 // Loads every "-f" path in order; when none of them could be opened, the default path instead.
 // Each "-f" file that cannot be opened is named on `diagnostics` with the reason; the default
-// keymap has its own two messages on `messages` when it cannot be opened either.
+// keymap has its own two messages on `messages` when it cannot be opened either. With a
+// `report` (--check), the faulty lines go there instead of to `messages`.
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
                                InputServices& layout, const MessageSink& messages,
-                               const MessageSink& diagnostics);
+                               const MessageSink& diagnostics, LineReport* report = nullptr);
 
 // The same, into `table` (a fresh one, when the keymaps are read again while the driver runs).
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
                                const Keymaps& keymaps, InputServices& layout,
-                               const MessageSink& messages, const MessageSink& diagnostics);
+                               const MessageSink& messages, const MessageSink& diagnostics,
+                               LineReport* report = nullptr);
 
 // Switches the system's NumLock off when it is on and its key is up, so that it starts off like
 // the driver's NUM latch.

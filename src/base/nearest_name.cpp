@@ -39,4 +39,13 @@ std::optional<std::string_view> nearest_name(std::string_view word,
   return nearest;
 }
 
+std::optional<std::string_view> likely_meant(std::string_view word,
+                                             std::span<const std::string_view> candidates) {
+  const auto nearest = nearest_name(word, candidates);
+  if (!nearest || edit_distance(word, *nearest) > std::max<std::size_t>(1, word.size() / 2)) {
+    return std::nullopt;
+  }
+  return nearest;
+}
+
 }  // namespace plectrel

@@ -18,4 +18,9 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 std::optional<std::string_view> nearest_name(std::string_view word,
                                              std::span<const std::string_view> candidates);
 
+// The nearest candidate when it is near enough to be what was meant: at most one edit in two
+// characters of `word`. A hint further off would mislead more than help.
+std::optional<std::string_view> likely_meant(std::string_view word,
+                                             std::span<const std::string_view> candidates);
+
 }  // namespace plectrel

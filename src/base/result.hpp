@@ -7,7 +7,13 @@
 namespace plectrel {
 
 struct Error {
+  Error(std::string message = {}, std::string detail = {})  // NOLINT(google-explicit-constructor)
+      : message(std::move(message)), detail(std::move(detail)) {}
+
   std::string message;
+  // Where `message` keeps an old wording that callers rely on: the same fault said more fully
+  // (what was found, and a hint), for a reader who asked for it. Empty when there is no more.
+  std::string detail;
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nearest_name.hpp"
 #include "base/utf8.hpp"
 #include "keymap/keymap_messages.hpp"
 
@@ -82,7 +83,8 @@ class ActionListReader {
       if (!typed) return typed;
       rest.remove_prefix(unit.length);
     }
-    return step_over_separator(keymap_messages::kStringArgumentInvalid);
+    return step_over_separator(keymap_messages::kStringArgumentInvalid,
+                               "the text " + keymap_messages::quoted(text.value()));
   }
 
   // The text between the quote under the cursor and the next unescaped quote, escapes resolved.
@@ -101,7 +103,9 @@ class ActionListReader {
       }
       text += c;
     }
-    return error(keymap_messages::kMissingClosingQuote);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return error(keymap_messages::kMissingClosingQuote, {},
+                 "the text item that begins \"" + text + " has no closing quote");
   }
 
   // The events that type one unit of text the way the layout says: its keys, each wrapped in
@@ -110,11 +114,15 @@ class ActionListReader {
     const CharacterTyping typing = context_.layout.type_text_unit(unit);
     note_typed_character(unit, typing);
     if (typing.way == TypingWay::Cannot) {
+      const std::string name = keymap_messages::text_unit_name(unit);
+      const std::string explained =
+          (unit.kind == TextUnit::Kind::LoneByte ? name + ", which is no UTF-8 character,"
+                                                 : "character " + name) +
+          " cannot be typed with this layout";
       if (unit.kind == TextUnit::Kind::Character && unit.value < 0x80) {
-        return error(keymap_messages::kCharacterCannotBeTyped);
+        return error(keymap_messages::kCharacterCannotBeTyped, {}, explained);
       }
-      return error(keymap_messages::kNamedCharacterCannotBeTyped,
-                   keymap_messages::text_unit_name(unit));
+      return error(keymap_messages::kNamedCharacterCannotBeTyped, name, explained);
     }
     if (typing.way == TypingWay::UnicodeEvent) {
       if (!append(unicode_press(unit.value)) || !append(unicode_release(unit.value))) {
@@ -166,19 +174,24 @@ class ActionListReader {
   // A decimal virtual-key code. Larger numbers would reach into the release flag, so they are
   // refused, however many digits they have.
   Status read_code_item() {
-    const std::uint32_t value = read_number();
-    if (value > kLargestKeyCode) return error(keymap_messages::kNumberArgumentInvalid);
+    std::string digits;
+    const std::uint32_t value = read_number(digits);
+    if (value > kLargestKeyCode) {
+      return error(keymap_messages::kNumberArgumentInvalid, {},
+                   "virtual-key code " + digits + " is above 255");
+    }
     if (!append_keystroke(static_cast<std::int32_t>(value), scan_code_of(value))) {
       return too_many_events();
     }
-    return step_over_separator(keymap_messages::kNumberArgumentInvalid);
+    return step_over_separator(keymap_messages::kNumberArgumentInvalid, "the number " + digits);
   }
 
   // The digit run under the cursor. A value above kLargestKeyCode stays above it, but no higher,
   // so that no run of digits can overflow.
-  std::uint32_t read_number() {
+  std::uint32_t read_number(std::string& digits) {
     std::uint32_t value = 0;
     while (!cursor_.at_end() && is_digit(cursor_.peek())) {
+      digits += cursor_.peek();
       const auto digit = static_cast<std::uint32_t>(cursor_.peek() - '0');
       value = std::min(value * 10 + digit, kLargestKeyCode + 1);
       cursor_.advance();
@@ -186,13 +199,15 @@ class ActionListReader {
     return value;
   }
 
-  // After a text or code item: blanks, then a comma or "+" (both only separate), or the end of
-  // the line. Anything else is reported with `message`.
-  Status step_over_separator(std::string_view message) {
+  // After a text or code item (`item`, as --check names it): blanks, then a comma or "+" (both
+  // only separate), or the end of the line. Anything else is reported with `message`.
+  Status step_over_separator(std::string_view message, std::string_view item) {
     cursor_.skip_blanks();
     if (cursor_.at_line_end()) return ok_status();
     const char c = cursor_.peek();
-    if (c != ',' && c != '+') return error(message);
+    if (c != ',' && c != '+') {
+      return error(message, {}, keymap_messages::explain_after_item(item, c));
+    }
     cursor_.advance();
     return ok_status();
   }
@@ -205,7 +220,10 @@ class ActionListReader {
     if (!cursor_.at_line_end()) cursor_.advance();
     cursor_.skip_blanks();
     const KeyNameRow* row = context_.key_names.lookup_key_name(token);
-    if (row == nullptr) return error(keymap_messages::kInvalidKeyword, token);
+    if (row == nullptr) {
+      return error(keymap_messages::kInvalidKeyword, token,
+                   keymap_messages::explain_unknown_key_name(token, nearest_key_name(token)));
+    }
     const KeyEvent press = key_press(row->key_code, row->scan_code);
     if (ended_by == '+') {
       if (!append(press) || !hold(press)) return too_many_events();
@@ -242,10 +260,20 @@ class ActionListReader {
     return true;
   }
 
-  Error error(std::string_view message, std::string_view shown = {}) const {
-    return keymap_error(message, line_number_, shown);
+  std::string_view nearest_key_name(std::string_view token) const {
+    std::vector<std::string_view> names;
+    for (const KeyNameRow& row : context_.key_names.rows()) names.push_back(row.name);
+    return likely_meant(token, names).value_or(std::string_view{});
   }
-  Error too_many_events() const { return error(keymap_messages::kTooManyKeyEvents); }
+
+  Error error(std::string_view message, std::string_view shown = {},
+              std::string explained = {}) const {
+    return keymap_error(message, line_number_, shown, std::move(explained));
+  }
+  Error too_many_events() const {
+    return error(keymap_messages::kTooManyKeyEvents, {},
+                 "the line makes more than " + std::to_string(kMaxLineKeyEvents) + " key events");
+  }
 
   LineCursor& cursor_;
   const std::int64_t line_number_;

@@ -91,9 +91,17 @@ class LineReader {
   std::string reason_;
 };
 
-void report(std::string_view message, std::int64_t line_number, KeymapContext& context) {
-  context.messages.error(keymap_messages::keymap_error(message, line_number).message);
-  ++context.rejected_lines;
+// The fault that ends the reading early, with its explanation for --check.
+void report_stop(LineRead read, std::int64_t line_number, KeymapContext& context) {
+  const bool too_long = read == LineRead::TooLong;
+  report_rejected_line(
+      line_number,
+      keymap_messages::keymap_error(
+          too_long ? keymap_messages::kLineTooLong : keymap_messages::kFileTooLarge, line_number,
+          {},
+          too_long ? "line longer than 16 MiB: the rest of the file is not read"
+                   : "file larger than 64 MiB: the rest of the file is not read"),
+      context);
 }
 
 }  // namespace
@@ -105,6 +113,7 @@ KeymapLoad load_keymap(const std::string& path, KeymapContext& context) {
   if (!file) {
     return {KeymapLoad::Outcome::NotOpened, errno != 0 ? std::strerror(errno) : std::string()};
   }
+  if (context.report != nullptr) context.report->file_started(path);
   LineReader reader(file);
   std::string line;
   std::int64_t line_number = 0;
@@ -118,21 +127,24 @@ KeymapLoad load_keymap(const std::string& path, KeymapContext& context) {
       result = {KeymapLoad::Outcome::ReadFailed, reader.reason()};
       break;
     }
-    if (context.rejected_lines - faulty_before == kMostMessages) context.messages = not_shown;
+    // --check reports every line in its own form; the limit is for the plain messages.
+    const bool plain = context.report == nullptr;
+    if (plain && context.rejected_lines - faulty_before == kMostMessages) {
+      context.messages = not_shown;
+    }
     ++line_number;
     if (read == LineRead::TooLong || read == LineRead::FileTooLarge) {
       context.messages = shown;  // the reason the reading stops is always told
       ++stop_messages;
-      report(read == LineRead::TooLong ? keymap_messages::kLineTooLong
-                                       : keymap_messages::kFileTooLarge,
-             line_number, context);
+      report_stop(read, line_number, context);
       break;
     }
-    parse_keymap_line(line, line_number, context);
+    const ChordCode code = parse_keymap_line(line, line_number, context);
+    if (code != kNoChord && context.report != nullptr) context.report->bound(code, line_number);
   }
   context.messages = shown;
   const int not_told = context.rejected_lines - faulty_before - stop_messages - kMostMessages;
-  if (not_told > 0) {
+  if (context.report == nullptr && not_told > 0) {
     context.messages.error(keymap_messages::keymap_error(keymap_messages::kMessagesNotShown,
                                                          line_number, std::to_string(not_told))
                                .message);

@@ -3,6 +3,7 @@
 // know these texts, so they stay exactly as they are, the one without a blank after the comma
 // included. "%d" stands for the line number, "%s" for the field, keyword or name shown.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -41,11 +42,20 @@ inline constexpr std::string_view kFileTooLarge =
 inline constexpr std::string_view kMessagesNotShown =
     "Error in config file, line %d: %s more faulty lines not shown (1000 are shown per file)\n";
 
-// A character beyond ASCII as a message shows it, "é (U+00E9)"; a lone byte as "byte 0xE9".
+// A character as a message shows it, "é (U+00E9)" (a control character by its number only,
+// "U+0007"); a lone byte as "byte 0xE9".
 std::string text_unit_name(const TextUnit& unit);
 
 // The message `format` filled in with the line number and, where it has "%s", `shown` whole,
-// however long it is.
-Error keymap_error(std::string_view format, std::int64_t line_number, std::string_view shown = {});
+// however long it is; `explained` is the same fault in the words of --check (Error::detail).
+Error keymap_error(std::string_view format, std::int64_t line_number, std::string_view shown = {},
+                   std::string explained = {});
+
+// `token` as the explanations quote it: "ENTR".
+std::string quoted(std::string_view token);
+
+// The explanations of --check, for the faults that need more than the token to say.
+std::string explain_unknown_key_name(std::string_view token, std::string_view nearest);
+std::string explain_after_item(std::string_view item, char found);
 
 }  // namespace plectrel::keymap_messages

@@ -23,22 +23,30 @@ bool holds_no_binding(const std::string& line) {
   return cursor.at_line_end() || starts_comment(cursor.peek());
 }
 
-ChordCode reject(const Error& error, KeymapContext& context) {
-  context.messages.error(error.message);
-  ++context.rejected_lines;
+ChordCode reject(std::int64_t line_number, const Error& error, KeymapContext& context) {
+  report_rejected_line(line_number, error, context);
   return kNoChord;
 }
 
 }  // namespace
+
+void report_rejected_line(std::int64_t line_number, const Error& fault, KeymapContext& context) {
+  if (context.report != nullptr) {
+    context.report->rejected(line_number, fault);
+  } else {
+    context.messages.error(fault.message);
+  }
+  ++context.rejected_lines;
+}
 
 ChordCode parse_keymap_line(std::string& line, std::int64_t line_number, KeymapContext& context) {
   if (holds_no_binding(line)) return kNoChord;
   upper_case_outside_quotes(line);
   LineCursor cursor(line);
   const auto code = read_chord_fields(cursor, line_number);
-  if (!code) return reject(code.error(), context);
+  if (!code) return reject(line_number, code.error(), context);
   auto binding = read_action_list(cursor, line_number, context);
-  if (!binding) return reject(binding.error(), context);
+  if (!binding) return reject(line_number, binding.error(), context);
   context.table.store(code.value(), std::move(binding.value()));
   return code.value();
 }

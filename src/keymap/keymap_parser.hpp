@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/message_sink.hpp"
+#include "base/result.hpp"
 #include "keymap/chord_code.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
@@ -21,6 +22,16 @@ struct TypedCharacter {
   CharacterTyping typing;
 };
 
+// Where --check sends what the parser finds, instead of the start-up messages: it names the
+// file and line of each, as editors and CI read them, and looks at the chords each file binds.
+class LineReport {
+ public:
+  virtual ~LineReport() = default;
+  virtual void file_started(const std::string& path) = 0;
+  virtual void rejected(std::int64_t line_number, const Error& fault) = 0;
+  virtual void bound(ChordCode code, std::int64_t line_number) = 0;
+};
+
 // Everything a keymap line is parsed against, and where its messages go.
 struct KeymapContext {
   ChordTable& table;
@@ -32,7 +43,11 @@ struct KeymapContext {
   // When set, every character beyond ASCII in a text item that the layout can type is noted
   // here once, with how, for --check to show.
   std::vector<TypedCharacter>* typed_characters = nullptr;
+  LineReport* report = nullptr;  // --check: the faults go here instead of to `messages`
 };
+
+// Tells `context` of a rejected line: to its report when it has one, else as a start-up message.
+void report_rejected_line(std::int64_t line_number, const Error& fault, KeymapContext& context);
 
 // Parses one line (its line feed, if any, included) and stores its binding. Returns the line's
 // chord code when a binding was stored, -1 when the line was ignored or rejected. The line is

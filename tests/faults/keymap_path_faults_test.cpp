@@ -1,7 +1,7 @@
 // Keymap paths that name no usable keymap, through the whole program: a directory and a file
 // that cannot be read count as files that cannot be opened (each is named with the reason, the
 // default keymap is loaded instead, and --check fails); a file of random bytes is read to its end,
-// each faulty line counted (the first thousand shown), and nothing breaks.
+// each faulty line reported, and nothing breaks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -103,14 +103,15 @@ TEST_F(KeymapPathFault, AFileOfRandomBytesIsReadToItsEndWithoutHarm) {
     lines.pop_back();
     const auto reported = static_cast<int>(lines.size());
     for (const auto& line : lines) {
-      EXPECT_TRUE(line.starts_with("Error in config file")) << "size " << size << ": " << line;
+      EXPECT_TRUE(line.starts_with(dir_.file("noise.ini") + ":"))
+          << "size " << size << ": " << line;
     }
-    // Every faulty line counts; a thousand are shown, and then one line counts the rest.
+    // --check reports every faulty line (the file's size bounds them).
     int bindings = -1, rejected = -1;
     ASSERT_EQ(std::sscanf(summary.c_str(), "%d bindings, %d lines rejected", &bindings, &rejected),
               2)
         << "size " << size << ": " << summary;
-    EXPECT_EQ(reported, rejected > 1000 ? 1001 : rejected) << "size " << size;
+    EXPECT_EQ(reported, rejected) << "size " << size;
     EXPECT_EQ(outcome.status, reported == 0 ? 0 : 1) << "size " << size;
     EXPECT_EQ(outcome.err, kStartupLine) << "size " << size;
   }

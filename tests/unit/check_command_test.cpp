@@ -1,8 +1,13 @@
-// `plectrel -f KEYMAP --check` on the keymap format's own example lines: the exact messages,
-// then the summary, and the exit status.
+// `plectrel -f KEYMAP --check` in the form editors and CI read, "PATH:LINE: message": on the
+// keymap format's own example lines, and on a keymap of common mistakes whose report is kept in
+// tests/data/common_mistakes.check (KEYMAP standing for the keymap's path). The driver's own
+// start-up keeps the old texts (the golden case keymap_messages_then_typing).
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "support/banner.hpp"
+#include "support/case_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -11,33 +16,76 @@ namespace {
 
 using testing::kStartupLine;
 
-TEST(CheckCommand, ReportsEveryFaultyExampleLineAndCountsTheRest) {
+const std::string kData = std::string(PLECTREL_SOURCE_DIR) + "/tests/data/";
+
+// The numbers of the lines reported with `severity` ("error" or "warning") for `path`.
+std::vector<int> reported_lines(const std::string& report, const std::string& path,
+                                const std::string& severity) {
+  std::vector<int> numbers;
+  for (const std::string& line : testing::lines_of(report)) {
+    if (!line.starts_with(path + ":")) continue;
+    const std::size_t number_end = line.find(": ", path.size() + 1);
+    if (line.compare(number_end + 2, severity.size() + 1, severity + ":") != 0) continue;
+    numbers.push_back(std::stoi(line.substr(path.size() + 1, number_end - path.size() - 1)));
+  }
+  return numbers;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(CheckCommand, ReportsEveryFaultyExampleLineWithItsFileAndCountsTheRest) {
   testing::TempDir dir;
-  const auto result = testing::run_program(
-      // The US layout whatever the machine's keyboard settings say, for the same message.
-      {"-f", std::string(PLECTREL_SOURCE_DIR) + "/tests/data/format_examples.ini", "--check",
-       "--layout", "us"},
-      dir);
+  const std::string keymap = kData + "format_examples.ini";
+  // The US layout whatever the machine's keyboard settings say, for the same message.
+  const auto result = testing::run_program({"-f", keymap, "--check", "--layout", "us"}, dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kStartupLine);  // the report is what was asked for: standard output
-  EXPECT_EQ(result.out,
-            "Error in config file, line 11: SHIFT repeated in thumb field\n"
-            "Error in config file, line 14:  is an Invalid Keyword\n"
-            "Error in config file, line 16:  is an Invalid Keyword\n"
-            "Error in config file, line 20: String argument invalid\n"
-            "Error in config file, line 21: Number argument invalid\n"
-            "Error in config file,line 23: Finger field LX00 is invalid\n"
-            "Error in config file, line 24: Finger field L00 is invalid\n"
-            "Error in config file, line 25: Finger field  is invalid\n"
-            "Error in config file, line 26: Equal sign Missing\n"
-            "Error in config file, line 27: Equal sign Missing\n"
-            "Error in config file, line 28: SHFT not a valid thumb button keyword\n"
-            "Error in config file, line 29: ENTR is an Invalid Keyword\n"
-            "Error in config file, line 32: Missing closing quote\n"
-            "Error in config file, line 33: Number argument invalid\n"
-            "Error in config file, line 34: Character \xc3\xa9 (U+00E9) cannot be typed\n"
-            // L000, 0L00, SHIFT 0R00, SHIFT 0L00 and all thumbs RRRR
-            "5 bindings, 15 lines rejected\n");
+  EXPECT_EQ(reported_lines(result.out, keymap, "error"),
+            (std::vector<int>{11, 14, 16, 20, 21, 23, 24, 25, 26, 27, 28, 29, 32, 33, 34}))
+      << result.out;
+  // The examples bind the same chords again and again: warnings, which reject nothing.
+  EXPECT_EQ(reported_lines(result.out, keymap, "warning").size(), 12u) << result.out;
+  // L000, 0L00, SHIFT 0R00, SHIFT 0L00 and all thumbs RRRR
+  EXPECT_TRUE(result.out.ends_with("\n5 bindings, 15 lines rejected\n")) << result.out;
+}
+
+TEST(CheckCommand, ExplainsCommonMistakesExactly) {
+  testing::TempDir dir;
+  const std::string keymap = kData + "common_mistakes.ini";
+  const auto result = testing::run_program({"-f", keymap, "--check", "--layout", "us"}, dir);
+  const std::string expected =
+      replaced(testing::read_file(kData + "common_mistakes.check"), "KEYMAP:", keymap + ":");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, expected) << testing::side_by_side(testing::lines_of(expected),
+                                                           testing::lines_of(result.out));
+  EXPECT_EQ(result.err, kStartupLine);
+}
+
+// A chord bound again in a later file is how keymaps are layered: no warning. Bound twice in one
+// file, it is, naming both lines, however far apart, and a warning fails nothing.
+TEST(CheckCommand, WarnsOfAChordBoundTwiceInOneFileOnly) {
+  testing::TempDir dir;
+  const std::string base = dir.write("base.ini", "0 L000 = \"a\"\n0 0L00 = \"b\"\n");
+  const std::string layer = dir.write("layer.ini", "0 L000 = \"c\"\n# x\nl000 0 = \"d\"\n");
+  const std::string twice =
+      dir.write("twice.ini", "0 L000 = \"c\"\n# x\n0 0L00 = TAB\n0 l000 = \"d\"\n");
+  const auto layered = testing::run_program({"-f", base, "-f", layer, "--check"}, dir);
+  EXPECT_EQ(layered.status, 1);  // layer.ini line 3 is faulty, nothing else
+  EXPECT_EQ(layered.out, layer +
+                             ":3: error: \"L000\" is a finger field; the thumb field comes "
+                             "before it (\"0 L000\")\n"
+                             "2 bindings, 1 lines rejected\n");
+  const auto doubled = testing::run_program({"-f", base, "-f", twice, "--check"}, dir);
+  EXPECT_EQ(doubled.status, 0);
+  EXPECT_EQ(doubled.out, twice +
+                             ":4: warning: chord 0 L000 is bound again; this line replaces "
+                             "line 1\n"
+                             "2 bindings, 0 lines rejected\n");
 }
 
 TEST(CheckCommand, CleanKeymapSucceeds) {
@@ -98,12 +146,13 @@ TEST(CheckCommand, SaysHowEachCharacterBeyondAsciiIsTyped) {
        "2 bindings, 0 lines rejected\n"},
       // The trace types as Windows does on a US keyboard.
       {{"--output", "trace"},
-       "Error in config file, line 2: Character byte 0xE9 cannot be typed\n"
-       "\xc3\xa9 (U+00E9): Unicode input, no key\n"
-       "\xe2\x82\xac (U+20AC): Unicode input, no key\n"
-       "\xd0\x96 (U+0416): Unicode input, no key\n"
-       "\xc3\xaa (U+00EA): Unicode input, no key\n"
-       "1 bindings, 1 lines rejected\n"},
+       keymap + ":2: error: byte 0xE9, which is no UTF-8 character, cannot be typed with this "
+                "layout\n"
+                "\xc3\xa9 (U+00E9): Unicode input, no key\n"
+                "\xe2\x82\xac (U+20AC): Unicode input, no key\n"
+                "\xd0\x96 (U+0416): Unicode input, no key\n"
+                "\xc3\xaa (U+00EA): Unicode input, no key\n"
+                "1 bindings, 1 lines rejected\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-f", keymap, "--check"};

@@ -144,6 +144,9 @@ TEST(NearestName, CountsASwappedPairAsOneEdit) {
   EXPECT_EQ(nearest_name("ENTR", names), "ENTER");
   EXPECT_EQ(nearest_name("EDN", names), "END");
   EXPECT_EQ(nearest_name("X", {}), std::nullopt);
+  // A hint only where it is likely what was meant.
+  EXPECT_EQ(likely_meant("ENTR", names), "ENTER");
+  EXPECT_EQ(likely_meant("QWERTY", names), std::nullopt);
 }
 
 }  // namespace

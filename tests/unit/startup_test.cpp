@@ -184,9 +184,9 @@ TEST_F(Startup, DefaultKeymapMissingStopsWithItsMessagesAndStatus1) {
 TEST_F(Startup, CheckReportsRejectedLinesAndFails) {
   const std::string keymap = dir_.write("k.ini", "0 L000 = \"a\"\n0 LX00 = ENTER\n0 R000 = 65\n");
   EXPECT_EQ(run({"-f", keymap, "--check"}), 1);
-  EXPECT_EQ(check_report(),
-            "Error in config file,line 2: Finger field LX00 is invalid\n"
-            "2 bindings, 1 lines rejected\n");
+  EXPECT_EQ(check_report(), keymap +
+                                ":2: error: finger field \"LX00\": \"X\" is not 0, L, M or R\n"
+                                "2 bindings, 1 lines rejected\n");
 }
 
 // The Windows console: the banner first and the messages with it on standard output, also
@@ -196,7 +196,9 @@ TEST_F(Startup, BannerStyleShowsTheBannerAndTheMessagesOnStandardOutput) {
   const std::string keymap = dir_.write("k.ini", "0 0L00 = \"a\"\n0 LX00 = ENTER\n");
   const std::string kFault = "Error in config file,line 2: Finger field LX00 is invalid\n";
   EXPECT_EQ(run({"-f", keymap, "--check"}), 1);
-  EXPECT_EQ(out_.str(), std::string(kBanner) + kFault + "1 bindings, 1 lines rejected\n");
+  EXPECT_EQ(out_.str(), std::string(kBanner) + keymap +
+                            ":2: error: finger field \"LX00\": \"X\" is not 0, L, M or R\n"
+                            "1 bindings, 1 lines rejected\n");
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(run({"-f", keymap, "--dump"}), 1);
   EXPECT_EQ(err_.str(), std::string(kBanner) + kFault + "1 bindings, 1 lines rejected\n");

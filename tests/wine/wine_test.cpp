@@ -292,8 +292,13 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
 
   auto driver = start_driver({"--check", "-f", "faulty.ini"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 1);
-  // The banner, then the same report as on Linux.
-  EXPECT_EQ(driver->out(), std::string(testing::kBanner) + native.out);
+  // The banner, then the same report as on Linux, which named the file by its full path.
+  std::string report = native.out;
+  const std::string full_path = dir_.file("faulty.ini");
+  for (std::size_t at; (at = report.find(full_path)) != std::string::npos;) {
+    report.replace(at, full_path.size(), "faulty.ini");
+  }
+  EXPECT_EQ(driver->out(), std::string(testing::kBanner) + report);
   EXPECT_TRUE(native.out.ends_with("1 bindings, 8 lines rejected\n")) << native.out;
 }
 

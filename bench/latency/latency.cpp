@@ -3,10 +3,13 @@
 //
 // Latency: chords are fed to a pseudo-terminal that the real plectrel executable reads
 // (--port, --output trace), and the time is taken from writing the last byte of the releasing
-// packet to the first trace line on the driver's standard output. A minimal reader of another
-// pseudo-terminal of the same kind (one byte per read, one line written per released chord) is
-// measured in the same run, chord for chord in turns, as the floor that the system sets; so is
-// the same reader waiting in poll() first, as the driver does.
+// packet to the trace line of that chord ("chord 0x0004") on the driver's standard output. A
+// minimal reader of another pseudo-terminal of the same kind (one byte per read, the same line
+// written per released chord) is measured in the same run, chord for chord in turns, as the
+// floor that the system sets; so is the same reader waiting in poll() first, as the driver does.
+// Only the answer to the chord just sent can stop the clock: what a program prints while
+// starting is read and dropped before the first chord, any other line ends the run as a
+// measurement fault, and each chord starts only when nothing is left to read.
 //
 // Idle cost: the driver's CPU time over a stretch with the device connected but still (idle
 // packets at 2400 baud, next to the minimal reader fed the same; then no bytes at all), and over
@@ -79,10 +82,12 @@ struct Line {
     }
   }
 
-  void wait_until_taken() const {
-    for (int unread = 1; unread > 0;) {
+  // Until the reader has taken every byte written but at most `may_remain`: the start of a
+  // packet, which a reader waiting for whole packets leaves until the rest is in.
+  void wait_until_taken(int may_remain) const {
+    for (int unread = may_remain + 1; unread > may_remain;) {
       if (::ioctl(slave, TIOCINQ, &unread) != 0) die("TIOCINQ");
-      if (unread > 0) std::this_thread::sleep_for(100us);
+      if (unread > may_remain) std::this_thread::sleep_for(100us);
     }
   }
 
@@ -114,24 +119,68 @@ std::string packets(std::initializer_list<plectrel::ChordCode> codes) {
   return bytes;
 }
 
-// A process reading one line and answering on a pipe.
+std::string chord_line(plectrel::ChordCode code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "chord 0x%04x", static_cast<unsigned>(code));
+  return text;
+}
+
+// A process reading the line and answering on a pipe, one text line per event.
 struct Reader {
   pid_t pid = -1;
   int output = -1;
+  std::string unread;  // received, not yet taken as a line
 
-  // Waits for `lines` complete lines; the time the first byte of them arrived.
-  Clock::time_point await_lines(int lines) const {
-    Clock::time_point first{};
-    char chunk[512];
-    while (lines > 0) {
+  // The next complete line, and when the chunk that completed it arrived.
+  std::pair<std::string, Clock::time_point> next_line() {
+    for (;;) {
+      const auto end = unread.find('\n');
+      if (end != std::string::npos) {
+        std::string line = unread.substr(0, end);
+        unread.erase(0, end + 1);
+        return {line, last_arrival};
+      }
       pollfd ready{output, POLLIN, 0};
       if (::poll(&ready, 1, 10'000) != 1) die("no answer within 10 s");
+      char chunk[512];
       const ssize_t got = ::read(output, chunk, sizeof chunk);
       if (got <= 0) die("reader ended");
-      if (first == Clock::time_point{}) first = Clock::now();
-      lines -= static_cast<int>(std::count(chunk, chunk + got, '\n'));
+      last_arrival = Clock::now();
+      unread.append(chunk, static_cast<std::size_t>(got));
     }
-    return first;
+  }
+
+  // Waits for the answer to the chord `code`, then for the `trailing` lines that belong to it
+  // (the key's press and release); the time its first line arrived. Any other line is a fault
+  // of the measurement, not a late answer, and ends it.
+  Clock::time_point await_chord(plectrel::ChordCode code, int trailing) {
+    const std::string wanted = chord_line(code);
+    auto [line, arrived] = next_line();
+    if (line != wanted) fail("\"" + line + "\" where \"" + wanted + "\" was due");
+    for (int i = 0; i < trailing; ++i) next_line();
+    return arrived;
+  }
+
+  // Reads and drops everything up to and including the answer to the chord `code`, and the
+  // lines that belong to it: what the program printed while starting.
+  void skip_until_chord(plectrel::ChordCode code, int trailing) {
+    const std::string wanted = chord_line(code);
+    while (next_line().first != wanted) {
+    }
+    for (int i = 0; i < trailing; ++i) next_line();
+  }
+
+  // Nothing may wait to be read when a chord is timed: it would be taken for the answer.
+  void check_nothing_waiting() {
+    pollfd ready{output, POLLIN, 0};
+    if (!unread.empty() || ::poll(&ready, 1, 0) != 0) {
+      fail("output waiting before the chord was sent");
+    }
+  }
+
+  [[noreturn]] static void fail(const std::string& what) {
+    std::fprintf(stderr, "plectrel_latency: measurement fault: %s\n", what.c_str());
+    std::exit(1);
   }
 
   long long cpu_ns() const {
@@ -143,7 +192,7 @@ struct Reader {
     return used.tv_sec * 1'000'000'000LL + used.tv_nsec;
   }
 
-  void end() const {
+  void end() {
     ::kill(pid, SIGTERM);
     int status = 0;
     const auto deadline = Clock::now() + 5s;
@@ -156,6 +205,9 @@ struct Reader {
     }
     ::close(output);
   }
+
+ private:
+  Clock::time_point last_arrival{};
 };
 
 Reader start_driver(const Options& options, const std::string& keymap, const std::string& port,
@@ -207,8 +259,10 @@ enum class ReaderWait {
     position = 0;
     const int code = (packet[0] & 0x7F) | ((packet[1] & 0x3F) << 7);
     if (code < previous_code) {
-      static const char line[] = "released\n";
-      if (::write(1, line, sizeof line - 1) < 0) ::_exit(1);
+      // The driver's trace line for the chord, so that both answers are checked alike.
+      char line[32];
+      const int length = std::snprintf(line, sizeof line, "chord 0x%04x\n", previous_code);
+      if (::write(1, line, static_cast<std::size_t>(length)) < 0) ::_exit(1);
     }
     previous_code = code;
   }
@@ -229,17 +283,24 @@ Reader start_minimal_reader(const std::string& path, ReaderWait wait) {
   return reader;
 }
 
-// One chord through `line` to `reader`: everything but the last byte of the release is sent and
-// taken first, so the time covers one byte's way from the line to the answer.
-std::chrono::nanoseconds time_one_chord(const Line& line, const Reader& reader, int answer_lines,
+// One chord through `line` to `reader`. The bytes arrive one at a time, as a UART hands them
+// over (100 us apart rather than the line's 4.2 ms, to keep the run short), and the time covers
+// the last byte's way from the line to the answer. When that byte is sent, the reader has taken
+// every byte before it, or, if it waits for whole packets, all but the first bytes of the
+// release, which it reads together with the last.
+std::chrono::nanoseconds time_one_chord(const Line& line, Reader& reader, int trailing_lines,
                                         plectrel::ChordCode code) {
+  reader.check_nothing_waiting();
   const std::string bytes = packets({code, 0});
-  line.send(bytes.substr(0, bytes.size() - 1));
-  line.wait_until_taken();
-  std::this_thread::sleep_for(200us);  // back in its read, not still handling the bytes
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    line.send(bytes.substr(i, 1));
+    std::this_thread::sleep_for(100us);
+  }
+  line.wait_until_taken(plectrel::kPacketSize - 1);
+  std::this_thread::sleep_for(200us);  // back in its wait, not still handling the bytes
   line.send(bytes.substr(bytes.size() - 1));
   const auto sent = Clock::now();
-  return reader.await_lines(answer_lines) - sent;
+  return reader.await_chord(code, trailing_lines) - sent;
 }
 
 struct Spread {
@@ -264,14 +325,23 @@ std::string write_keymap() {
 }
 
 // The trace of one chord: the chord line, then the key's press and release.
-constexpr int kTraceLinesPerChord = 3;
+constexpr int kTraceLinesAfterChord = 2;
+
+// Sends one chord and drops whatever `reader` wrote up to its answer: what the program printed
+// while starting is not taken for an answer, and from here on it is known to be linked and
+// reading.
+void warm_up(const Line& line, Reader& reader, int trailing_lines) {
+  constexpr plectrel::ChordCode kWarmUpChord = 0x04;
+  line.send(packets({kWarmUpChord, 0}));
+  reader.skip_until_chord(kWarmUpChord, trailing_lines);
+}
 
 // One reader of its own line, and the times it took.
 struct Contestant {
   const char* name;
   Line line;
   Reader reader;
-  int answer_lines;
+  int trailing_lines;  // after the chord's own line
   std::vector<std::chrono::nanoseconds> times;
 };
 
@@ -281,12 +351,15 @@ void measure_latency(const Options& options, const std::string& keymap) {
     Line line = open_line();
     line.send(packets({0, 0, 0, 0}));  // the probe
     Reader driver = start_driver(options, keymap, line.path);
-    contestants.push_back({"driver", line, driver, kTraceLinesPerChord, {}});
+    contestants.push_back({"driver", line, driver, kTraceLinesAfterChord, {}});
   }
   for (auto [name, wait] : {std::pair{"minimal reader", ReaderWait::InRead},
                             std::pair{"polling reader", ReaderWait::InPoll}}) {
     Line line = open_line();
-    contestants.push_back({name, line, start_minimal_reader(line.path, wait), 1, {}});
+    contestants.push_back({name, line, start_minimal_reader(line.path, wait), 0, {}});
+  }
+  for (Contestant& contestant : contestants) {
+    warm_up(contestant.line, contestant.reader, contestant.trailing_lines);
   }
 
   for (int i = 0; i < options.chords; ++i) {
@@ -294,7 +367,7 @@ void measure_latency(const Options& options, const std::string& keymap) {
     // In turns, each first in its turn: none gains from what another left warm.
     for (std::size_t k = 0; k < contestants.size(); ++k) {
       Contestant& next = contestants[(k + static_cast<std::size_t>(i)) % contestants.size()];
-      next.times.push_back(time_one_chord(next.line, next.reader, next.answer_lines, code));
+      next.times.push_back(time_one_chord(next.line, next.reader, next.trailing_lines, code));
     }
   }
   for (Contestant& contestant : contestants) contestant.reader.end();
@@ -343,8 +416,7 @@ void measure_idle(const Options& options, const std::string& keymap) {
   std::filesystem::remove(link);
   std::filesystem::create_symlink(driver_line.path, link);
   Reader driver = start_driver(options, keymap, link);
-  driver_line.send(packets({0x04, 0}));
-  driver.await_lines(kTraceLinesPerChord);  // linked and reading
+  warm_up(driver_line, driver, kTraceLinesAfterChord);
   Line reader_line = open_line();
   Reader reader = start_minimal_reader(reader_line.path, ReaderWait::InRead);
 

@@ -16,11 +16,12 @@ namespace plectrel {
 enum class OutputKind { System, Trace, Text, Chords };
 
 enum class RunMode {
-  Drive,  // find the device (or replay a file) and type
-  Check,  // load the keymaps, report, and stop
-  Dump,   // load the keymaps, print the chord table as a keymap, and stop
-  Train,  // read the device (or a replay) as the trainer, typing nothing
-  Stats,  // load the keymaps, report the trainer's progress with them, and stop
+  Drive,      // find the device (or replay a file) and type
+  Check,      // load the keymaps, report, and stop
+  Dump,       // load the keymaps, print the chord table as a keymap, and stop
+  Train,      // read the device (or a replay) as the trainer, typing nothing
+  Stats,      // load the keymaps, report the trainer's progress with them, and stop
+  ListPorts,  // list the serial ports present, and stop
   Help,
   Version,
 };

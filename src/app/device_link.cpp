@@ -4,15 +4,20 @@
 
 #include "app/device_search.hpp"
 #include "app/packet_loop.hpp"
+#include "app/port_listing.hpp"
 
 namespace plectrel {
 namespace {
 
-void report_not_detected(const DeviceSearch& search, std::ostream& err) {
-  err << "Plectrel not detected\n";
+void report_not_detected(const DeviceSearch& search, const LinkReports& reports) {
+  reports.err << "Plectrel not detected\n";
   for (const PortFailure& failure : search.failures) {
-    err << "  " << failure.path << ": " << failure.reason << "\n";
+    reports.err << "  " << failure.path << ": " << failure.reason << "\n";
   }
+  if (!reports.list_serial_ports) return;
+  std::vector<std::string> tried;
+  for (const PortFailure& failure : search.failures) tried.push_back(failure.path);
+  report_ports_not_tried(reports.list_serial_ports(), tried, reports.err);
 }
 
 // Calls `attempt` once per interval, sleeping in between, until it succeeds. False when a stop
@@ -29,49 +34,94 @@ bool retry_each_interval(ProcessEvents& events, Attempt attempt) {
   }
 }
 
-// Re-opens the device at `path` once per interval until it passes the probe again and its reads
-// wait for data. False when a stop was requested first.
-bool reconnect(const std::string& path, SerialPort& port, ProcessEvents& events) {
-  return retry_each_interval(events, [&] {
-    if (!probe_device(path, port)) return false;
-    if (port.set_blocking_reads()) return true;
+// Says why the device is not back, once for each reason in turn: a user looking at the log
+// learns what to mend (a permission, a busy port, a missing adapter) without a line per attempt.
+class ReasonReporter {
+ public:
+  ReasonReporter(const std::string& path, std::ostream& err) : path_(path), err_(err) {}
+
+  void report(const std::string& reason) {
+    if (reason == last_) return;
+    err_ << "Plectrel not back on " << path_ << ": " << reason << "\n";
+    err_.flush();
+    last_ = reason;
+  }
+
+ private:
+  const std::string& path_;
+  std::ostream& err_;
+  std::string last_;
+};
+
+// The device passed the probe again and its reads wait for data: the probe bytes, or why not.
+Result<ProbeBytes> link_again(const std::string& path, SerialPort& port) {
+  auto probed = probe_device(path, port);
+  if (!probed) return probed;
+  if (auto blocking = port.set_blocking_reads(); !blocking) {
     port.close();
+    return Error{"cannot make reads wait for data: " + blocking.error().message};
+  }
+  return probed;
+}
+
+// Re-opens the device at `path` once per interval until it is linked again; the probe bytes it
+// sent then, or nothing when a stop was requested first.
+std::optional<ProbeBytes> reconnect(const std::string& path, SerialPort& port,
+                                    ProcessEvents& events, std::ostream& err) {
+  ReasonReporter reasons(path, err);
+  std::optional<ProbeBytes> probe;
+  retry_each_interval(events, [&] {
+    auto linked = link_again(path, port);
+    if (linked) {
+      probe = linked.value();
+      return true;
+    }
+    reasons.report(linked.error().message);
     return false;
   });
+  return probe;
 }
 
 // Searches `ports` once per interval until one passes the probe, saying so once when the
 // waiting starts and once when the device is found: a service can be started before the
-// keyboard is plugged in without filling its log. Empty when a stop was requested first.
-std::optional<std::string> wait_for_device(const std::vector<std::string>& ports, SerialPort& port,
-                                           ProcessEvents& events, std::ostream& err) {
+// keyboard is plugged in without filling its log. Nothing found when a stop was requested
+// first.
+DeviceSearch wait_for_device(const std::vector<std::string>& ports, SerialPort& port,
+                             ProcessEvents& events, std::ostream& err) {
   err << "Plectrel: waiting for the device, looking again once a second\n";
   err.flush();
-  std::optional<std::string> found;
+  DeviceSearch search;
   const bool stopped = !retry_each_interval(events, [&] {
-    found = find_device(ports, port, events).found;
-    return found.has_value();
+    search = find_device(ports, port, events);
+    return search.found.has_value();
   });
   if (stopped) {
     port.close();
-    return std::nullopt;
+    return {};
   }
-  err << "Plectrel found on " << *found << "\n";
+  err << "Plectrel found on " << *search.found << "\n";
   err.flush();
-  return found;
+  return search;
 }
 
 // Reads from the linked port until a stop is requested, riding out the loss of the device.
-void serve_device(const std::string& path, SerialPort& port, PacketPump& pump,
-                  ProcessEvents& events, std::ostream& err) {
+// The probe's bytes are the device's first: they are handled like every byte after them, so a
+// chord typed while the port was probed is typed once.
+void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& port,
+                  PacketPump& pump, ProcessEvents& events, std::ostream& err) {
+  pump.push(probe);
   while (pump_bytes(port, pump, events) == LoopEnd::Lost) {
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();
     pump.start_afresh();
     err << "Plectrel connection lost on " << path << ", waiting for it to come back\n";
-    if (!reconnect(path, port, events)) return;
+    const auto probe_again = reconnect(path, port, events, err);
+    if (!probe_again) return;
     err << "Plectrel reconnected on " << path << "\n";
+    // The recognizer started afresh at the loss; the device's first bytes after it are the
+    // probe's.
+    pump.push(*probe_again);
   }
 }
 
@@ -84,28 +134,28 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
     err << "Plectrel not detected\n  no serial port support on this platform\n";
     return 1;
   }
-  const DeviceSearch search = find_device(ports, *port, events);
+  DeviceSearch search = find_device(ports, *port, events);
   if (events.stop_requested()) {
     port->close();
     return 0;
   }
-  std::optional<std::string> found = search.found;
-  if (!found) {
-    report_not_detected(search, err);
+  if (!search.found) {
+    report_not_detected(search, reports);
     if (when_absent == WhenAbsent::Stop) {
       if (reports.alert_not_detected) reports.alert_not_detected();
       return 1;
     }
-    found = wait_for_device(ports, *port, events, err);
-    if (!found) return 0;
+    search = wait_for_device(ports, *port, events, err);
+    if (!search.found) return 0;
   }
+  const std::string& found = *search.found;
   if (auto blocking = port->set_blocking_reads(); !blocking) {
-    err << "plectrel: cannot make reads on " << *found
+    err << "plectrel: cannot make reads on " << found
         << " wait for data: " << blocking.error().message << "\n";
     port->close();
     return 1;
   }
-  serve_device(*found, *port, pump, events, err);
+  serve_device(found, search.probe, *port, pump, events, err);
   port->close();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/packet_pump.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
+#include "platform/serial_port_list.hpp"
 
 namespace plectrel {
 
@@ -22,6 +23,8 @@ struct LinkReports {
   std::ostream& err;
   // When no port passed the probe, after the report on `err` (may be empty).
   std::function<void()> alert_not_detected;
+  // The serial ports present, for the report to name those it did not try (may be empty).
+  std::function<std::vector<PresentSerialPort>()> list_serial_ports;
 };
 
 // Finds the device on the first of `ports` that passes the probe and feeds its bytes to the

@@ -1,10 +1,5 @@
 #include "app/device_search.hpp"
 
-#include <array>
-#include <cstdint>
-
-#include "app/probe.hpp"
-
 namespace plectrel {
 namespace {
 
@@ -16,20 +11,20 @@ std::string short_probe_reason(std::size_t delivered) {
 }
 
 // Reads the probe and judges it; the port is left as it is.
-Status check_probe(SerialPort& port) {
-  std::array<std::uint8_t, kProbeSize> probe{};
+Result<ProbeBytes> check_probe(SerialPort& port) {
+  ProbeBytes probe{};
   auto delivered = port.read_probe(probe);
   if (!delivered) return Error{"read failed: " + delivered.error().message};
   if (delivered.value() != probe.size()) return Error{short_probe_reason(delivered.value())};
   if (judge_probe(probe) != ProbeVerdict::Passed) {
     return Error{"data not in the device's packet format"};
   }
-  return ok_status();
+  return probe;
 }
 
 }  // namespace
 
-Status probe_device(const std::string& path, SerialPort& port) {
+Result<ProbeBytes> probe_device(const std::string& path, SerialPort& port) {
   if (auto opened = port.open(path); !opened) {
     return Error{"cannot open: " + opened.error().message};
   }
@@ -46,6 +41,7 @@ DeviceSearch find_device(const std::vector<std::string>& ports, SerialPort& port
     auto probed = probe_device(path, port);
     if (probed) {
       search.found = path;
+      search.probe = probed.value();
       break;
     }
     search.failures.push_back({path, probed.error().message});

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
       std::random_device{}(),
       plectrel::prepare_terminal_output,
       plectrel::watch_standard_output,
+      [] { return plectrel::list_serial_ports(); },
   };
   return plectrel::run_plectrel(args, env);
 }

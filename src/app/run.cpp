@@ -13,6 +13,7 @@
 #include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
 #include "app/packet_pump.hpp"
+#include "app/port_listing.hpp"
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
@@ -51,7 +52,10 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
     return Output{std::move(tape), observer};
   }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
-  SystemInputOptions options{use, line.layout, line.unicode_input};
+  SystemInputOptions options;
+  options.use = use;
+  options.layout = line.layout;
+  options.unicode_input = line.unicode_input;
   auto system = env.open_system_input(options);
   if (!system) return system.error();
   return Output{std::move(system.value()), nullptr};
@@ -112,7 +116,8 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
-  return run_device_link(ports, port.get(), pump, events, {env.err, env.alert_not_detected},
+  return run_device_link(ports, port.get(), pump, events,
+                         {env.err, env.alert_not_detected, env.list_serial_ports},
                          line.when_absent);
 }
 
@@ -275,6 +280,13 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
   if (line.mode == RunMode::Version) {
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
+    return with_output_checked(0, env.out, console.diagnostics);
+  }
+  if (line.mode == RunMode::ListPorts) {
+    const auto ports =
+        env.list_serial_ports ? env.list_serial_ports() : std::vector<PresentSerialPort>{};
+    print_serial_ports(ports, env.out);
+    if (ports.empty()) console.diagnostics.warning("plectrel: no serial ports found\n");
     return with_output_checked(0, env.out, console.diagnostics);
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/serial_port_list.hpp"
 
 namespace plectrel {
 
@@ -40,6 +41,9 @@ struct RunEnvironment {
   // `out` as the running driver writes it, its waits ending on a stop request (may be empty, or
   // give null: then `out` is written as it is).
   std::function<std::unique_ptr<WatchedOutput>(ProcessEvents&)> watch_standard_output = nullptr;
+  // The serial ports present (--list-ports, and the ports not tried when no device is found).
+  // May be empty: then none are known.
+  std::function<std::vector<PresentSerialPort>()> list_serial_ports = nullptr;
 };
 
 // `args` excludes the program name. Returns the exit status.

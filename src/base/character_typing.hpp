@@ -37,6 +37,11 @@ struct CharacterTyping {
   friend bool operator==(const CharacterTyping&, const CharacterTyping&) = default;
 };
 
+// One key as VkKeyScanA answers it: the key in the low byte, the shift state in the high one.
+inline std::int16_t key_scan_of(const KeyStroke& stroke) {
+  return static_cast<std::int16_t>(stroke.virtual_key | (stroke.shift_state << 8));
+}
+
 // The answer of VkKeyScanA/VkKeyScanW: one key, or Cannot for -1.
 inline CharacterTyping typing_of_key_scan(std::int16_t key_scan) {
   if (key_scan == -1) return {};

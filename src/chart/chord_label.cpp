@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/character_typing.hpp"
 #include "chart/key_caption.hpp"
 #include "layout/us_layout.hpp"
 
@@ -29,9 +30,11 @@ std::string held_captions(const std::vector<KeyEvent>& held) {
 
 // The key cap a character is typed with, as a shortcut names it: "C", "Shift+C", "Shift+=".
 std::string character_cap(char c) {
-  const std::int16_t key_scan = us_vk_key_scan(c);
-  const std::string caption = key_caption(key_scan & 0xFF);
-  return (key_scan & 0x100) ? "Shift+" + caption : caption;
+  const CharacterTyping typing = typing_of_key_scan(us_vk_key_scan(c));
+  if (typing.way != TypingWay::Keys) return std::string(1, c);
+  const KeyStroke& stroke = typing.strokes[0];
+  const std::string caption = key_caption(stroke.virtual_key);
+  return (stroke.shift_state & kNeedsShift) ? "Shift+" + caption : caption;
 }
 
 std::string with_visible_spaces(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "base/nearest_name.hpp"
 #include "base/utf8.hpp"
 #include "keymap/keymap_messages.hpp"
+#include "keymap/stroke_events.hpp"
 
 namespace plectrel {
 namespace {
@@ -17,24 +18,6 @@ using keymap_messages::keymap_error;
 // Whether an item leaves the modifiers held before it pressed (a key name directly followed by
 // "+" is itself held) or is complete, so that they are released after it.
 enum class ItemEnd { Complete, Held };
-
-// The modifiers a key stroke may need, in the order they are pressed and released, with the
-// shift-state bit that asks for each.
-// The AltGr key has no modifier scan code of its own: its scan code is asked like any key's.
-struct CharacterModifier {
-  std::uint8_t shift_state_bit;
-  std::int32_t virtual_key;
-  std::uint8_t ModifierScanCodes::*scan_code;  // null for the AltGr key
-};
-
-constexpr std::int32_t kRightAlt = 0xA5;  // VK_RMENU
-
-constexpr std::array<CharacterModifier, 4> kCharacterModifiers{{
-    {kNeedsShift, win32::VK_SHIFT, &ModifierScanCodes::shift},
-    {kNeedsControl, win32::VK_CONTROL, &ModifierScanCodes::control},
-    {kNeedsAlt, win32::VK_MENU, &ModifierScanCodes::alt},
-    {kNeedsAltGrKey, kRightAlt, nullptr},
-}};
 
 constexpr std::uint32_t kLargestKeyCode = 0xFF;
 
@@ -149,24 +132,10 @@ class ActionListReader {
   }
 
   [[nodiscard]] bool append_stroke(const KeyStroke& stroke) {
-    const std::int32_t virtual_key = stroke.virtual_key;
-    const std::int32_t scan_code = scan_code_of(stroke.virtual_key);
-    return append_modifiers(stroke.shift_state, key_press) &&
-           append_keystroke(virtual_key, scan_code) &&
-           append_modifiers(stroke.shift_state, key_release);
-  }
-
-  // One event per modifier that `shift_state` asks for, made by `make_event` (press or release).
-  [[nodiscard]] bool append_modifiers(std::uint8_t shift_state,
-                                      KeyEvent (*make_event)(std::int32_t, std::int32_t)) {
-    for (const CharacterModifier& modifier : kCharacterModifiers) {
-      if ((shift_state & modifier.shift_state_bit) == 0) continue;
-      const std::int32_t scan_code = modifier.scan_code != nullptr
-                                         ? context_.modifiers.*modifier.scan_code
-                                         : scan_code_of(modifier.virtual_key);
-      if (!append(make_event(modifier.virtual_key, scan_code))) {
-        return false;
-      }
+    const auto events = key_stroke_events(stroke, context_.modifiers,
+                                          [&](std::uint8_t key) { return scan_code_of(key); });
+    for (const KeyEvent& event : events) {
+      if (!append(event)) return false;
     }
     return true;
   }

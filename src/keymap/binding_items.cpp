@@ -2,38 +2,18 @@
 
 #include <optional>
 
-#include "base/utf8.hpp"
 #include <span>
+#include "base/utf8.hpp"
+#include "keymap/stroke_events.hpp"
 
 namespace plectrel {
 namespace {
 
-constexpr std::int16_t kNeedsShift = 0x100;
-constexpr std::int16_t kNeedsControl = 0x200;
-constexpr std::int16_t kNeedsAlt = 0x400;
-
-std::vector<KeyEvent> character_events(std::int16_t key_scan, const LayoutQueries& layout,
+std::vector<KeyEvent> character_events(const KeyStroke& stroke, const LayoutQueries& layout,
                                        const ModifierScanCodes& modifiers) {
-  struct Modifier {
-    std::int16_t needed;
-    std::int32_t key;
-    std::int32_t scan;
-  };
-  const Modifier all[] = {{kNeedsShift, 0x10, modifiers.shift},
-                          {kNeedsControl, 0x11, modifiers.control},
-                          {kNeedsAlt, 0x12, modifiers.alt}};
-  const std::int32_t key = key_scan & 0xFF;
-  const auto scan = static_cast<std::int32_t>(layout.scan_code(static_cast<std::uint32_t>(key)));
-  std::vector<KeyEvent> events;
-  for (const auto& m : all) {
-    if (key_scan & m.needed) events.push_back(key_press(m.key, m.scan));
-  }
-  events.push_back(key_press(key, scan));
-  events.push_back(key_release(key, scan));
-  for (const auto& m : all) {
-    if (key_scan & m.needed) events.push_back(key_release(m.key, m.scan));
-  }
-  return events;
+  return key_stroke_events(stroke, modifiers, [&](std::uint8_t key) {
+    return static_cast<std::int32_t>(layout.scan_code(key));
+  });
 }
 
 class BindingReader {
@@ -160,9 +140,9 @@ ItemVocabulary make_item_vocabulary(const LayoutQueries& layout, const ModifierS
   vocabulary.key_names = &key_names;
   vocabulary.scan_codes = scan_codes;
   for (char c = ' '; c <= '~'; ++c) {
-    const std::int16_t key_scan = layout.vk_key_scan(c);
-    if (key_scan == -1) continue;
-    vocabulary.characters.push_back({c, character_events(key_scan, layout, modifiers)});
+    const CharacterTyping typing = typing_of_key_scan(layout.vk_key_scan(c));
+    if (typing.way != TypingWay::Keys) continue;
+    vocabulary.characters.push_back({c, character_events(typing.strokes[0], layout, modifiers)});
   }
   return vocabulary;
 }

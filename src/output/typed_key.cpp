@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/character_typing.hpp"
 #include "base/win32_constants.hpp"
 #include "keymap/key_name_table.hpp"
 #include "layout/us_layout.hpp"
@@ -60,12 +61,16 @@ bool is_letter_key(std::uint8_t vk) {
 KeyTyping::KeyTyping() {
   // Printable characters only: the layout also "types" control characters with Control held.
   for (int c = 0x20; c < 0x7F; ++c) {
-    const std::int16_t scan = us_vk_key_scan(static_cast<char>(c));
-    if (scan == -1) continue;
-    const auto vk = static_cast<std::uint8_t>(scan & 0xFF);
-    const int modifiers = (scan >> 8) & 0x7;
-    if (modifiers == 0 && plain_[vk] == 0) plain_[vk] = static_cast<char>(c);
-    if (modifiers == 1 && shifted_[vk] == 0) shifted_[vk] = static_cast<char>(c);
+    const CharacterTyping typing = typing_of_key_scan(us_vk_key_scan(static_cast<char>(c)));
+    if (typing.way != TypingWay::Keys) continue;
+    const KeyStroke& stroke = typing.strokes[0];
+    const auto modifiers = stroke.shift_state & (kNeedsShift | kNeedsControl | kNeedsAlt);
+    if (modifiers == 0 && plain_[stroke.virtual_key] == 0) {
+      plain_[stroke.virtual_key] = static_cast<char>(c);
+    }
+    if (modifiers == kNeedsShift && shifted_[stroke.virtual_key] == 0) {
+      shifted_[stroke.virtual_key] = static_cast<char>(c);
+    }
   }
   UsLayoutOnly layout;
   const KeyNameTable key_names(layout);

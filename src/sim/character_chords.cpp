@@ -48,9 +48,13 @@ std::optional<std::string> item_typing(char c, InputServices& layout) {
 // The code item of the key that types `c` when Shift is all the character needs besides it.
 std::optional<std::string> unshifted_item(char c, InputServices& layout) {
   if (c == '\0') return std::nullopt;
-  const std::int16_t scan = layout.VkKeyScanA(c);
-  if (scan == -1 || (scan & 0x700) != 0x100) return std::nullopt;
-  return std::to_string(scan & 0xFF);
+  const CharacterTyping typing = typing_of_key_scan(layout.VkKeyScanA(c));
+  if (typing.way != TypingWay::Keys) return std::nullopt;
+  const KeyStroke& stroke = typing.strokes[0];
+  if ((stroke.shift_state & (kNeedsShift | kNeedsControl | kNeedsAlt)) != kNeedsShift) {
+    return std::nullopt;
+  }
+  return std::to_string(stroke.virtual_key);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "support/device_stream.hpp"
 #include "support/driver_process.hpp"
+#include "support/ports_not_tried.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
@@ -146,10 +147,10 @@ TEST(LineFaultAtStart, ADeviceOfContinuationBytesOnlyIsNotDetected) {
   DriverProcess driver(
       {"-f", dir.write("k.ini", "0 0L00 = \"a\"\n"), "--output", "trace", "--port", pty.path()});
   EXPECT_EQ(driver.wait_for_exit(), 1);
-  EXPECT_EQ(
-      driver.messages(),
-      (std::vector<std::string>{"Plectrel not detected",
-                                "  " + pty.path() + ": data not in the device's packet format"}));
+  EXPECT_EQ(driver.messages(), testing::with_ports_not_tried(
+                                   {"Plectrel not detected",
+                                    "  " + pty.path() + ": data not in the device's packet format"},
+                                   {pty.path()}));
   EXPECT_TRUE(trace_lines(driver).empty());
 }
 

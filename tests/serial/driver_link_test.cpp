@@ -12,17 +12,23 @@
 
 #include "support/device_stream.hpp"
 #include "support/driver_process.hpp"
+#include "support/ports_not_tried.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
+#include "support/terminal_settings.hpp"
 
 namespace plectrel {
 namespace {
 
+using testing::Arriving;
 using testing::Channel;
+using testing::current_settings;
 using testing::device_packets;
 using testing::DriverProcess;
+using testing::expect_same_settings;
 using testing::idle_probe;
 using testing::PseudoTerminal;
+using testing::settings_of_another_program;
 
 using testing::kTwoLetterKeymap;
 using testing::kTypedA;
@@ -59,18 +65,44 @@ class DriverLink : public ::testing::Test {
   const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
 };
 
-// A tap of "b" inside the probe bytes must not be typed: the probe bytes are only looked at.
-TEST_F(DriverLink, TypesTheChordsSentAfterTheProbe) {
+// The probe's 20 bytes are the device's first: a chord typed while they were read is typed
+// once, like any later one, whether it lies within them or runs on past their end.
+struct ProbeCase {
+  const char* name;
+  std::string stream;
+  std::vector<std::string> typed;
+};
+
+class ChordDuringTheProbe : public DriverLink, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ChordDuringTheProbe, IsTypedOnce) {
   PseudoTerminal pty;
-  pty.write(device_packets({0x08, 0, 0, 0}) + tap(0x04));
+  pty.write(GetParam().stream);
   DriverProcess driver(driver_args({pty.path()}));
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
-  pty.write(tap(0x08));
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  const auto& typed = GetParam().typed;
+  ASSERT_TRUE(
+      driver.wait_for_line(Channel::Out, typed.back(),
+                           static_cast<int>(std::count(typed.begin(), typed.end(), typed.back()))));
+  ASSERT_TRUE(pty.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
-  EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
+  EXPECT_EQ(trace_lines(driver), typed);
   EXPECT_TRUE(driver.messages().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ChordDuringTheProbe,
+    ::testing::Values(
+        ProbeCase{"TapWithinTheProbe", device_packets({0x08, 0, 0, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)},
+        ProbeCase{"PressInTheProbeReleaseAfterIt", device_packets({0, 0, 0, 0x08, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)},
+        // Opened two bytes into a packet: the probe ends within the packet of the press.
+        ProbeCase{"PacketAcrossTheProbesEnd",
+                  device_packets({0}).substr(3) + device_packets({0, 0, 0, 0x08, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)},
+        ProbeCase{"TapAfterTheProbe", idle_probe() + tap(0x04) + tap(0x08),
+                  joined(kTypedA, kTypedB)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Opened in the middle of a packet: the probe starts at the first packet start, and the loop
 // drops the continuation bytes that follow the probe until a packet starts.
@@ -113,17 +145,44 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
       driver_args({missing, held.path(), silent.path(), short_of_data.path(), noise.path()}));
 
   EXPECT_EQ(driver.wait_for_exit(), 1);
-  EXPECT_EQ(
-      driver.messages(),
-      (std::vector<std::string>{
-          "Plectrel not detected",
-          "  " + missing + ": cannot open: No such file or directory",
-          "  " + held.path() + ": cannot open: Device or resource busy (held by another program)",
-          "  " + silent.path() + ": no data within 400 ms",
-          "  " + short_of_data.path() + ": only 7 of 20 bytes within 400 ms",
-          "  " + noise.path() + ": data not in the device's packet format",
-      }));
+  EXPECT_EQ(driver.messages(),
+            testing::with_ports_not_tried(
+                {
+                    "Plectrel not detected",
+                    "  " + missing + ": cannot open: No such file or directory",
+                    "  " + held.path() +
+                        ": cannot open: Device or resource busy (held by another program)",
+                    "  " + silent.path() + ": no data within 400 ms",
+                    "  " + short_of_data.path() + ": only 7 of 20 bytes within 400 ms",
+                    "  " + noise.path() + ": data not in the device's packet format",
+                },
+                {missing, held.path(), silent.path(), short_of_data.path(), noise.path()}));
   EXPECT_TRUE(trace_lines(driver).empty());
+}
+
+// Ports tried without success may be a serial console or a modem: each is left as it was.
+TEST_F(DriverLink, LeavesThePortsThatFailTheProbeAsItFoundThem) {
+  PseudoTerminal silent;
+  PseudoTerminal noise;
+  const termios silent_found = settings_of_another_program(silent.slave());
+  const termios noise_found = settings_of_another_program(noise.slave(), Arriving::Untouched);
+  noise.write(std::string(20, '\xff'));
+  DriverProcess driver(driver_args({silent.path(), noise.path()}));
+  EXPECT_EQ(driver.wait_for_exit(), 1);
+  expect_same_settings(silent_found, current_settings(silent.slave()));
+  expect_same_settings(noise_found, current_settings(noise.slave()));
+}
+
+TEST_F(DriverLink, PutsTheSettingsOfItsPortBackWhenItStops) {
+  PseudoTerminal pty;
+  const termios found = settings_of_another_program(pty.slave(), Arriving::Untouched);
+  pty.write(idle_probe() + tap(0x04));
+  DriverProcess driver(driver_args({pty.path()}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
+  const termios in_use = current_settings(pty.slave());
+  ASSERT_EQ(cfgetispeed(&in_use), B2400);
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  expect_same_settings(found, current_settings(pty.slave()));
 }
 
 TEST_F(DriverLink, UsesTheFirstGoodPortAfterAFailingOne) {
@@ -159,6 +218,17 @@ class Replug : public DriverLink {
     pty.unplug();
   }
 
+  // A driver linked to `pty` through the link, which types a tap and is then unplugged; none
+  // if the tap was not typed.
+  std::unique_ptr<DriverProcess> start_typing_then_unplug(PseudoTerminal& pty) {
+    pty.write(idle_probe() + tap(0x04));
+    link_to(pty.path());
+    auto driver = std::make_unique<DriverProcess>(driver_args({link_}));
+    if (!driver->wait_for_line(Channel::Out, kTypedA.back())) return nullptr;
+    unplug(pty);
+    return driver;
+  }
+
   const std::string link_ = dir_.file("plectrel-by-id");
 };
 
@@ -188,46 +258,81 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_LT(driver.cpu_time_ns() - cpu_before, 200'000'000LL);
 
+  // The chord typed while the device is probed again is typed, once.
   PseudoTerminal second;
-  second.write(idle_probe() + tap(0x08));
+  second.write(device_packets({0x08, 0, 0, 0}) + idle_probe());
   link_to(second.path());
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel reconnected on " + link_));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  ASSERT_TRUE(second.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_EQ(driver.messages().size(), 2u) << "the loss is reported once";
+  EXPECT_EQ(driver.messages(),
+            (std::vector<std::string>{
+                "Plectrel connection lost on " + link_ + ", waiting for it to come back",
+                "Plectrel not back on " + link_ + ": cannot open: No such file or directory",
+                "Plectrel reconnected on " + link_,
+            }))
+      << "the loss and the reason it lasts are each reported once";
+}
+
+// While the device stays away, each new reason is said once, as it changes: gone, then present
+// but not a serial port, then held by another program.
+TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
+  PseudoTerminal pty;
+  const auto linked = start_typing_then_unplug(pty);
+  ASSERT_TRUE(linked);
+  DriverProcess& driver = *linked;
+  const std::string not_back = "Plectrel not back on " + link_ + ": ";
+  ASSERT_TRUE(
+      driver.wait_for_line(Channel::Err, not_back + "cannot open: No such file or directory"));
+  link_to(dir_.write("not-a-port", "x"));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Err, not_back + "cannot open: not a serial port"));
+  PseudoTerminal held;
+  ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
+  link_to(held.path());
+  ASSERT_TRUE(driver.wait_for_line(
+      Channel::Err, not_back + "cannot open: Device or resource busy (held by another program)"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two attempts more
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  EXPECT_EQ(driver.messages(),
+            (std::vector<std::string>{
+                "Plectrel connection lost on " + link_ + ", waiting for it to come back",
+                not_back + "cannot open: No such file or directory",
+                not_back + "cannot open: not a serial port",
+                not_back + "cannot open: Device or resource busy (held by another program)",
+            }));
 }
 
 // The cable is pulled while a chord is held; the device comes back with no button pressed. The
 // chord that was down is not typed then: the recognizer starts afresh after a loss.
 TEST_F(Replug, NoChordFromBeforeTheLossIsTypedWhenTheDeviceIsBack) {
   PseudoTerminal first;
-  first.write(idle_probe() + device_packets({0x04, 0x04}));
+  first.write(idle_probe() + tap(0x04));
   link_to(first.path());
   DriverProcess driver(driver_args({link_}));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));  // linked
+  first.write(device_packets({0x08, 0x08}));                        // held when pulled
   ASSERT_TRUE(first.wait_until_read());
   unplug(first);
   ASSERT_TRUE(driver.wait_for_line(
       Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
 
   PseudoTerminal second;
-  second.write(idle_probe() + device_packets({0, 0}) + tap(0x08));
+  second.write(idle_probe() + device_packets({0, 0}) + tap(0x04));
   link_to(second.path());
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back(), 2));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
-  EXPECT_EQ(trace_lines(driver), kTypedB);
+  EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedA));
 }
 
 TEST_F(Replug, StopsWithStatus0WhileWaitingForTheDevice) {
   PseudoTerminal pty;
-  pty.write(idle_probe() + tap(0x04));
-  link_to(pty.path());
-  DriverProcess driver(driver_args({link_}));
-  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
-  unplug(pty);
-  ASSERT_TRUE(driver.wait_for_line(
+  const auto driver = start_typing_then_unplug(pty);
+  ASSERT_TRUE(driver);
+  ASSERT_TRUE(driver->wait_for_line(
       Channel::Err, "Plectrel connection lost on " + link_ + ", waiting for it to come back"));
-  EXPECT_EQ(driver.stop_with(SIGINT), 0);
+  EXPECT_EQ(driver->stop_with(SIGINT), 0);
 }
 
 }  // namespace

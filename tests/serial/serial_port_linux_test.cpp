@@ -2,20 +2,78 @@
 // probe read and the loss of the device.
 #include "platform/linux/serial_port.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <array>
 
+#include "faults/run_as_nobody.hpp"
 #include "support/device_stream.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
+#include "support/terminal_settings.hpp"
 
 namespace plectrel {
 namespace {
 
 using testing::PseudoTerminal;
+using testing::current_settings;
+using testing::expect_same_settings;
+using testing::settings_of_another_program;
+
+// What the port goes through before it is let go: opened only; opened and probed without
+// success; linked, with reads waiting for the rest of a packet.
+enum class PortUse { Opened, ProbeFailed, LinkedWaitingForAPacket };
+
+class PortLetGo : public ::testing::TestWithParam<PortUse> {};
+
+TEST_P(PortLetGo, PutsTheSettingsItFoundBack) {
+  PseudoTerminal pty;
+  const termios found = settings_of_another_program(pty.slave());
+  LinuxSerialPort port;
+  ASSERT_TRUE(port.open(pty.path()));
+  const termios in_use = current_settings(pty.slave());
+  ASSERT_EQ(cfgetispeed(&in_use), B2400) << "the port was set up";
+  if (GetParam() == PortUse::ProbeFailed) {
+    std::array<std::uint8_t, 20> probe{};
+    ASSERT_TRUE(port.read_probe(probe));
+  }
+  if (GetParam() == PortUse::LinkedWaitingForAPacket) {
+    ASSERT_TRUE(port.set_blocking_reads());
+    port.expect_bytes(5);
+  }
+  port.close();
+  expect_same_settings(found, current_settings(pty.slave()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, PortLetGo,
+                         ::testing::Values(PortUse::Opened, PortUse::ProbeFailed,
+                                           PortUse::LinkedWaitingForAPacket),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case PortUse::Opened:
+                               return "Opened";
+                             case PortUse::ProbeFailed:
+                               return "ProbeFailed";
+                             case PortUse::LinkedWaitingForAPacket:
+                               return "Linked";
+                           }
+                           return "";
+                         });
+
+TEST(LinuxSerialPort, PutsTheSettingsBackAlsoWhenItIsDestroyedOpen) {
+  PseudoTerminal pty;
+  const termios found = settings_of_another_program(pty.slave());
+  {
+    LinuxSerialPort port;
+    ASSERT_TRUE(port.open(pty.path()));
+  }
+  expect_same_settings(found, current_settings(pty.slave()));
+}
 
 TEST(LinuxSerialPort, SetsThePortUpRaw2400BaudEightDataBitsNoParityOneStopBitNoFlowControl) {
   PseudoTerminal pty;
@@ -40,10 +98,46 @@ TEST(LinuxSerialPort, ReportsTheSystemsReasonWhenThePortCannotBeOpened) {
   EXPECT_EQ(missing.error().message, "No such file or directory");
   auto not_a_terminal = port.open(dir.write("plain-file", "x"));
   ASSERT_FALSE(not_a_terminal);
-  EXPECT_NE(not_a_terminal.error().message.find("Inappropriate ioctl for device"),
-            std::string::npos)
-      << not_a_terminal.error().message;
+  EXPECT_EQ(not_a_terminal.error().message, "not a serial port");
 }
+
+// A user outside the port's group is told which group that is and how to join it; where the
+// group's members may not read the port either, joining would not help and is not suggested.
+struct AccessCase {
+  const char* group;
+  mode_t mode;
+  const char* message;
+};
+
+class PortAccess : public ::testing::TestWithParam<AccessCase> {};
+
+TEST_P(PortAccess, NamesTheGroupThatMayUseThePort) {
+  const group* owner = getgrnam(GetParam().group);
+  if (owner == nullptr) GTEST_SKIP() << "no group " << GetParam().group << " on this system";
+  PseudoTerminal pty;
+  ASSERT_EQ(chown(pty.path().c_str(), 0, owner->gr_gid), 0);
+  ASSERT_EQ(chmod(pty.path().c_str(), GetParam().mode), 0);
+  const auto result = testing::run_as_nobody([&] {
+    LinuxSerialPort port;
+    auto opened = port.open(pty.path());
+    return std::pair{opened ? 0 : 1, opened ? std::string() : opened.error().message};
+  });
+  ASSERT_TRUE(result.problem.empty()) << result.problem;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.text, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, PortAccess,
+    ::testing::Values(
+        AccessCase{"dialout", 0660,
+                   "Permission denied (the port belongs to the group dialout: join "
+                   "it with \"sudo adduser $USER dialout\", then log in again)"},
+        AccessCase{"dialout", 0600, "Permission denied (the port belongs to the group dialout)"},
+        AccessCase{"root", 0660, "Permission denied (the port belongs to the group root)"}),
+    [](const auto& info) {
+      return std::string(info.param.group) + ((info.param.mode & S_IRGRP) ? "Readable" : "Closed");
+    });
 
 TEST(LinuxSerialPort, HoldsThePortForItselfUntilItClosesIt) {
   PseudoTerminal pty;

@@ -1,7 +1,7 @@
 // plectrel-sim as the device on a pseudo-terminal, with the real driver on --port: the driver
 // passes its probe on the simulator's lead-in and types the script, --record keeps exactly the
-// bytes after the probe so that a replay reproduces the session, and the simulator's link comes
-// and goes with it.
+// bytes the driver handled, the probe's included, so that a replay reproduces the session, and
+// the simulator's link comes and goes with it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -13,19 +13,18 @@
 namespace plectrel::testing {
 namespace {
 
-constexpr std::size_t kProbeBytes = 20;
 constexpr std::size_t kTailBytes = 24 * 5;  // the idle packets after the script
 
-// The record holds the bytes the simulator sent after the 20 probe bytes: none lost, none added,
-// none reordered. Only the idle tail may end early: a pseudo-terminal drops what was not read
-// when the simulator closes it, and the simulator can wait for the driver to read the last bytes
-// only where it may look at the driver's port (as root).
+// The record holds the bytes the simulator sent, from the 20 the probe read on: none lost, none
+// added, none reordered. Only the idle tail may end early: a pseudo-terminal drops what was not
+// read when the simulator closes it, and the simulator can wait for the driver to read the last
+// bytes only where it may look at the driver's port (as root).
 ::testing::AssertionResult is_record_of(const std::string& recorded, const std::string& sent) {
-  if (recorded.size() + kProbeBytes + kTailBytes < sent.size()) {
+  if (recorded.size() + kTailBytes < sent.size()) {
     return ::testing::AssertionFailure()
            << "recorded " << recorded.size() << " of " << sent.size() << " bytes";
   }
-  if (recorded != sent.substr(kProbeBytes, recorded.size())) {
+  if (recorded != sent.substr(0, recorded.size())) {
     return ::testing::AssertionFailure() << "the record differs from the bytes sent";
   }
   return ::testing::AssertionSuccess();

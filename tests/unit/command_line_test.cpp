@@ -79,6 +79,13 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
        "plectrel: --wait and --check cannot go together: --wait waits for the device, which only "
        "the serial link looks for\n"},
       {{"--wait=yes"}, "plectrel: --wait takes no value\n"},
+      // Listing the ports opens none of them.
+      {{"--list-ports", "--port", no_port},
+       "plectrel: --list-ports and --port cannot go together: --list-ports only lists the serial "
+       "ports and stops\n"},
+      {{"--check", "--list-ports"},
+       "plectrel: --list-ports and --check cannot go together: --list-ports only lists the serial "
+       "ports and stops\n"},
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},
        "plectrel: unknown option --chekc (did you mean --check? --help lists the options)\n"

@@ -76,7 +76,7 @@ SHIFT R000 = CONTROL+"", "z"
 0 ML00 = 91, 93, 160, 162
 CTRL+ALT+NUM+FUNC+SHIFT RRRR = SHIFT+CONTROL+ALT+"x"
 0 0LL0 = ";", "#"
-0 00LL = "cafÃ© â¬5 ð", SHIFT+"Î©"
+0 00LL = "café €5 😀", SHIFT+"Ω"
 )";
 
 TEST(Dump, ReadBackGivesTheSameChordTableForEveryKindOfItem) {
@@ -111,10 +111,10 @@ TEST(Dump, WritesTheKeymapNotation) {
 // Characters without a key of the layout are written back as the UTF-8 they were read from.
 TEST(Dump, WritesUnicodeCharactersAsUtf8Text) {
   KeymapHarness keymap;
-  parse_lines("0 L000 = \"\xc3\xa9a\xf0\x9f\x98\x80\"\n", keymap);
+  parse_lines("0 L000 = \"\xc3\xa9" "a\xf0\x9f\x98\x80\"\n", keymap);
   EXPECT_EQ(dump_of(keymap),
             "# Chord table as loaded: 1 bindings\n"
-            "0 L000 = \"\xc3\xa9a\xf0\x9f\x98\x80\"\n");
+            "0 L000 = \"\xc3\xa9" "a\xf0\x9f\x98\x80\"\n");
 }
 
 TEST(Dump, NamesABindingNoLineCanGiveInACommentInsteadOfWritingIt) {

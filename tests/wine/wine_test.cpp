@@ -61,7 +61,8 @@ std::string tap(ChordCode code) {
   return packets(0, 1) + packets(code, 2) + packets(0, 1);
 }
 
-// The 20 bytes the driver's probe reads and discards: four packets with no button down.
+// The 20 bytes the driver's probe reads before it handles them like the rest: four packets with
+// no button down.
 std::string probe_bytes() {
   return packets(0, 4);
 }
@@ -311,6 +312,40 @@ std::vector<std::string> sorted_lines(const std::string& text) {
   return lines;
 }
 
+// A "not detected" report ends with the COM ports the system has that were not tried, which
+// depend on the Wine prefix and the machine: the tail's form is checked, and that none of
+// `tried` is in it; the report is returned without it.
+std::string without_ports_not_tried(const std::string& report,
+                                    const std::vector<std::string>& tried) {
+  const std::string heading = "Serial ports present but not tried:\n";
+  const auto start = report.find(heading);
+  if (start == std::string::npos) return report;
+  const auto tail = lines_of(report.substr(start + heading.size()));
+  EXPECT_FALSE(tail.empty());
+  for (std::size_t i = 0; i + 1 < tail.size(); ++i) {
+    EXPECT_TRUE(tail[i].starts_with("  COM") || tail[i].starts_with("  \\\\.\\COM")) << tail[i];
+    for (const auto& port : tried) EXPECT_FALSE(tail[i].starts_with("  " + port + " ")) << tail[i];
+  }
+  if (!tail.empty()) {
+    EXPECT_TRUE(tail.back().starts_with("To use one, name it with --port, as in: plectrel --port "))
+        << tail.back();
+  }
+  return report.substr(0, start);
+}
+
+// The COM ports the system has, one a line, among them the one the test points at a terminal.
+TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
+  PseudoTerminal com1;
+  wine().point_port(1, com1.path());
+  auto driver = start_driver({"--list-ports"}, dir_);
+  EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
+  const auto ports = lines_of(driver->out());
+  EXPECT_TRUE(std::any_of(ports.begin(), ports.end(), [](const std::string& line) {
+    return line.starts_with("COM1  ");
+  })) << driver->out();
+  for (const auto& line : ports) EXPECT_TRUE(line.starts_with("COM")) << line;
+}
+
 TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
   dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
   PseudoTerminal silent;  // a port where nothing answers
@@ -327,12 +362,42 @@ TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
             (std::vector<std::string>{"button 1 OK", "icon", "text Error!",
                                       "title Plectrel not detected"}));
   EXPECT_EQ(driver->wait_for_exit(), 1);
-  const auto reasons = lines_of(driver->err());
+  const auto reasons = lines_of(without_ports_not_tried(driver->err(), {"COM1", "COM2", "COM3"}));
   ASSERT_EQ(reasons.size(), 4u) << driver->err();
   EXPECT_EQ(reasons[0], "Plectrel not detected");
   EXPECT_EQ(reasons[1], "  COM1: no data within 400 ms");
   EXPECT_TRUE(reasons[2].starts_with("  COM2: cannot open: ")) << reasons[2];
   EXPECT_EQ(reasons[3], "  COM3: data not in the device's packet format");
+}
+
+// A port that fails the probe may be a modem or another device: the driver gives it back with
+// the line settings it found (here 9600 baud and 2 stop bits; a pseudo-terminal keeps 8 data
+// bits without parity whatever it is asked), which it had changed to the device's. Wine itself
+// makes the terminal raw when a program opens the port, beyond what the port's settings record
+// (DCB) describes, so only that record's part is checked.
+TEST_F(WineTest, PortThatFailsTheProbeIsLeftAsItWasFound) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal silent;
+  termios found{};
+  ASSERT_EQ(tcgetattr(silent.slave(), &found), 0);
+  found.c_cflag = (found.c_cflag & ~(CSIZE | PARODD)) | CS7 | PARENB | CSTOPB;
+  cfsetispeed(&found, B9600);
+  cfsetospeed(&found, B9600);
+  ASSERT_EQ(tcsetattr(silent.slave(), TCSANOW, &found), 0);
+  ASSERT_EQ(tcgetattr(silent.slave(), &found), 0);
+  ASSERT_NE(found.c_cflag & CSTOPB, 0u);
+  wine().point_port(1, silent.path());
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "COM1"}, dir_);
+  WindowsProgram closer({PLECTREL_BOX_CLOSER, std::string(kNotDetectedTitle)}, dir_, "closer");
+  EXPECT_EQ(closer.wait_for_exit(), 0) << driver->err();
+  EXPECT_EQ(driver->wait_for_exit(), 1);
+
+  termios left{};
+  ASSERT_EQ(tcgetattr(silent.slave(), &left), 0);
+  EXPECT_EQ(cfgetispeed(&left), B9600);
+  EXPECT_EQ(cfgetospeed(&left), B9600);
+  const tcflag_t framing = CSIZE | PARENB | PARODD | CSTOPB;
+  EXPECT_EQ(left.c_cflag & framing, found.c_cflag & framing);
 }
 
 // --- What a reader of the keyboard receives ---
@@ -409,7 +474,7 @@ TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
 
   EXPECT_EQ(closer.wait_for_exit(), 0) << driver->err();
   EXPECT_EQ(driver->wait_for_exit(), 1);
-  EXPECT_EQ(driver->err(),
+  EXPECT_EQ(without_ports_not_tried(driver->err(), {"\\\\.\\COM200"}),
             "Plectrel not detected\n"
             "  \\\\.\\COM200: cannot open: File not found. (error 2)\n");
 }

@@ -1,14 +1,17 @@
 #include "platform/linux/serial_port.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace plectrel {
 namespace {
@@ -26,13 +29,46 @@ int open_read_only(const std::string& path) {
   return descriptor;
 }
 
+std::string group_name(gid_t group) {
+  std::vector<char> buffer(4096);
+  struct group entry {};
+  struct group* found = nullptr;
+  if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->gr_name;
+  }
+  return std::to_string(group);
+}
+
+// Serial ports belong to a group whose members may use them (dialout on Debian): the way in is
+// to join it, which takes effect at the next log-in.
+Error permission_denied(const std::string& path) {
+  const std::string reason = std::strerror(EACCES);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return Error{reason};
+  const std::string group = group_name(status.st_gid);
+  if (status.st_gid == 0 || (status.st_mode & S_IRGRP) == 0) {
+    return Error{reason + " (the port belongs to the group " + group + ")"};
+  }
+  return Error{reason + " (the port belongs to the group " + group +
+               ": join it with \"sudo adduser $USER " + group + "\", then log in again)"};
+}
+
 Error held_by_another_program() {
   return Error{std::string(std::strerror(EBUSY)) + " (held by another program)"};
+}
+
+// A file, a directory or a device of another kind opens like a port but has no line settings.
+Status check_is_terminal(int descriptor) {
+  termios settings{};
+  if (::tcgetattr(descriptor, &settings) == 0) return ok_status();
+  if (errno == ENOTTY) return Error{"not a serial port"};
+  return os_error("tcgetattr");
 }
 
 // Exclusive mode keeps other programs from opening the port while the driver has it. Root may
 // open an exclusive terminal anyway, so a port already in exclusive mode counts as held.
 Status claim_exclusive(int descriptor) {
+  if (auto terminal = check_is_terminal(descriptor); !terminal) return terminal;
   int held = 0;
   if (::ioctl(descriptor, TIOCGEXCL, &held) != 0) return os_error("TIOCGEXCL");
   if (held != 0) return held_by_another_program();
@@ -123,15 +159,43 @@ Status LinuxSerialPort::open(const std::string& path) {
   close();
   descriptor_ = open_read_only(path);
   if (descriptor_ < 0 && errno == EBUSY) return held_by_another_program();
+  if (descriptor_ < 0 && errno == EACCES) return permission_denied(path);
   if (descriptor_ < 0) return Error{std::strerror(errno)};
   Status ready = claim_exclusive(descriptor_);
   if (ready) {
     exclusive_ = true;
-    ready = configure_line(descriptor_);
+    ready = save_port_state();
   }
+  if (ready) ready = configure_line(descriptor_);
   if (ready) ready = clear_modem_lines(descriptor_);
   if (!ready) close();
   return ready;
+}
+
+Status LinuxSerialPort::save_port_state() {
+  auto settings = read_settings(descriptor_);
+  if (!settings) return settings.error();
+  found_settings_ = settings.value();
+  int lines = 0;
+  if (::ioctl(descriptor_, TIOCMGET, &lines) == 0) {
+    found_modem_lines_ = lines;
+  } else if (errno != ENOTTY && errno != EINVAL) {
+    return os_error("TIOCMGET");
+  }
+  return ok_status();
+}
+
+// Nothing is left to act on a failure: the port is let go either way, and a hung-up terminal
+// (the device gone) refuses every setting.
+void LinuxSerialPort::restore_port_state() {
+  if (!found_settings_) return;
+  int applied;
+  do {
+    applied = ::tcsetattr(descriptor_, TCSANOW, &*found_settings_);
+  } while (applied != 0 && errno == EINTR);
+  if (found_modem_lines_) ::ioctl(descriptor_, TIOCMSET, &*found_modem_lines_);
+  found_settings_.reset();
+  found_modem_lines_.reset();
 }
 
 LinuxSerialPort::Wake LinuxSerialPort::wait_for_data(std::optional<Clock::time_point> deadline) {
@@ -181,6 +245,8 @@ Status LinuxSerialPort::set_blocking_reads() {
   wait_for_one_byte(settings.value());
   auto applied = apply_settings(descriptor_, settings.value());
   waiting_reads_ = applied.ok();
+  // The later changes of VMIN start from the settings just checked.
+  if (waiting_reads_ && !wake_.capture(descriptor_)) waiting_reads_ = false;
   wake_after_ = 1;
   return applied;
 }
@@ -190,10 +256,8 @@ void LinuxSerialPort::expect_bytes(std::size_t count) {
   if (!waiting_reads_ || arrived_next_ < arrived_count_) return;
   count = std::clamp<std::size_t>(count, 1, arrived_.size());
   if (count == wake_after_) return;
-  auto settings = read_settings(descriptor_);
-  if (!settings) return;  // a hint only: the port keeps waking for every byte
-  settings.value().c_cc[VMIN] = static_cast<cc_t>(count);
-  if (apply_settings(descriptor_, settings.value())) wake_after_ = count;
+  // A hint only: if the port refuses, it keeps waking for as many bytes as before.
+  if (wake_.wake_after(descriptor_, count)) wake_after_ = count;
 }
 
 ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
@@ -226,6 +290,9 @@ void LinuxSerialPort::close() {
   arrived_count_ = arrived_next_ = 0;
   waiting_reads_ = false;
   if (descriptor_ < 0) return;
+  // The port is left as it was found: it may be a serial console or a modem that only happened
+  // to be tried, or a device whose other programs expect their own settings.
+  restore_port_state();
   if (exclusive_) {
     // A pseudo-terminal keeps its exclusive mode past the close while its other side is open, and
     // would then refuse this driver too. A hung-up terminal answers EIO: nothing is left to free.

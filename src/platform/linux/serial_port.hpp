@@ -6,6 +6,9 @@
 #include <chrono>
 #include <optional>
 
+#include <termios.h>
+
+#include "platform/linux/terminal_wake.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
 
@@ -36,12 +39,18 @@ class LinuxSerialPort final : public SerialPort {
   using Clock = std::chrono::steady_clock;
   // Waits for the port to become readable, for ever when there is no deadline.
   Wake wait_for_data(std::optional<Clock::time_point> deadline);
+  // The settings and modem lines the port had when it was opened, and putting them back.
+  Status save_port_state();
+  void restore_port_state();
 
   int descriptor_ = -1;
+  std::optional<termios> found_settings_;
+  std::optional<int> found_modem_lines_;  // none on a terminal without modem lines (a pty)
   // VMIN of the port once reads wait for data: poll() reports the port readable only when this
   // many bytes are in, so a packet wakes the driver once, not once per byte.
   std::size_t wake_after_ = 1;
   bool waiting_reads_ = false;
+  TerminalWake wake_;       // the settings of set_blocking_reads, for the changes of VMIN
   bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
   // Bytes that had already arrived when the last byte was read: handed out one by one without
   // another system call. Nothing waits here that the port had not delivered.

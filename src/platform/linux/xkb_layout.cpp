@@ -15,9 +15,6 @@ namespace plectrel {
 namespace {
 
 constexpr std::int16_t kCannotType = -1;
-constexpr std::int16_t kShiftBit = 0x100;
-constexpr std::int16_t kCtrlBit = 0x200;
-constexpr std::int16_t kAltGrBits = 0x600;      // Ctrl+Alt, the way Windows reports AltGr
 constexpr xkb_keycode_t kXkbKeycodeOffset = 8;  // XKB key codes are Linux key codes plus 8
 
 using ContextPtr = std::unique_ptr<xkb_context, decltype(&xkb_context_unref)>;
@@ -115,7 +112,7 @@ void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout
       const char32_t character = xkb_keysym_to_utf32(keysym);
       if (is_printable_ascii(character)) {
         if (layout.vk_key_scan[character] != kCannotType) continue;
-        layout.vk_key_scan[character] = static_cast<std::int16_t>(vk | (shift_state << 8));
+        layout.vk_key_scan[character] = key_scan_of({static_cast<std::uint8_t>(vk), shift_state});
         keysyms.emplace(keysym, KeyStroke{static_cast<std::uint8_t>(vk), shift_state});
         if (level.altgr) layout.altgr_keys.push_back(key);
         continue;
@@ -151,9 +148,14 @@ void invert_control_characters(KeyboardLayout& layout) {
       continue;
     }
     const unsigned base_character = c <= 0x1A ? c + 0x60 : c + 0x40;
-    const std::int16_t base = layout.vk_key_scan[base_character];
-    const bool base_usable = base != kCannotType && (base & kAltGrBits) == 0;
-    layout.vk_key_scan[c] = base_usable ? static_cast<std::int16_t>(base | kCtrlBit) : kCannotType;
+    const CharacterTyping base = typing_of_key_scan(layout.vk_key_scan[base_character]);
+    const bool base_usable =
+        base.way == TypingWay::Keys && (base.strokes[0].shift_state & kNeedsAltGr) == 0;
+    layout.vk_key_scan[c] =
+        base_usable
+            ? key_scan_of({base.strokes[0].virtual_key,
+                           static_cast<std::uint8_t>(base.strokes[0].shift_state | kNeedsControl)})
+            : kCannotType;
   }
   layout.vk_key_scan[0x7F] = us_vk_key_scan('\x7F');
 }

@@ -24,6 +24,11 @@ Error system_error() {
 
 }  // namespace
 
+struct WindowsSerialPort::FoundState {
+  DCB settings{};
+  COMMTIMEOUTS timeouts{};
+};
+
 WindowsSerialPort::WindowsSerialPort() : handle_(INVALID_HANDLE_VALUE) {}
 
 WindowsSerialPort::~WindowsSerialPort() {
@@ -35,10 +40,34 @@ Status WindowsSerialPort::open(const std::string& path) {
   // Read-only and unshared: a port that another program holds fails here and is skipped.
   handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return system_error();
-  Status set_up = apply_line_settings();
+  Status set_up = save_port_state();
+  if (set_up) set_up = apply_line_settings();
   if (set_up) set_up = apply_read_timeouts(0, kProbeMillisecondsPerByte, 0);
   if (!set_up) close();
   return set_up;
+}
+
+Status WindowsSerialPort::save_port_state() {
+  found_ = std::make_unique<FoundState>();
+  found_->settings.DCBlength = sizeof found_->settings;
+  if (!GetCommState(handle_, &found_->settings)) {
+    found_.reset();
+    return failure("cannot read the port settings");
+  }
+  if (!GetCommTimeouts(handle_, &found_->timeouts)) {
+    found_.reset();
+    return failure("cannot read the port time-outs");
+  }
+  return ok_status();
+}
+
+// The port is left as it was found: it may be a modem or another device that only happened to
+// be tried, whose programs expect their own settings. The DCB holds the DTR and RTS controls.
+// A port that is gone refuses the old settings; what matters then is that it is let go.
+void WindowsSerialPort::restore_port_state() {
+  if (!found_) return;
+  if (SetCommState(handle_, &found_->settings)) SetCommTimeouts(handle_, &found_->timeouts);
+  found_.reset();
 }
 
 Status WindowsSerialPort::apply_line_settings() {
@@ -88,6 +117,7 @@ ReadOutcome WindowsSerialPort::read_byte(std::uint8_t& byte) {
 
 void WindowsSerialPort::close() {
   if (handle_ == INVALID_HANDLE_VALUE) return;
+  restore_port_state();
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
 }

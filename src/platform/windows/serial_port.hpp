@@ -2,6 +2,8 @@
 // A serial port through the Win32 communications services: CreateFileA on "COMn", the settings
 // from a DCB built of the text "baud=2400 parity=N data=8 stop=1", and ReadFile with the read
 // time-outs of the probe (20 ms per byte) or none at all (reads wait for their byte).
+#include <memory>
+
 #include "platform/serial_port.hpp"
 
 namespace plectrel {
@@ -20,11 +22,15 @@ class WindowsSerialPort final : public SerialPort {
   void close() override;
 
  private:
+  Status save_port_state();
+  void restore_port_state();
   Status apply_line_settings();
   Status apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
                              std::uint32_t constant);
 
-  void* handle_;  // a HANDLE; INVALID_HANDLE_VALUE while closed
+  void* handle_;      // a HANDLE; INVALID_HANDLE_VALUE while closed
+  struct FoundState;  // the DCB and time-outs the port had when it was opened
+  std::unique_ptr<FoundState> found_;
 };
 
 }  // namespace plectrel

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The demo: sets up a fresh Debian machine (tools/setup.sh), builds plectrel and plectrel-sim,
+# The demo: installs what building it needs on a fresh Debian machine (the packages it lacks of
+# those tools/apt-packages.txt lists for the build), builds plectrel and plectrel-sim,
 # and runs the driver on keymaps/example.ini while the simulated keyboard plays
 # examples/demo.sim: "Hello, world!!!" with a capital through the Shift fallback, a repeat and a
 # stretch in mouse mode.
@@ -30,26 +31,75 @@ done
 
 step() { printf '\n== %s\n' "$*"; }
 
-missing_tools() {
-  local tool
-  for tool in cmake g++ make; do command -v "$tool" >/dev/null || echo "$tool"; done
+# What building the driver and the simulator needs, all of them in tools/apt-packages.txt (the
+# test suite's extra packages are tools/setup.sh's business).
+build_packages=(cmake g++ make pkg-config libevdev-dev libxkbcommon-dev xkb-data)
+
+# The build packages that are not installed. Asked of dpkg where there is one; elsewhere only the
+# tools can be looked for.
+missing_packages() {
+  local package
+  for package in "${build_packages[@]}"; do
+    if command -v dpkg-query >/dev/null; then
+      [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" = installed ] ||
+        echo "$package"
+    else
+      case "$package" in
+        cmake | g++ | make | pkg-config) command -v "$package" >/dev/null || echo "$package" ;;
+      esac
+    fi
+  done
 }
 
-if [ "$setup" = yes ] && [ -n "$(missing_tools)" ]; then
-  step "Setting up: tools/setup.sh installs the packages in tools/apt-packages.txt"
-  tools/setup.sh
-fi
-if [ -n "$(missing_tools)" ]; then
-  echo "demo: still missing: $(missing_tools | tr '\n' ' ')(install them with apt-get)" >&2
-  exit 1
+install_packages() {
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "demo: not root and no sudo: install $* with apt-get" >&2
+      exit 1
+    fi
+    sudo=sudo
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "$@"
+}
+
+step "Checking the packages the build needs: ${build_packages[*]}"
+missing=$(missing_packages | tr '\n' ' ')
+if [ -n "$missing" ]; then
+  if [ "$setup" = no ]; then
+    echo "demo: missing: ${missing}(install them with apt-get, or run without --no-setup)" >&2
+    exit 1
+  fi
+  step "Installing what is missing with apt-get: $missing"
+  # shellcheck disable=SC2086
+  install_packages $missing
+  missing=$(missing_packages | tr '\n' ' ')
+  if [ -n "$missing" ]; then
+    echo "demo: still missing after apt-get: $missing" >&2
+    exit 1
+  fi
+else
+  echo "demo: all of them are installed"
 fi
 
-step "Building plectrel and plectrel-sim in build-demo/"
-cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release \
-  -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-demo -j "$(nproc)" --target plectrel plectrel-sim >/dev/null
-driver=build-demo/src/plectrel
-sim=build-demo/src/plectrel-sim
+# DEMO_BUILD_DIR and DEMO_JOBS let its test build elsewhere, with fewer jobs.
+build=${DEMO_BUILD_DIR:-build-demo}
+step "Building plectrel and plectrel-sim in $build/"
+# The compiler's output goes to a log, shown when the build fails.
+mkdir -p "$build"
+build_log=$build/demo-build.log
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF &&
+  cmake --build "$build" -j "${DEMO_JOBS:-$(nproc)}" --target plectrel plectrel-sim; } \
+  >"$build_log" 2>&1; then
+  tail -n 40 "$build_log" >&2
+  echo "demo: the build failed (all of it in $build_log)" >&2
+  exit 1
+fi
+driver=$build/src/plectrel
+sim=$build/src/plectrel-sim
 keymap=keymaps/example.ini
 script=examples/demo.sim
 
@@ -73,7 +123,7 @@ read_typed_line() {
   local typed=""
   if [ "$output" = system ] && [ -t 0 ]; then
     read -r -t 20 typed || true
-    echo "demo: this terminal received: $typed"
+    typed_back=$typed
   fi
 }
 
@@ -148,6 +198,7 @@ play() {
 }
 
 played=""
+typed_back=""
 if ! play; then
   [ "$output" = system ] || exit 1
   echo "demo: typing for real did not work; showing the trace instead" >&2
@@ -155,9 +206,13 @@ if ! play; then
   play
 fi
 
+# It ends with the text typed: what this terminal received, or what the trace's key events type.
+step "Done: the keyboard was played $played."
 if [ "$output" = trace ]; then
   step "What those key events type on the US layout (plectrel --replay ... --output text)"
   # Standard output holds the text alone; the start-up line goes to standard error.
   "$driver" -f "$keymap" --replay "$work/session.bin" --output text 2>"$work/text.err"
+elif [ -n "$typed_back" ]; then
+  step "What this terminal received"
+  echo "$typed_back"
 fi
-step "Done: the keyboard was played $played."

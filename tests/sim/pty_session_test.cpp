@@ -13,19 +13,25 @@
 namespace plectrel::testing {
 namespace {
 
-constexpr std::size_t kTailBytes = 24 * 5;  // the idle packets after the script
+constexpr std::size_t kPacketBytes = 5;
 
 // The record holds the bytes the simulator sent, from the 20 the probe read on: none lost, none
-// added, none reordered. Only the idle tail may end early: a pseudo-terminal drops what was not
-// read when the simulator closes it, and the simulator can wait for the driver to read the last
-// bytes only where it may look at the driver's port (as root).
+// added, none reordered. The simulator goes on sending its last packet until the test has seen
+// the whole script recorded, so the record may end with more of that packet, whole ones only.
 ::testing::AssertionResult is_record_of(const std::string& recorded, const std::string& sent) {
-  if (recorded.size() + kTailBytes < sent.size()) {
+  if (recorded.size() < sent.size()) {
     return ::testing::AssertionFailure()
            << "recorded " << recorded.size() << " of " << sent.size() << " bytes";
   }
-  if (recorded != sent.substr(0, recorded.size())) {
+  if (recorded.compare(0, sent.size(), sent) != 0) {
     return ::testing::AssertionFailure() << "the record differs from the bytes sent";
+  }
+  const std::string last_packet = sent.substr(sent.size() - kPacketBytes);
+  for (std::size_t at = sent.size(); at < recorded.size(); at += kPacketBytes) {
+    if (recorded.compare(at, kPacketBytes, last_packet) != 0) {
+      return ::testing::AssertionFailure()
+             << "after the bytes sent the record holds more than the last packet, at byte " << at;
+    }
   }
   return ::testing::AssertionSuccess();
 }
@@ -40,19 +46,29 @@ class PtySession : public SimSession {
     Finished driver;
   };
 
-  // The script played on a pseudo-terminal at `link_` and the driver reading it with
-  // --record; the driver is stopped once the simulator has ended.
+  // The script played on a pseudo-terminal at `link_` and the driver reading it with --record.
+  // A pseudo-terminal drops what its reader has not taken when it closes, and the simulator can
+  // see what is left only where the driver's port is not exclusive (as root); on a busy machine
+  // the driver may be well behind. So the simulator stays, sending its last packet, until the
+  // whole script is in the record; then it is interrupted and the driver stopped. A driver that
+  // misses the probe's window because the simulator was slow to start looks again (--wait).
   Live play_live(const std::string& script, const std::vector<std::string>& sim_options = {}) {
-    std::vector<std::string> sim_args = {"-f", keymap_, "--link", link_, "--timeout", "30"};
+    std::error_code absent;
+    const auto recorded_before = std::filesystem::file_size(record_, absent);
+    const std::size_t whole_script = (absent ? 0 : recorded_before) + play(script).size();
+    std::vector<std::string> sim_args = {"-f",        keymap_, "--link", link_,
+                                         "--timeout", "30",    "--stay"};
     sim_args.insert(sim_args.end(), sim_options.begin(), sim_options.end());
     sim_args.push_back(script_file(script));
     Child sim(PLECTREL_SIM_EXECUTABLE, sim_args, dir_, "sim");
     EXPECT_TRUE(wait_for_terminal_link(link_));
-    Child driver(PLECTREL_EXECUTABLE,
-                 {"-f", keymap_, "--port", link_, "--output", "trace", "--record", record_}, dir_,
-                 "driver");
+    Child driver(
+        PLECTREL_EXECUTABLE,
+        {"-f", keymap_, "--port", link_, "--wait", "--output", "trace", "--record", record_}, dir_,
+        "driver");
+    EXPECT_TRUE(wait_for_file_size(record_, whole_script)) << "the script never reached the record";
     Live live;
-    live.sim = sim.wait_for_exit();
+    live.sim = sim.stop_with(SIGINT);
     live.driver = driver.stop_with(SIGTERM);
     return live;
   }

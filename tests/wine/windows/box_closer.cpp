@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
   const char* title = argv[1];
   constexpr int kPollMilliseconds = 50;
   for (int waited = 0; waited < 60000; waited += kPollMilliseconds) {
+    // The box exists before it is filled in: its text, icon and buttons are set while it
+    // initialises, and it is shown only after that. Read it once it is visible.
     HWND box = FindWindowA(kDialogClass, title);
-    if (box == nullptr) {
+    if (box == nullptr || !IsWindowVisible(box)) {
       Sleep(kPollMilliseconds);
       continue;
     }

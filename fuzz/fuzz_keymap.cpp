@@ -102,7 +102,7 @@ void load_as_file(const std::uint8_t* data, std::size_t size, LoadedKeymap& load
   write_scratch(data, size);
   KeymapContext context{loaded.table, l.keymaps.key_names, l.keymaps.modifiers, l.input,
                         loaded.messages};
-  require(load_keymap(scratch_path(), context) == 1, "an existing keymap file did not load");
+  require(load_keymap(scratch_path(), context).read_whole(), "an existing keymap file did not load");
   loaded.rejected_lines = context.rejected_lines;
 }
 

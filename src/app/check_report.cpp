@@ -21,12 +21,12 @@ void CheckReport::file_started(const std::string& path) {
   line_of_chord_.clear();
 }
 
-void CheckReport::rejected(int line_number, const Error& fault) {
+void CheckReport::rejected(std::int64_t line_number, const Error& fault) {
   const std::string text = fault.detail.empty() ? without_line_prefix(fault.message) : fault.detail;
   out_.error(where(line_number) + "error: " + text + "\n");
 }
 
-void CheckReport::bound(ChordCode code, int line_number) {
+void CheckReport::bound(ChordCode code, std::int64_t line_number) {
   const auto [earlier, first_time] = line_of_chord_.try_emplace(code, line_number);
   if (first_time) return;
   out_.warning(where(line_number) + "warning: chord " + chord_notation(code) +

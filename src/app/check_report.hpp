@@ -16,8 +16,8 @@ class CheckReport final : public LineReport {
   explicit CheckReport(MessageSink out) : out_(out) {}
 
   void file_started(const std::string& path) override;
-  void rejected(int line_number, const Error& fault) override;
-  void bound(ChordCode code, int line_number) override;
+  void rejected(std::int64_t line_number, const Error& fault) override;
+  void bound(ChordCode code, std::int64_t line_number) override;
 
   int warnings() const { return warnings_; }
 

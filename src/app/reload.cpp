@@ -14,7 +14,12 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
   for (const std::string& path : paths) {
     const int rejected_before = context.rejected_lines;
     errno = 0;
-    if (load_keymap(path, context) == -1) {
+    const KeymapLoad load = load_keymap(path, context);
+    if (load.outcome == KeymapLoad::Outcome::ReadFailed) {
+      faults.push_back("cannot read " + path + " (" + load.reason + ")");
+      continue;
+    }
+    if (!load.opened()) {
       faults.push_back("cannot open " + path + " (" + keymap_open_failure(path) + ")");
       continue;
     }

@@ -216,6 +216,8 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   const KeymapLoadOutcome loaded = load_keymaps(
       line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input, console.messages,
       console.diagnostics, line.mode == RunMode::Check ? &check_report : nullptr);
+  // A file that could not be read whole leaves a keymap that is not the one written.
+  if (loaded.unread_files > 0) return 1;
   if (line.mode == RunMode::Check) {
     warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
     warn_about_held_keys(keymaps.table, keymaps.key_names, console.messages);

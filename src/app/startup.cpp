@@ -41,10 +41,16 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
   KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
   context.typed_characters = &outcome.typed_characters;
   context.report = report;
+  const auto note_read_failure = [&](const std::string& path, const KeymapLoad& load) {
+    if (load.outcome != KeymapLoad::Outcome::ReadFailed) return;
+    diagnostics.error("Plectrel Keymap: cannot read " + path + ": " + load.reason + "\n");
+    ++outcome.unread_files;
+  };
   for (const std::string& path : paths) {
     errno = 0;
-    if (load_keymap(path, context) != -1) {
+    if (const KeymapLoad load = load_keymap(path, context); load.opened()) {
       outcome.loaded = true;
+      note_read_failure(path, load);
     } else {
       // A misspelt name must not go unnoticed behind the default keymap.
       diagnostics.error("Plectrel Keymap: cannot open " + path + ": " + keymap_open_failure(path) +
@@ -53,8 +59,9 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
     }
   }
   if (!outcome.loaded) {
-    if (load_keymap(default_path, context) != -1) {
+    if (const KeymapLoad load = load_keymap(default_path, context); load.opened()) {
       outcome.loaded = true;
+      note_read_failure(default_path, load);
     } else {
       messages.error("Plectrel Keymap: Error reading default file " + default_path + " !!\n" +
                      "Check that file exists and try again\n");

@@ -29,6 +29,7 @@ struct KeymapLoadOutcome {
   bool loaded = false;                           // some keymap file could be opened
   int rejected_lines = 0;                        // lines reported
   int unopened_files = 0;                        // "-f" files that could not be opened
+  int unread_files = 0;                          // files opened whose reading failed part-way
   std::vector<TypedCharacter> typed_characters;  // beyond ASCII, in the order first met
 };
 

@@ -27,7 +27,7 @@ constexpr bool is_digit(char c) {
 
 class ActionListReader {
  public:
-  ActionListReader(LineCursor& cursor, int line_number, const KeymapContext& context)
+  ActionListReader(LineCursor& cursor, std::int64_t line_number, const KeymapContext& context)
       : cursor_(cursor), line_number_(line_number), context_(context) {}
 
   Result<Binding> read() {
@@ -245,7 +245,7 @@ class ActionListReader {
   }
 
   LineCursor& cursor_;
-  const int line_number_;
+  const std::int64_t line_number_;
   const KeymapContext& context_;
   std::vector<KeyEvent> events_;
   std::vector<KeyEvent> held_;
@@ -253,7 +253,7 @@ class ActionListReader {
 
 }  // namespace
 
-Result<Binding> read_action_list(LineCursor& cursor, int line_number,
+Result<Binding> read_action_list(LineCursor& cursor, std::int64_t line_number,
                                  const KeymapContext& context) {
   return ActionListReader(cursor, line_number, context).read();
 }

@@ -75,7 +75,7 @@ std::string explain_missing_equals(std::string_view found) {
 
 }  // namespace
 
-Result<ChordCode> read_chord_fields(LineCursor& cursor, int line_number) {
+Result<ChordCode> read_chord_fields(LineCursor& cursor, std::int64_t line_number) {
   const ReadField thumbs = read_thumb_field(cursor.read_field_token());
   if (thumbs.fault) {
     return keymap_error(message_for(*thumbs.fault), line_number, thumbs.piece,

@@ -1,7 +1,11 @@
 #include "keymap/keymap_loader.hpp"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <system_error>
 
@@ -20,51 +24,132 @@ bool is_directory(const std::string& path) {
 // a binary file), and reading it whole would take memory without bound.
 constexpr std::size_t kLongestLine = std::size_t{16} << 20;
 
-enum class LineRead { Line, End, TooLong };
+// Nor does a keymap come near 64 MiB: a file that does is something else (/dev/urandom). Of its
+// faulty lines the first thousand are shown, and then how many more there were, so that such a
+// file cannot fill the terminal with millions of messages.
+constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
+constexpr int kMostMessages = 1000;
 
-// Reads the next whole line. The line feed stays, because the line grammar ends tokens at it; a
-// carriage return before it is dropped, so files written on Windows read the same. The last
-// line may lack its line feed.
-LineRead read_keymap_line(std::istream& in, std::string& line) {
-  line.clear();
-  std::streambuf& buffer = *in.rdbuf();
-  for (;;) {
-    const auto next = buffer.sbumpc();
-    if (next == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
-    const char c = std::char_traits<char>::to_char_type(next);
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      line += '\n';
-      return LineRead::Line;
+enum class LineRead { Line, End, TooLong, FileTooLarge, Failed };
+
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : bytes_(*in.rdbuf()) {}
+
+  // Reads the next whole line. The line feed stays, because the line grammar ends tokens at
+  // it; a carriage return before it is dropped, so files written on Windows read the same. The
+  // last line may lack its line feed.
+  LineRead next(std::string& line) {
+    // The stream buffer reports a failed read by throwing (std::ios_base::failure), whatever
+    // the stream's exception mask says.
+    try {
+      return read(line);
+    } catch (const std::ios_base::failure& failure) {
+      reason_ = system_reason(failure);
+      return LineRead::Failed;
     }
-    if (line.size() == kLongestLine) return LineRead::TooLong;
-    line += c;
   }
+
+  const std::string& reason() const { return reason_; }
+
+ private:
+  LineRead read(std::string& line) {
+    line.clear();
+    for (;;) {
+      // A file of exactly the largest size is read whole: its end is looked for first.
+      if (taken_ == kLargestFile && bytes_.sgetc() != std::char_traits<char>::eof()) {
+        return LineRead::FileTooLarge;
+      }
+      const auto next = bytes_.sbumpc();
+      if (next == std::char_traits<char>::eof()) {
+        return line.empty() ? LineRead::End : LineRead::Line;
+      }
+      ++taken_;
+      const char c = std::char_traits<char>::to_char_type(next);
+      if (c == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line += '\n';
+        return LineRead::Line;
+      }
+      if (line.size() == kLongestLine) return LineRead::TooLong;
+      line += c;
+    }
+  }
+
+  // The C++ library carries the system's error in the failure's code; errno, set by the read
+  // that failed, where it does not.
+  static std::string system_reason(const std::ios_base::failure& failure) {
+    const std::error_code& code = failure.code();
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+      return code.message();
+    }
+    return errno != 0 ? std::strerror(errno) : std::string("read error");
+  }
+
+  std::streambuf& bytes_;
+  std::uint64_t taken_ = 0;
+  std::string reason_;
+};
+
+// The fault that ends the reading early, with its explanation for --check.
+void report_stop(LineRead read, std::int64_t line_number, KeymapContext& context) {
+  const bool too_long = read == LineRead::TooLong;
+  report_rejected_line(
+      line_number,
+      keymap_messages::keymap_error(
+          too_long ? keymap_messages::kLineTooLong : keymap_messages::kFileTooLarge, line_number,
+          {},
+          too_long ? "line longer than 16 MiB: the rest of the file is not read"
+                   : "file larger than 64 MiB: the rest of the file is not read"),
+      context);
 }
 
 }  // namespace
 
-int load_keymap(const std::string& path, KeymapContext& context) {
-  if (is_directory(path)) return -1;
+KeymapLoad load_keymap(const std::string& path, KeymapContext& context) {
+  if (is_directory(path)) return {KeymapLoad::Outcome::NotOpened, std::strerror(EISDIR)};
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return -1;
+  if (!file) {
+    return {KeymapLoad::Outcome::NotOpened, errno != 0 ? std::strerror(errno) : std::string()};
+  }
   if (context.report != nullptr) context.report->file_started(path);
+  LineReader reader(file);
   std::string line;
-  int line_number = 0;
-  for (LineRead read; (read = read_keymap_line(file, line)) != LineRead::End;) {
+  std::int64_t line_number = 0;
+  const int faulty_before = context.rejected_lines;
+  const MessageSink shown = context.messages;
+  std::ostream not_shown(nullptr);  // takes the messages past the limit, and drops them
+  KeymapLoad result;
+  int stop_messages = 0;  // the message that the reading stopped early
+  for (LineRead read; (read = reader.next(line)) != LineRead::End;) {
+    if (read == LineRead::Failed) {
+      result = {KeymapLoad::Outcome::ReadFailed, reader.reason()};
+      break;
+    }
+    // --check reports every line in its own form; the limit is for the plain messages.
+    const bool plain = context.report == nullptr;
+    if (plain && context.rejected_lines - faulty_before == kMostMessages) {
+      context.messages = not_shown;
+    }
     ++line_number;
-    if (read == LineRead::TooLong) {
-      report_rejected_line(line_number,
-                           keymap_messages::keymap_error(
-                               keymap_messages::kLineTooLong, line_number, {},
-                               "line longer than 16 MiB: the rest of the file is not read"),
-                           context);
+    if (read == LineRead::TooLong || read == LineRead::FileTooLarge) {
+      context.messages = shown;  // the reason the reading stops is always told
+      ++stop_messages;
+      report_stop(read, line_number, context);
       break;
     }
     const ChordCode code = parse_keymap_line(line, line_number, context);
     if (code != kNoChord && context.report != nullptr) context.report->bound(code, line_number);
   }
-  return 1;
+  context.messages = shown;
+  const int not_told = context.rejected_lines - faulty_before - stop_messages - kMostMessages;
+  if (context.report == nullptr && not_told > 0) {
+    context.messages.error(keymap_messages::keymap_error(keymap_messages::kMessagesNotShown,
+                                                         line_number, std::to_string(not_told))
+                               .message);
+  }
+  return result;
 }
 
 }  // namespace plectrel

@@ -6,8 +6,22 @@
 
 namespace plectrel {
 
-// Loads a keymap file line by line into context.table. Returns 1 when the file could be opened
-// (whatever its lines held), -1 when not; prints nothing itself when it cannot be opened.
-int load_keymap(const std::string& path, KeymapContext& context);
+// What became of one keymap file.
+struct KeymapLoad {
+  enum class Outcome {
+    Read,        // opened and read to its end, whatever its lines held
+    NotOpened,   // nothing was read
+    ReadFailed,  // a read failed part of the way: the lines before it were loaded
+  };
+  Outcome outcome = Outcome::Read;
+  std::string reason;  // the system's reason, when not Read (may be empty when not known)
+
+  bool opened() const { return outcome != Outcome::NotOpened; }
+  bool read_whole() const { return outcome == Outcome::Read; }
+};
+
+// Loads a keymap file line by line into context.table. Prints nothing itself when the file
+// cannot be opened or read; the caller says so as it sees fit.
+KeymapLoad load_keymap(const std::string& path, KeymapContext& context);
 
 }  // namespace plectrel

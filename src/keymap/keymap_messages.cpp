@@ -5,7 +5,7 @@
 
 namespace plectrel::keymap_messages {
 
-Error keymap_error(std::string_view format, int line_number, std::string_view shown,
+Error keymap_error(std::string_view format, std::int64_t line_number, std::string_view shown,
                    std::string explained) {
   std::string text;
   text.reserve(format.size() + shown.size() + 10);

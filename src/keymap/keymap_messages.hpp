@@ -2,6 +2,7 @@
 // The messages of the keymap parser, one per way a line can be rejected. Users of older keymaps
 // know these texts, so they stay exactly as they are, the one without a blank after the comma
 // included. "%d" stands for the line number, "%s" for the field, keyword or name shown.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ inline constexpr std::string_view kTooManyKeyEvents =
     "Error in config file, line %d: Too many key events\n";
 inline constexpr std::string_view kLineTooLong =
     "Error in config file, line %d: Line too long, the rest of the file is not read\n";
+inline constexpr std::string_view kFileTooLarge =
+    "Error in config file, line %d: File larger than 64 MiB, the rest of the file is not read\n";
+inline constexpr std::string_view kMessagesNotShown =
+    "Error in config file, line %d: %s more faulty lines not shown (1000 are shown per file)\n";
 
 // A character as a message shows it, "é (U+00E9)" (a control character by its number only,
 // "U+0007"); a lone byte as "byte 0xE9".
@@ -43,7 +48,7 @@ std::string text_unit_name(const TextUnit& unit);
 
 // The message `format` filled in with the line number and, where it has "%s", `shown` whole,
 // however long it is; `explained` is the same fault in the words of --check (Error::detail).
-Error keymap_error(std::string_view format, int line_number, std::string_view shown = {},
+Error keymap_error(std::string_view format, std::int64_t line_number, std::string_view shown = {},
                    std::string explained = {});
 
 // `token` as the explanations quote it: "ENTR".

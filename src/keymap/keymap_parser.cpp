@@ -23,14 +23,14 @@ bool holds_no_binding(const std::string& line) {
   return cursor.at_line_end() || starts_comment(cursor.peek());
 }
 
-ChordCode reject(int line_number, const Error& error, KeymapContext& context) {
+ChordCode reject(std::int64_t line_number, const Error& error, KeymapContext& context) {
   report_rejected_line(line_number, error, context);
   return kNoChord;
 }
 
 }  // namespace
 
-void report_rejected_line(int line_number, const Error& fault, KeymapContext& context) {
+void report_rejected_line(std::int64_t line_number, const Error& fault, KeymapContext& context) {
   if (context.report != nullptr) {
     context.report->rejected(line_number, fault);
   } else {
@@ -39,7 +39,7 @@ void report_rejected_line(int line_number, const Error& fault, KeymapContext& co
   ++context.rejected_lines;
 }
 
-ChordCode parse_keymap_line(std::string& line, int line_number, KeymapContext& context) {
+ChordCode parse_keymap_line(std::string& line, std::int64_t line_number, KeymapContext& context) {
   if (holds_no_binding(line)) return kNoChord;
   upper_case_outside_quotes(line);
   LineCursor cursor(line);

@@ -2,6 +2,7 @@
 // The keymap file format: one binding per line, "THUMB FINGERS = items". The parser turns each
 // valid line into a binding and stores it in the chord table; a faulty line is reported with its
 // line number and skipped.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ class LineReport {
  public:
   virtual ~LineReport() = default;
   virtual void file_started(const std::string& path) = 0;
-  virtual void rejected(int line_number, const Error& fault) = 0;
-  virtual void bound(ChordCode code, int line_number) = 0;
+  virtual void rejected(std::int64_t line_number, const Error& fault) = 0;
+  virtual void bound(ChordCode code, std::int64_t line_number) = 0;
 };
 
 // Everything a keymap line is parsed against, and where its messages go.
@@ -46,11 +47,11 @@ struct KeymapContext {
 };
 
 // Tells `context` of a rejected line: to its report when it has one, else as a start-up message.
-void report_rejected_line(int line_number, const Error& fault, KeymapContext& context);
+void report_rejected_line(std::int64_t line_number, const Error& fault, KeymapContext& context);
 
 // Parses one line (its line feed, if any, included) and stores its binding. Returns the line's
 // chord code when a binding was stored, -1 when the line was ignored or rejected. The line is
 // upper-cased in place outside double quotes.
-ChordCode parse_keymap_line(std::string& line, int line_number, KeymapContext& context);
+ChordCode parse_keymap_line(std::string& line, std::int64_t line_number, KeymapContext& context);
 
 }  // namespace plectrel

@@ -7,9 +7,9 @@
 
 #include "app/startup.hpp"
 #include "keymap/keymap_loader.hpp"
+#include "layout/us_layout_services.hpp"
 #include "sim/character_chords.hpp"
 #include "sim/session.hpp"
-#include "layout/us_layout_services.hpp"
 
 namespace plectrel::sim {
 Result<CharacterChordFinder> load_character_chords(const std::vector<std::string>& paths,
@@ -20,7 +20,11 @@ Result<CharacterChordFinder> load_character_chords(const std::vector<std::string
   KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, messages};
   for (const std::string& path : paths) {
     errno = 0;
-    if (load_keymap(path, context) == -1) {
+    const KeymapLoad load = load_keymap(path, context);
+    if (load.outcome == KeymapLoad::Outcome::ReadFailed) {
+      return Error{"cannot read the keymap " + path + ": " + load.reason};
+    }
+    if (!load.opened()) {
       return Error{"cannot open the keymap " + path +
                    (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())};
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -105,8 +106,12 @@ TEST_F(KeymapPathFault, AFileOfRandomBytesIsReadToItsEndWithoutHarm) {
       EXPECT_TRUE(line.starts_with(dir_.file("noise.ini") + ":"))
           << "size " << size << ": " << line;
     }
-    EXPECT_TRUE(summary.ends_with(" bindings, " + std::to_string(reported) + " lines rejected"))
+    // --check reports every faulty line (the file's size bounds them).
+    int bindings = -1, rejected = -1;
+    ASSERT_EQ(std::sscanf(summary.c_str(), "%d bindings, %d lines rejected", &bindings, &rejected),
+              2)
         << "size " << size << ": " << summary;
+    EXPECT_EQ(reported, rejected) << "size " << size;
     EXPECT_EQ(outcome.status, reported == 0 ? 0 : 1) << "size " << size;
     EXPECT_EQ(outcome.err, kStartupLine) << "size " << size;
   }

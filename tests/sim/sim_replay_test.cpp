@@ -171,6 +171,19 @@ TEST_F(SimSession, AFastSessionIntoAFileEndsOnASignal) {
   }
 }
 
+// A keymap or a script that opens but fails to read (a process's memory file answers EIO) is
+// reported with the system's reason; nothing is played and nothing crashes.
+TEST_F(SimSession, AFileThatFailsToReadIsReported) {
+  const Finished keymap = run_to_end(PLECTREL_SIM_EXECUTABLE,
+                                     {"-f", "/proc/self/mem", "--check", script_file("")}, dir_);
+  EXPECT_EQ(keymap.status, 1);
+  EXPECT_EQ(keymap.err,
+            "plectrel-sim: cannot read the keymap /proc/self/mem: Input/output error\n");
+  const Finished script = run_to_end(PLECTREL_SIM_EXECUTABLE, {"--check", "/proc/self/mem"}, dir_);
+  EXPECT_EQ(script.status, 1);
+  EXPECT_EQ(script.err, "plectrel-sim: cannot read /proc/self/mem: Input/output error\n");
+}
+
 TEST_F(SimSession, CheckSaysHowLongTheScriptPlaysAndSendsNothing) {
   const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
                                   {"--check", script_file("chord 0 L000\nwait 44\n")}, dir_);

@@ -193,7 +193,7 @@ TEST_F(Trainer, TheNextSessionPracticesTheWeakChordsMoreOften) {
   Keymaps keymaps(layout);
   std::ostringstream messages;
   KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, messages};
-  ASSERT_EQ(load_keymap(keymap_, context), 1);
+  ASSERT_TRUE(load_keymap(keymap_, context).read_whole());
   const TrainCourse course = make_course(find_chord_ways(keymaps.table, keymaps.modifiers));
   TargetPicker picker(20261223);
   std::map<std::string, int> drawn;

@@ -65,9 +65,8 @@ ChordCode drawn_chord(const XmlElement& cell) {
 class ChartIndexAndCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini",
-                          keymap_.context),
-              1);
+    ASSERT_TRUE(load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini",
+                          keymap_.context).read_whole());
   }
 
   ChordWays ways() const { return find_chord_ways(keymap_.table, keymap_.modifiers); }

@@ -145,7 +145,7 @@ std::string without_blanks(std::string text) {
 class ChartDocument : public ::testing::Test {
  protected:
   void load_default_keymap() {
-    ASSERT_EQ(load_keymap(default_keymap_path_in_tree(), keymap_.context), 1);
+    ASSERT_TRUE(load_keymap(default_keymap_path_in_tree(), keymap_.context).read_whole());
     ASSERT_EQ(keymap_.context.rejected_lines, 0);
   }
 

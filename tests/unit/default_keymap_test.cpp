@@ -64,7 +64,7 @@ int finger_count(ChordCode code) {
 class DefaultKeymap : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(load_keymap(default_keymap_path_in_tree(), keymap_.context), 1);
+    ASSERT_TRUE(load_keymap(default_keymap_path_in_tree(), keymap_.context).read_whole());
     ASSERT_EQ(keymap_.messages.str(), "");
   }
 

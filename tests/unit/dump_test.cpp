@@ -146,9 +146,8 @@ TEST(Dump, NamesABindingNoLineCanGiveInACommentInsteadOfWritingIt) {
 
 TEST(Dump, ReadBackGivesTheSameChordTableForTheDefaultKeymap) {
   KeymapHarness original;
-  ASSERT_EQ(load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini",
-                        original.context),
-            1);
+  ASSERT_TRUE(load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini",
+                        original.context).read_whole());
   const std::string dump = dump_of(original);
   EXPECT_EQ(lines_starting_with(dump, '#'), 1);
   KeymapHarness read_back;

@@ -2,6 +2,9 @@
 // files read like LF files, and no content (binary, NUL bytes, noise) breaks the reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::KeymapHarness;
+using Outcome = KeymapLoad::Outcome;
 
 // A folder of its own for each test, removed afterwards.
 class KeymapLoader : public ::testing::Test {
@@ -37,14 +41,16 @@ class KeymapLoader : public ::testing::Test {
     return file_path();
   }
 
-  int load(const std::string& content) { return load_keymap(write_file(content), keymap.context); }
+  KeymapLoad::Outcome load(const std::string& content) {
+    return load_keymap(write_file(content), keymap.context).outcome;
+  }
 
   KeymapHarness keymap;
   fs::path folder_;
 };
 
 TEST_F(KeymapLoader, ReadsCrLfLinesLikeLfLines) {
-  EXPECT_EQ(load("0 L000 = ENTER\r\nbad\r\n\r\n0 0L00 = \"a\"\r\n0 00L0 =\r\n"), 1);
+  EXPECT_EQ(load("0 L000 = ENTER\r\nbad\r\n\r\n0 0L00 = \"a\"\r\n0 00L0 =\r\n"), Outcome::Read);
   EXPECT_EQ(keymap.messages.str(),
             "Error in config file, line 2: BAD not a valid thumb button keyword\n");
   EXPECT_EQ(keymap.stored(0x001), "+ENTER -ENTER");
@@ -59,7 +65,7 @@ TEST_F(KeymapLoader, NumbersWholeLinesAsTheyStandInTheFile) {
   std::string line_of_119 = "0 0L00 = \"a\"";
   line_of_119 += std::string(119 - line_of_119.size(), ' ');
   ASSERT_EQ(long_line.size(), 150u);
-  EXPECT_EQ(load(long_line + "\n" + line_of_119 + "\nbad\n0 00L0 = ESCAPE\n"), 1);
+  EXPECT_EQ(load(long_line + "\n" + line_of_119 + "\nbad\n0 00L0 = ESCAPE\n"), Outcome::Read);
   EXPECT_EQ(keymap.messages.str(),
             "Error in config file, line 3: BAD not a valid thumb button keyword\n");
   EXPECT_EQ(keymap.table.lookup(0x001)->events.size(), 2u + 2u * 34u);
@@ -68,23 +74,24 @@ TEST_F(KeymapLoader, NumbersWholeLinesAsTheyStandInTheFile) {
 }
 
 TEST_F(KeymapLoader, ReadsALastLineWithoutLineFeed) {
-  EXPECT_EQ(load("0 L000 = ENTER\n0 0L00 = SHIFT+"), 1);
+  EXPECT_EQ(load("0 L000 = ENTER\n0 0L00 = SHIFT+"), Outcome::Read);
   EXPECT_EQ(keymap.stored(0x004), "+SHIFT");
-  EXPECT_EQ(load("0 00L0 = \"a"), 1);
+  EXPECT_EQ(load("0 00L0 = \"a"), Outcome::Read);
   EXPECT_EQ(keymap.messages.str(), "Error in config file, line 1: Missing closing quote\n");
 }
 
 TEST_F(KeymapLoader, AnEmptyFileCountsAsLoaded) {
-  EXPECT_EQ(load(""), 1);
+  EXPECT_EQ(load(""), Outcome::Read);
   EXPECT_EQ(keymap.table.bound_count(), 0);
 }
 
 TEST_F(KeymapLoader, ReportsAFileItCannotOpenWithoutAWord) {
-  EXPECT_EQ(load_keymap((folder_ / "missing.ini").string(), keymap.context), -1);
-  EXPECT_EQ(load_keymap(folder_.string(), keymap.context), -1);
-  EXPECT_EQ(load_keymap("", keymap.context), -1);
+  EXPECT_EQ(load_keymap((folder_ / "missing.ini").string(), keymap.context).outcome,
+            Outcome::NotOpened);
+  EXPECT_EQ(load_keymap(folder_.string(), keymap.context).outcome, Outcome::NotOpened);
+  EXPECT_EQ(load_keymap("", keymap.context).outcome, Outcome::NotOpened);
   const std::string file = write_file("0 L000 = ENTER\n");
-  EXPECT_EQ(load_keymap(file + "/below-a-file.ini", keymap.context), -1);
+  EXPECT_EQ(load_keymap(file + "/below-a-file.ini", keymap.context).outcome, Outcome::NotOpened);
   EXPECT_EQ(keymap.messages.str(), "");
   EXPECT_EQ(keymap.table.bound_count(), 0);
 }
@@ -93,13 +100,14 @@ TEST_F(KeymapLoader, ReportsAnUnreadableFileAsNotOpened) {
   const std::string path = write_file("0 L000 = ENTER\n");
   fs::permissions(path, fs::perms::none);
   if (std::ifstream(path)) GTEST_SKIP() << "this user may read any file";
-  EXPECT_EQ(load_keymap(path, keymap.context), -1);
+  EXPECT_EQ(load_keymap(path, keymap.context).outcome, Outcome::NotOpened);
   EXPECT_EQ(keymap.table.bound_count(), 0);
 }
 
 TEST_F(KeymapLoader, TakesNulBytesAsCharacters) {
   const std::string nul(1, '\0');
-  EXPECT_EQ(load("0 L000 = \"a" + nul + "b\"\n" + nul + nul + " 0L00 = TAB\n0 00L0 = TAB\n"), 1);
+  EXPECT_EQ(load("0 L000 = \"a" + nul + "b\"\n" + nul + nul + " 0L00 = TAB\n0 00L0 = TAB\n"),
+            Outcome::Read);
   EXPECT_EQ(keymap.messages.str(),
             "Error in config file, line 1: Character cannot be typed\n"
             "Error in config file, line 2: " +
@@ -112,7 +120,7 @@ TEST_F(KeymapLoader, ReadsAMegabyteLineWhole) {
   const std::string name(1 << 20, 'X');
   EXPECT_EQ(
       load("0 L000 = " + name + "\n0 0L00 = \"" + std::string(1 << 20, 'a') + "\"\n0 00L0 = TAB\n"),
-      1);
+      Outcome::Read);
   EXPECT_EQ(keymap.messages.str(), "Error in config file, line 1: " + name +
                                        " is an Invalid Keyword\n"
                                        "Error in config file, line 2: Too many key events\n");
@@ -120,7 +128,8 @@ TEST_F(KeymapLoader, ReadsAMegabyteLineWhole) {
 }
 
 TEST_F(KeymapLoader, StopsAtALineLongerThanAnyKeymapLine) {
-  EXPECT_EQ(load("0 L000 = TAB\n" + std::string((16 << 20) + 1, 'X') + "\n0 0L00 = TAB\n"), 1);
+  EXPECT_EQ(load("0 L000 = TAB\n" + std::string((16 << 20) + 1, 'X') + "\n0 0L00 = TAB\n"),
+            Outcome::Read);
   EXPECT_EQ(keymap.messages.str(),
             "Error in config file, line 2: Line too long, the rest of the file is not read\n");
   EXPECT_EQ(keymap.context.rejected_lines, 1);
@@ -129,8 +138,53 @@ TEST_F(KeymapLoader, StopsAtALineLongerThanAnyKeymapLine) {
 
 TEST_F(KeymapLoader, AnEndlessDeviceIsReadOnlyUpToTheLongestLine) {
   if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
-  EXPECT_EQ(load_keymap("/dev/zero", keymap.context), 1);
+  EXPECT_EQ(load_keymap("/dev/zero", keymap.context).outcome, Outcome::Read);
   EXPECT_EQ(keymap.context.rejected_lines, 1);
+}
+
+// A file that opens but fails to read (the memory file of a process answers EIO at address 0)
+// is told from one that cannot be opened, with the system's reason; nothing escapes.
+TEST_F(KeymapLoader, ReportsAFileThatFailsToReadWithTheSystemsReason) {
+  const KeymapLoad load = load_keymap("/proc/self/mem", keymap.context);
+  EXPECT_EQ(load.outcome, Outcome::ReadFailed);
+  EXPECT_EQ(load.reason, std::strerror(EIO));
+  EXPECT_EQ(keymap.messages.str(), "");
+}
+
+// A file larger than any keymap is read up to 64 MiB and no further, with a message; one of
+// exactly 64 MiB is read whole.
+TEST_F(KeymapLoader, StopsReadingAFileAt64MiB) {
+  const std::string line = "0 L000 = TAB\n";
+  std::string content;
+  while (content.size() + line.size() <= (std::size_t{64} << 20)) content += line;
+  content += std::string((std::size_t{64} << 20) - content.size(), '\n');
+  EXPECT_EQ(load(content), Outcome::Read);
+  EXPECT_EQ(keymap.messages.str(), "");
+  const auto lines = static_cast<std::int64_t>(std::count(content.begin(), content.end(), '\n'));
+  EXPECT_EQ(load(content + "0 0L00 = TAB\n"), Outcome::Read);
+  EXPECT_EQ(keymap.messages.str(),
+            "Error in config file, line " + std::to_string(lines + 1) +
+                ": File larger than 64 MiB, the rest of the file is not read\n");
+  EXPECT_EQ(keymap.table.lookup(0x004), nullptr);
+}
+
+// Of a file full of faults the first thousand are shown and then how many more there were; all
+// of them count, and the good lines after them still load.
+TEST_F(KeymapLoader, ShowsAThousandFaultsOfAFileAndCountsTheRest) {
+  std::string content;
+  for (int i = 0; i < 1500; ++i) content += "bad\n";
+  content += "0 L000 = TAB\n";
+  EXPECT_EQ(load(content), Outcome::Read);
+  const std::string messages = keymap.messages.str();
+  EXPECT_EQ(keymap.context.rejected_lines, 1500);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1001);
+  EXPECT_NE(messages.find("line 1000: BAD not a valid thumb button keyword\n"), std::string::npos);
+  EXPECT_EQ(messages.find("line 1001:"), std::string::npos);
+  EXPECT_TRUE(messages.ends_with(
+      "Error in config file, line 1501: 500 more faulty lines not shown (1000 are shown per "
+      "file)\n"))
+      << messages.substr(messages.size() - 200);
+  EXPECT_NE(keymap.table.lookup(0x001), nullptr);
 }
 
 // Random bytes, and random runs of the grammar's own pieces, which reach deeper into a line.
@@ -159,11 +213,14 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 }
 
 TEST_F(KeymapLoader, SurvivesTenMegabytesOfNoise) {
-  EXPECT_EQ(load(keymap_noise(10 << 20)), 1);
+  EXPECT_EQ(load(keymap_noise(10 << 20)), Outcome::Read);
   const std::string messages = keymap.messages.str();
   EXPECT_GT(keymap.context.rejected_lines, 0);
   EXPECT_GT(keymap.table.bound_count(), 0);
-  EXPECT_EQ(count_of(messages, "Error in config file,"), keymap.context.rejected_lines);
+  // At most a thousand of them shown, and then a line that counts the rest.
+  const int shown = std::min(keymap.context.rejected_lines, 1000);
+  EXPECT_EQ(count_of(messages, "Error in config file,"),
+            shown + (keymap.context.rejected_lines > shown ? 1 : 0));
   for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
     const Binding* binding = keymap.table.lookup(code);
     if (binding != nullptr) {

@@ -141,6 +141,14 @@ const SpoiledReload kSpoiledReloads[] = {
      },
      "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open DIR/keymap.ini "
      "(Is a directory)\n"},
+    // A file that opens but fails part of the way (a process's memory file answers EIO).
+    {"FileFailsToRead",
+     [](testing::TempDir& dir) {
+       std::filesystem::remove(dir.file("keymap.ini"));
+       std::filesystem::create_symlink("/proc/self/mem", dir.file("keymap.ini"));
+     },
+     "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot read DIR/keymap.ini "
+     "(Input/output error)\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReloadKeepsTheTable, ::testing::ValuesIn(kSpoiledReloads),

@@ -32,7 +32,14 @@ Result<Timeline> read_timeline(const SimOptions& options) {
     file.open(*options.script_path);
     if (!file) return Error{"cannot open the script " + name + ": " + std::strerror(errno)};
   }
-  auto timeline = play_script(from_stdin ? std::cin : file, finder.value());
+  std::istream& script = from_stdin ? std::cin : file;
+  errno = 0;
+  auto timeline = play_script(script, finder.value());
+  // The stream takes a failed read for its end and marks itself bad: the script was not all read.
+  if (script.bad()) {
+    return Error{"cannot read " + name + ": " +
+                 (errno != 0 ? std::strerror(errno) : std::string("read error"))};
+  }
   if (!timeline) return Error{name + ": " + timeline.error().message};
   return timeline;
 }

@@ -1,0 +1,68 @@
+// Every file the driver reads, made to fail in each way a file can: a directory, a file that
+// opens but fails to read (a process's memory file answers EIO at address 0), and a file that
+// is not there. Through the real executable: the system's reason, exit status 1, and no crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace plectrel {
+namespace {
+
+struct ReadErrorCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR/" stands for the test's folder
+  std::string message;            // on standard error, with "DIR/" the same
+};
+
+std::string with_folder(std::string text, const std::string& folder) {
+  for (auto at = text.find("DIR/"); at != std::string::npos; at = text.find("DIR/")) {
+    text.replace(at, 4, folder);
+  }
+  return text;
+}
+
+class ReadError : public ::testing::TestWithParam<ReadErrorCase> {};
+
+TEST_P(ReadError, IsReportedWithTheSystemsReasonAndStatus1) {
+  testing::TempDir dir;
+  dir.write("k.ini", "0 0L00 = \"a\"\n");
+  std::filesystem::create_directory(dir.file("folder"));
+  std::vector<std::string> args;
+  for (const auto& arg : GetParam().args) args.push_back(with_folder(arg, dir.file("")));
+  const testing::ProgramResult result = testing::run_program(args, dir);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find(with_folder(GetParam().message, dir.file(""))), std::string::npos)
+      << result.err;
+}
+
+const ReadErrorCase kReadErrors[] = {
+    {"ReplayFromAFolder",
+     {"-f", "DIR/k.ini", "--output", "trace", "--replay", "DIR/folder"},
+     "plectrel: cannot read DIR/folder: Is a directory\n"},
+    {"ReplayThatFailsToRead",
+     {"-f", "DIR/k.ini", "--output", "trace", "--replay", "/proc/self/mem"},
+     "plectrel: cannot read /proc/self/mem: Input/output error\n"},
+    {"ReplayThatIsGone",
+     {"-f", "DIR/k.ini", "--output", "trace", "--replay", "DIR/gone.bin"},
+     "plectrel: cannot open replay file DIR/gone.bin: No such file or directory\n"},
+    {"KeymapThatFailsToReadAtCheck",
+     {"-f", "/proc/self/mem", "--check"},
+     "Plectrel Keymap: cannot read /proc/self/mem: Input/output error\n"},
+    {"KeymapThatFailsToReadAtStart",
+     {"-f", "/proc/self/mem", "--output", "trace", "--replay", "DIR/folder"},
+     "Plectrel Keymap: cannot read /proc/self/mem: Input/output error\n"},
+    {"KeymapThatIsGone",
+     {"-f", "DIR/gone.ini", "--check"},
+     "Plectrel Keymap: cannot open DIR/gone.ini: No such file or directory\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ReadError, ::testing::ValuesIn(kReadErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace plectrel

@@ -1,6 +1,7 @@
 // Every file the driver reads, made to fail in each way a file can: a directory, a file that
 // opens but fails to read (a process's memory file answers EIO at address 0), and a file that
 // is not there. Through the real executable: the system's reason, exit status 1, and no crash.
+// And a keymap whose bytes would act on the terminal that shows its messages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,6 +64,23 @@ const ReadErrorCase kReadErrors[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sources, ReadError, ::testing::ValuesIn(kReadErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hostile keymap must not reach the terminal of whoever checks it: its control bytes (an
+// escape sequence that clears the screen, a bell, DEL, a C1 control in UTF-8, a byte that is no
+// UTF-8) show escaped; ordinary UTF-8 shows as itself.
+TEST(HostileKeymap, ShowsItsControlBytesEscaped) {
+  testing::TempDir dir;
+  const std::string keymap =
+      dir.write("hostile.ini", "0 L000 = \x1b[2J\a\x7f\n0 0L00 = \xc2\x9b\xff\xc3\xa9\n");
+  const testing::ProgramResult result = testing::run_program({"-f", keymap, "--check"}, dir);
+  EXPECT_EQ(result.status, 1);
+  const std::string all = result.out + result.err;
+  for (const char raw : {'\x1b', '\a', '\x7f', '\x9b', '\xff'}) {
+    EXPECT_EQ(all.find(raw), std::string::npos) << static_cast<int>(raw) << ": " << all;
+  }
+  EXPECT_NE(all.find("\\x1b[2J\\x07\\x7f"), std::string::npos) << all;
+  EXPECT_NE(all.find("\\xc2\\x9b\\xff\xc3\xa9"), std::string::npos) << all;
+}
 
 }  // namespace
 }  // namespace plectrel

@@ -110,8 +110,7 @@ TEST_F(KeymapLoader, TakesNulBytesAsCharacters) {
             Outcome::Read);
   EXPECT_EQ(keymap.messages.str(),
             "Error in config file, line 1: Character cannot be typed\n"
-            "Error in config file, line 2: " +
-                nul + nul + " not a valid thumb button keyword\n");
+            "Error in config file, line 2: \\x00\\x00 not a valid thumb button keyword\n");
   EXPECT_EQ(keymap.table.bound_count(), 1);
   EXPECT_EQ(keymap.stored(0x010), "+TAB -TAB");
 }

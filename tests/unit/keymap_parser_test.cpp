@@ -105,7 +105,8 @@ TEST(KeymapParser, ReportsEachFaultyLineOnceAndStoresNothing) {
       {"0 L0000 = ENTER", error_on_line_7("Finger field L0000 is invalid")},
       {"SHIFT", error_on_line_7("Finger field  is invalid")},
       {"SHIFT   ", error_on_line_7("Finger field  is invalid")},
-      {"0 L000\r = ENTER", error_on_line_7("Finger field L000\r is invalid")},
+      // A carriage return is shown escaped: raw, it would send the terminal's cursor back.
+      {"0 L000\r = ENTER", error_on_line_7("Finger field L000\\x0d is invalid")},
       {"0 L000 =ENTER", error_on_line_7("Equal sign Missing")},
       {"0 L000", error_on_line_7("Equal sign Missing")},
       {"0 L000 == ENTER", error_on_line_7("Equal sign Missing")},
@@ -121,7 +122,7 @@ TEST(KeymapParser, ReportsEachFaultyLineOnceAndStoresNothing) {
       {"0 L000 = ,ENTER", error_on_line_7(" is an Invalid Keyword")},
       {"0 l000 = entr", error_on_line_7("ENTR is an Invalid Keyword")},
       {"0 L000 = NUM_10", error_on_line_7("NUM_10 is an Invalid Keyword")},
-      {"0 L000 = ENTER\r", error_on_line_7("ENTER\r is an Invalid Keyword")},
+      {"0 L000 = ENTER\r", error_on_line_7("ENTER\\x0d is an Invalid Keyword")},
       {"0 L000 = " + long_name, error_on_line_7(long_name + " is an Invalid Keyword")},
       {"0 L000 = \"ab", error_on_line_7("Missing closing quote")},
       {"0 L000 = \"ab\\\"", error_on_line_7("Missing closing quote")},

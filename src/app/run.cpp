@@ -34,6 +34,7 @@ namespace {
 struct Output {
   std::unique_ptr<InputServices> input;
   ChordObserver* observer = nullptr;
+  PacketOutputBatch* batch = nullptr;
 };
 
 Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out) {
@@ -44,7 +45,8 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
   if (line.output == OutputKind::Trace) {
     auto trace = std::make_unique<TraceOutput>(out);
     ChordObserver* observer = trace.get();
-    return Output{std::move(trace), observer};
+    PacketOutputBatch* batch = trace.get();
+    return Output{std::move(trace), observer, batch};
   }
   if (line.output == OutputKind::Text) return Output{std::make_unique<TextOutput>(out), nullptr};
   if (line.output == OutputKind::Chords) {
@@ -133,6 +135,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
                       *output.input, console.messages);
   pump.set_between_packets(&reload);
+  pump.set_output_batch(output.batch);
   const int status = link_or_replay(line, pump, events, out, env, console);
   // However the driver ends (stopped, the replay at its end, the port failing), nothing it
   // pressed stays down behind it.

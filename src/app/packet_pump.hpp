@@ -6,6 +6,7 @@
 
 #include "app/byte_recorder.hpp"
 #include "output/held_input.hpp"
+#include "output/packet_output_batch.hpp"
 #include "recognizer/packet_framer.hpp"
 #include "recognizer/packet_handler.hpp"
 
@@ -33,7 +34,9 @@ class PacketPump {
     auto packet = framer_.push(byte);
     if (!packet) return;
     if (between_packets_ != nullptr) between_packets_->before_packet(*this);
+    if (batch_ != nullptr) batch_->packet_begins();
     handle_packet(*packet, state_, services_);
+    if (batch_ != nullptr) batch_->packet_handled();
   }
 
   void push(std::span<const std::uint8_t> bytes) {
@@ -42,6 +45,9 @@ class PacketPump {
 
   // `hook` (may be null) runs before every packet from now on.
   void set_between_packets(BetweenPackets* hook) { between_packets_ = hook; }
+
+  // `batch` (may be null) gathers the output of each packet from now on.
+  void set_output_batch(PacketOutputBatch* batch) { batch_ = batch; }
 
   // After the link was lost: the keys and buttons held are let go of, the recognizer forgets the
   // chord that was down (the device may come back with no button pressed, and that chord must
@@ -77,6 +83,7 @@ class PacketPump {
   PacketFramer framer_;
   ByteRecorder* recorder_ = nullptr;
   BetweenPackets* between_packets_ = nullptr;
+  PacketOutputBatch* batch_ = nullptr;
 };
 
 }  // namespace plectrel

@@ -12,6 +12,7 @@
 #include "app/device_link.hpp"
 #include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
+#include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
 #include "app/port_listing.hpp"
 #include "app/reload.hpp"
@@ -33,6 +34,7 @@ namespace {
 struct Output {
   std::unique_ptr<InputServices> input;
   ChordObserver* observer = nullptr;
+  PacketOutputBatch* batch = nullptr;
 };
 
 Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out) {
@@ -43,7 +45,8 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
   if (line.output == OutputKind::Trace) {
     auto trace = std::make_unique<TraceOutput>(out);
     ChordObserver* observer = trace.get();
-    return Output{std::move(trace), observer};
+    PacketOutputBatch* batch = trace.get();
+    return Output{std::move(trace), observer, batch};
   }
   if (line.output == OutputKind::Text) return Output{std::make_unique<TextOutput>(out), nullptr};
   if (line.output == OutputKind::Chords) {
@@ -132,6 +135,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
                       *output.input, console.messages);
   pump.set_between_packets(&reload);
+  pump.set_output_batch(output.batch);
   const int status = link_or_replay(line, pump, events, out, env, console);
   // However the driver ends (stopped, the replay at its end, the port failing), nothing it
   // pressed stays down behind it.
@@ -274,6 +278,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   for (const auto& problem : line.problems)
     console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
+  const auto clashes = outputs_that_are_keymaps(line, env.default_keymap_path);
+  for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
+  if (!clashes.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
     return with_output_checked(0, env.out, console.diagnostics);

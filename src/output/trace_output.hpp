@@ -1,15 +1,17 @@
 #pragma once
 // The trace output: every synthesized key and mouse event, and every chord handed to key output,
-// as one line of text, flushed at once. The layout is the US table and NumLock reads as off, so
+// as one line of text, flushed at once; the lines of one packet are gathered and written
+// together once it has been handled. The layout is the US table and NumLock reads as off, so
 // a trace is the same on every machine.
 #include <ostream>
 
 #include "layout/us_layout_services.hpp"
 #include "output/chord_observer.hpp"
+#include "output/packet_output_batch.hpp"
 
 namespace plectrel {
 
-class TraceOutput final : public UsLayoutQueries, public ChordObserver {
+class TraceOutput final : public UsLayoutQueries, public ChordObserver, public PacketOutputBatch {
  public:
   explicit TraceOutput(std::ostream& out) : out_(out) {}
 
@@ -17,9 +19,14 @@ class TraceOutput final : public UsLayoutQueries, public ChordObserver {
   void send_unicode(char32_t character, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   void chord_emitted(ChordCode code) override;
+  void packet_begins() override { gathering_ = true; }
+  void packet_handled() override;
 
  private:
+  void end_line();
+
   std::ostream& out_;
+  bool gathering_ = false;
 };
 
 }  // namespace plectrel

@@ -12,6 +12,7 @@
 #include "app/device_link.hpp"
 #include "app/held_keys_warning.hpp"
 #include "app/keymap_report.hpp"
+#include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
 #include "app/port_listing.hpp"
 #include "app/reload.hpp"
@@ -277,6 +278,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   for (const auto& problem : line.problems)
     console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
+  const auto clashes = outputs_that_are_keymaps(line, env.default_keymap_path);
+  for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
+  if (!clashes.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
     env.out << usage_text();
     return with_output_checked(0, env.out, console.diagnostics);

@@ -3,6 +3,10 @@
 // warning. A command line with a problem must stop with status 2 before anything is opened.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "app/command_line.hpp"
 #include "base/nearest_name.hpp"
 #include "recognizer/packet.hpp"
@@ -11,6 +15,11 @@
 
 namespace plectrel {
 namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class CommandLineThroughTheProgram : public ::testing::Test {
  protected:
@@ -96,6 +105,34 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
     EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.out, "") << ::testing::PrintToString(c.args);
+  }
+}
+
+// A file the driver would write over one of the keymaps it reads is refused before anything is
+// written, whatever name reaches the keymap (the same path, another spelling, a link).
+TEST_F(CommandLineThroughTheProgram, RefusesToWriteOverAKeymap) {
+  const std::string link = dir_.file("link.ini");
+  std::filesystem::create_symlink(keymap_, link);
+  const std::string other_spelling = dir_.file(".") + "/k.ini";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } kCases[] = {
+      {{"-f", keymap_, "--record", keymap_},
+       "plectrel: --record " + keymap_ + " is the keymap " + keymap_ +
+           ": it would be overwritten; name another file\n"},
+      {{"-f", keymap_, "--chart=" + other_spelling},
+       "plectrel: --chart " + other_spelling + " is the keymap " + keymap_ +
+           ": it would be overwritten; name another file\n"},
+      {{"-f", link, "--chart-compact", keymap_},
+       "plectrel: --chart-compact " + keymap_ + " is the keymap " + link +
+           ": it would be overwritten; name another file\n"},
+  };
+  for (const auto& c : kCases) {
+    const auto result = testing::run_program(c.args, dir_);
+    EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(read_file(keymap_), "0 0L00 = \"a\"\n") << ::testing::PrintToString(c.args);
   }
 }
 

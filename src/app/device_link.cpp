@@ -1,6 +1,7 @@
 #include "app/device_link.hpp"
 
 #include <optional>
+#include <sstream>
 
 #include "app/device_search.hpp"
 #include "app/packet_loop.hpp"
@@ -9,15 +10,19 @@
 namespace plectrel {
 namespace {
 
+// One message of several lines, so that a journal files the whole report at the error's level.
 void report_not_detected(const DeviceSearch& search, const LinkReports& reports) {
-  reports.err << "Plectrel not detected\n";
+  std::ostringstream report;
+  report << "Plectrel not detected\n";
   for (const PortFailure& failure : search.failures) {
-    reports.err << "  " << failure.path << ": " << failure.reason << "\n";
+    report << "  " << failure.path << ": " << failure.reason << "\n";
   }
-  if (!reports.list_serial_ports) return;
-  std::vector<std::string> tried;
-  for (const PortFailure& failure : search.failures) tried.push_back(failure.path);
-  report_ports_not_tried(reports.list_serial_ports(), tried, reports.err);
+  if (reports.list_serial_ports) {
+    std::vector<std::string> tried;
+    for (const PortFailure& failure : search.failures) tried.push_back(failure.path);
+    report_ports_not_tried(reports.list_serial_ports(), tried, report);
+  }
+  reports.messages.error(report.str());
 }
 
 // Calls `attempt` once per interval, sleeping in between, until it succeeds. False when a stop
@@ -38,18 +43,18 @@ bool retry_each_interval(ProcessEvents& events, Attempt attempt) {
 // learns what to mend (a permission, a busy port, a missing adapter) without a line per attempt.
 class ReasonReporter {
  public:
-  ReasonReporter(const std::string& path, std::ostream& err) : path_(path), err_(err) {}
+  ReasonReporter(const std::string& path, const MessageSink& messages)
+      : path_(path), messages_(messages) {}
 
   void report(const std::string& reason) {
     if (reason == last_) return;
-    err_ << "Plectrel not back on " << path_ << ": " << reason << "\n";
-    err_.flush();
+    messages_.warning("Plectrel not back on " + path_ + ": " + reason + "\n");
     last_ = reason;
   }
 
  private:
   const std::string& path_;
-  std::ostream& err_;
+  const MessageSink& messages_;
   std::string last_;
 };
 
@@ -67,8 +72,8 @@ Result<ProbeBytes> link_again(const std::string& path, SerialPort& port) {
 // Re-opens the device at `path` once per interval until it is linked again; the probe bytes it
 // sent then, or nothing when a stop was requested first.
 std::optional<ProbeBytes> reconnect(const std::string& path, SerialPort& port,
-                                    ProcessEvents& events, std::ostream& err) {
-  ReasonReporter reasons(path, err);
+                                    ProcessEvents& events, const MessageSink& messages) {
+  ReasonReporter reasons(path, messages);
   std::optional<ProbeBytes> probe;
   retry_each_interval(events, [&] {
     auto linked = link_again(path, port);
@@ -87,9 +92,8 @@ std::optional<ProbeBytes> reconnect(const std::string& path, SerialPort& port,
 // keyboard is plugged in without filling its log. Nothing found when a stop was requested
 // first.
 DeviceSearch wait_for_device(const std::vector<std::string>& ports, SerialPort& port,
-                             ProcessEvents& events, std::ostream& err) {
-  err << "Plectrel: waiting for the device, looking again once a second\n";
-  err.flush();
+                             ProcessEvents& events, const MessageSink& messages) {
+  messages.information("Plectrel: waiting for the device, looking again once a second\n");
   DeviceSearch search;
   const bool stopped = !retry_each_interval(events, [&] {
     search = find_device(ports, port, events);
@@ -99,8 +103,7 @@ DeviceSearch wait_for_device(const std::vector<std::string>& ports, SerialPort& 
     port.close();
     return {};
   }
-  err << "Plectrel found on " << *search.found << "\n";
-  err.flush();
+  messages.information("Plectrel found on " + *search.found + "\n");
   return search;
 }
 
@@ -108,17 +111,17 @@ DeviceSearch wait_for_device(const std::vector<std::string>& ports, SerialPort& 
 // The probe's bytes are the device's first: they are handled like every byte after them, so a
 // chord typed while the port was probed is typed once.
 void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& port,
-                  PacketPump& pump, ProcessEvents& events, std::ostream& err) {
+                  PacketPump& pump, ProcessEvents& events, const MessageSink& messages) {
   pump.push(probe);
   while (pump_bytes(port, pump, events) == LoopEnd::Lost) {
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();
     pump.start_afresh();
-    err << "Plectrel connection lost on " << path << ", waiting for it to come back\n";
-    const auto probe_again = reconnect(path, port, events, err);
+    messages.warning("Plectrel connection lost on " + path + ", waiting for it to come back\n");
+    const auto probe_again = reconnect(path, port, events, messages);
     if (!probe_again) return;
-    err << "Plectrel reconnected on " << path << "\n";
+    messages.information("Plectrel reconnected on " + path + "\n");
     // The recognizer started afresh at the loss; the device's first bytes after it are the
     // probe's.
     pump.push(*probe_again);
@@ -129,9 +132,9 @@ void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& 
 
 int run_device_link(const std::vector<std::string>& ports, SerialPort* port, PacketPump& pump,
                     ProcessEvents& events, const LinkReports& reports, WhenAbsent when_absent) {
-  std::ostream& err = reports.err;
+  const MessageSink& messages = reports.messages;
   if (port == nullptr) {
-    err << "Plectrel not detected\n  no serial port support on this platform\n";
+    messages.error("Plectrel not detected\n  no serial port support on this platform\n");
     return 1;
   }
   DeviceSearch search = find_device(ports, *port, events);
@@ -145,17 +148,17 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
       if (reports.alert_not_detected) reports.alert_not_detected();
       return 1;
     }
-    search = wait_for_device(ports, *port, events, err);
+    search = wait_for_device(ports, *port, events, messages);
     if (!search.found) return 0;
   }
   const std::string& found = *search.found;
   if (auto blocking = port->set_blocking_reads(); !blocking) {
-    err << "plectrel: cannot make reads on " << found
-        << " wait for data: " << blocking.error().message << "\n";
+    messages.error("plectrel: cannot make reads on " + found +
+                   " wait for data: " + blocking.error().message + "\n");
     port->close();
     return 1;
   }
-  serve_device(found, search.probe, *port, pump, events, err);
+  serve_device(found, search.probe, *port, pump, events, messages);
   port->close();
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "app/command_line.hpp"
 #include "app/packet_pump.hpp"
+#include "base/message_sink.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
 #include "platform/serial_port_list.hpp"
@@ -20,8 +21,8 @@ inline constexpr std::chrono::milliseconds kReconnectInterval{1000};
 
 // Where the link tells the user how it fares.
 struct LinkReports {
-  std::ostream& err;
-  // When no port passed the probe, after the report on `err` (may be empty).
+  MessageSink messages;
+  // When no port passed the probe, after the report in `messages` (may be empty).
   std::function<void()> alert_not_detected;
   // The serial ports present, for the report to name those it did not try (may be empty).
   std::function<std::vector<PresentSerialPort>()> list_serial_ports;

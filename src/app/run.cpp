@@ -120,7 +120,7 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
   return run_device_link(ports, port.get(), pump, events,
-                         {env.err, env.alert_not_detected, env.list_serial_ports},
+                         {console.diagnostics, env.alert_not_detected, env.list_serial_ports},
                          line.when_absent);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "base/message_sink.hpp"
@@ -73,10 +74,14 @@ class JournalStream : public ::testing::Test {
   const std::string keymap_ = dir_.write("k.ini", "0 0L00 = \"a\"\n");
 };
 
-TEST_F(JournalStream, StartUpMessagesCarryTheirPriority) {
+// The start-up line and the device search's report alike: a journal shows the missing keyboard
+// as an error, every line of the report included.
+TEST_F(JournalStream, StartUpAndDeviceMessagesCarryTheirPriority) {
   const auto lines = lines_of(run_driver(true));
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.front(), "<6>plectrel " PLECTREL_VERSION);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "<3>Plectrel not detected"), lines.end());
+  for (const auto& line : lines) EXPECT_TRUE(line.starts_with("<")) << line;
 }
 
 TEST_F(JournalStream, AnotherStandardErrorGetsThePlainText) {

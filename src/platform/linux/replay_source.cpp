@@ -43,22 +43,15 @@ bool LinuxReplaySource::wait_readable() {
 }
 
 ReadOutcome LinuxReplaySource::read_byte(std::uint8_t& byte) {
-  if (arrived_next_ < arrived_count_) {
-    byte = arrived_[arrived_next_++];
-    return ReadOutcome::Byte;
-  }
+  if (arrived_.take(byte)) return ReadOutcome::Byte;
   if (ended_) return ReadOutcome::Lost;
   if (!wait_readable()) return ReadOutcome::NoData;
   // Whatever has arrived: a pipe's read returns what it holds, at once.
-  const ssize_t got = ::read(descriptor_, arrived_.data(), arrived_.size());
-  if (got > 0) {
-    arrived_count_ = static_cast<std::size_t>(got);
-    arrived_next_ = 1;
-    byte = arrived_[0];
-    return ReadOutcome::Byte;
-  }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadOutcome::NoData;
-  if (got < 0) error_ = std::strerror(errno);
+  errno = 0;
+  const Refill refill = arrived_.refill(descriptor_, byte);
+  if (refill == Refill::Byte) return ReadOutcome::Byte;
+  if (refill == Refill::NoData) return ReadOutcome::NoData;
+  if (errno != 0) error_ = std::strerror(errno);  // a read error, not the end of the file
   ended_ = true;
   return ReadOutcome::Lost;
 }

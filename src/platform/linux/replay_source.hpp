@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "platform/linux/arrived_bytes.hpp"
 #include "platform/process_events.hpp"
 #include "platform/replay_source.hpp"
 
@@ -36,9 +37,7 @@ class LinuxReplaySource final : public ReplaySource {
   ProcessEvents& events_;
   std::string error_;
   bool ended_ = false;
-  std::array<std::uint8_t, 4096> arrived_{};
-  std::size_t arrived_count_ = 0;
-  std::size_t arrived_next_ = 0;
+  ArrivedBytes<4096> arrived_;
 };
 
 }  // namespace plectrel

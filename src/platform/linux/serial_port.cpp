@@ -253,18 +253,15 @@ Status LinuxSerialPort::set_blocking_reads() {
 
 void LinuxSerialPort::expect_bytes(std::size_t count) {
   // Bytes already read are handed out first; the setting matters only for the next wait.
-  if (!waiting_reads_ || arrived_next_ < arrived_count_) return;
-  count = std::clamp<std::size_t>(count, 1, arrived_.size());
+  if (!waiting_reads_ || !arrived_.empty()) return;
+  count = std::clamp<std::size_t>(count, 1, arrived_.capacity());
   if (count == wake_after_) return;
   // A hint only: if the port refuses, it keeps waking for as many bytes as before.
   if (wake_.wake_after(descriptor_, count)) wake_after_ = count;
 }
 
 ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
-  if (arrived_next_ < arrived_count_) {
-    byte = arrived_[arrived_next_++];
-    return ReadOutcome::Byte;
-  }
+  if (arrived_.take(byte)) return ReadOutcome::Byte;
   switch (wait_for_data(std::nullopt)) {
     case Wake::Readable:
       break;
@@ -275,19 +272,19 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
       return ReadOutcome::Lost;
   }
   // Whatever has arrived, in one call; the port is non-blocking, so the read never waits.
-  const ssize_t got = ::read(descriptor_, arrived_.data(), arrived_.size());
-  if (got > 0) {
-    arrived_count_ = static_cast<std::size_t>(got);
-    arrived_next_ = 1;
-    byte = arrived_[0];
-    return ReadOutcome::Byte;
+  switch (arrived_.refill(descriptor_, byte)) {
+    case Refill::Byte:
+      return ReadOutcome::Byte;
+    case Refill::NoData:
+      return ReadOutcome::NoData;
+    case Refill::Ended:
+      break;
   }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadOutcome::NoData;
   return ReadOutcome::Lost;  // end of file (hung up) or a read error
 }
 
 void LinuxSerialPort::close() {
-  arrived_count_ = arrived_next_ = 0;
+  arrived_.clear();
   waiting_reads_ = false;
   if (descriptor_ < 0) return;
   // The port is left as it was found: it may be a serial console or a modem that only happened

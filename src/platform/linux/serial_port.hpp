@@ -8,6 +8,7 @@
 
 #include <termios.h>
 
+#include "platform/linux/arrived_bytes.hpp"
 #include "platform/linux/terminal_wake.hpp"
 #include "platform/process_events.hpp"
 #include "platform/serial_port.hpp"
@@ -54,9 +55,7 @@ class LinuxSerialPort final : public SerialPort {
   bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
   // Bytes that had already arrived when the last byte was read: handed out one by one without
   // another system call. Nothing waits here that the port had not delivered.
-  std::array<std::uint8_t, 64> arrived_{};
-  std::size_t arrived_count_ = 0;
-  std::size_t arrived_next_ = 0;
+  ArrivedBytes<64> arrived_;
   ProcessEvents* events_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <ios>
 #include <istream>
+#include <sstream>
 #include <system_error>
 
 #include "keymap/keymap_messages.hpp"
@@ -52,6 +53,16 @@ class LineReader {
 
   const std::string& reason() const { return reason_; }
 
+  // The C++ library carries the system's error in the failure's code; errno, set by the read
+  // that failed, where it does not.
+  static std::string system_reason(const std::ios_base::failure& failure) {
+    const std::error_code& code = failure.code();
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+      return code.message();
+    }
+    return errno != 0 ? std::strerror(errno) : std::string("read error");
+  }
+
  private:
   LineRead read(std::string& line) {
     line.clear();
@@ -76,16 +87,6 @@ class LineReader {
     }
   }
 
-  // The C++ library carries the system's error in the failure's code; errno, set by the read
-  // that failed, where it does not.
-  static std::string system_reason(const std::ios_base::failure& failure) {
-    const std::error_code& code = failure.code();
-    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
-      return code.message();
-    }
-    return errno != 0 ? std::strerror(errno) : std::string("read error");
-  }
-
   std::streambuf& bytes_;
   std::uint64_t taken_ = 0;
   std::string reason_;
@@ -104,17 +105,54 @@ void report_stop(LineRead read, std::int64_t line_number, KeymapContext& context
       context);
 }
 
+// The size of a regular file as the system tells it before the file is read; 0 for anything
+// else (a device, a pipe), whose size says nothing.
+std::uintmax_t regular_file_size(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || error) return 0;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// Reads the file at once, so that its lines are parsed from one state of the file, however it
+// changes meanwhile; at most one byte past the largest keymap, which the line reader then
+// refuses, so that a device without end (/dev/zero) is not read for ever.
+KeymapLoad read_whole(std::istream& file, std::string& whole) {
+  try {
+    std::streambuf& bytes = *file.rdbuf();
+    char chunk[65536];
+    while (whole.size() <= kLargestFile) {
+      const std::streamsize got = bytes.sgetn(chunk, sizeof chunk);
+      if (got <= 0) break;
+      whole.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (whole.size() > kLargestFile + 1) whole.resize(kLargestFile + 1);
+  } catch (const std::ios_base::failure& failure) {
+    return {KeymapLoad::Outcome::ReadFailed, LineReader::system_reason(failure)};
+  }
+  return {};
+}
+
 }  // namespace
 
 KeymapLoad load_keymap(const std::string& path, KeymapContext& context) {
   if (is_directory(path)) return {KeymapLoad::Outcome::NotOpened, std::strerror(EISDIR)};
+  const std::uintmax_t size_seen = regular_file_size(path);
   errno = 0;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     return {KeymapLoad::Outcome::NotOpened, errno != 0 ? std::strerror(errno) : std::string()};
   }
+  std::string whole;
+  if (const KeymapLoad read = read_whole(file, whole); !read.read_whole()) return read;
+  // An editor that truncates the file and writes it again, caught between the two, leaves a
+  // file that was a keymap a moment ago and is empty now: not the keymap the user wrote.
+  if (size_seen > 0 && whole.empty()) {
+    return {KeymapLoad::Outcome::ReadFailed, "it was emptied while it was read"};
+  }
+  std::istringstream contents(std::move(whole));
   if (context.report != nullptr) context.report->file_started(path);
-  LineReader reader(file);
+  LineReader reader(contents);
   std::string line;
   std::int64_t line_number = 0;
   const int faulty_before = context.rejected_lines;

@@ -186,6 +186,12 @@ std::string trainer_progress_path(const CommandLine& line, const RunEnvironment&
   return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
 }
 
+// --seed N exactly; otherwise a seed that differs from run to run.
+std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
+  if (line.seed) return *line.seed;
+  return env.unpredictable_seed ? env.unpredictable_seed() : 1;
+}
+
 int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std::ostream& out,
           const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
@@ -201,7 +207,7 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
   if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
   const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
-                                 line.seed.value_or(env.seed)};
+                                 trainer_seed(line, env)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
   HeldInput held(trainer.keys());  // the trainer types nothing, so nothing is ever held

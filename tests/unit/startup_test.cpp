@@ -67,6 +67,10 @@ class Startup : public ::testing::Test {
         nullptr,
         false,
         console_};
+    env.unpredictable_seed = [this] {
+      ++seeds_asked_;
+      return std::uint32_t{7};
+    };
     return run_plectrel(args, env);
   }
 
@@ -106,6 +110,7 @@ class Startup : public ::testing::Test {
   ConsoleStyle console_ = ConsoleStyle::VersionLine;
   int outputs_opened_ = 0;
   int ports_made_ = 0;
+  int seeds_asked_ = 0;
 };
 
 constexpr const char* kTypesD = "key down 0x44 0x20";
@@ -329,6 +334,28 @@ TEST_F(Startup, CommandLineProblemsStopBeforeAnythingIsOpened) {
 TEST_F(Startup, ReplayFileThatCannotBeOpenedFails) {
   EXPECT_EQ(run({"--replay", dir_.file("missing.bin")}), 1);
   EXPECT_NE(err_.str().find("cannot open replay file"), std::string::npos);
+}
+
+// The seed's source may block early in boot, where the service starts: only the trainer asks
+// for it, and only when no --seed is given.
+TEST_F(Startup, OnlyTheTrainerWithoutSeedAsksForAnUnpredictableSeed) {
+  const std::string keymap = dir_.write("learn.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  const std::string stream = dir_.write("tap.bin", tap_stream());
+  const struct {
+    std::vector<std::string> args;
+    int asked;
+  } cases[] = {
+      {{"-f", keymap, "--replay", stream}, 0},
+      {{"-f", keymap, "--output", "trace", "--replay", stream}, 0},
+      {{"-f", keymap, "--check"}, 0},
+      {{"-f", keymap, "--train", "--seed", "3", "--replay", stream}, 0},
+      {{"-f", keymap, "--train", "--replay", stream}, 1},
+  };
+  for (const auto& c : cases) {
+    seeds_asked_ = 0;
+    run(c.args);
+    EXPECT_EQ(seeds_asked_, c.asked) << c.args[2];
+  }
 }
 
 }  // namespace

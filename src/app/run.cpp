@@ -153,6 +153,7 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port(events);
+  if (port) port->set_silence_timeout(line.silence_timeout);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
@@ -265,8 +266,9 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   // A file that could not be read whole leaves a keymap that is not the one written.
   if (loaded.unread_files > 0) return 1;
   if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
-    warn_about_held_keys(keymaps.table, keymaps.key_names, console.messages);
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, check_report.places(),
+                               console.messages);
+    warn_about_held_keys(keymaps.table, keymaps.key_names, check_report.places(), console.messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;

@@ -437,16 +437,21 @@ std::string without_ports_not_tried(const std::string& report,
   return report.substr(0, start);
 }
 
-// The COM ports the system has, one a line, among them the one the test points at a terminal.
+// The COM ports the system has, one a line, among them the ones the test points at terminals,
+// each by the name that --port takes (COM12 too).
 TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
-  PseudoTerminal com1;
+  PseudoTerminal com1, com12;
   wine().point_port(1, com1.path());
+  wine().point_port(12, com12.path());
   auto driver = start_driver({"--list-ports"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
   const auto ports = lines_of(driver->out());
-  EXPECT_TRUE(std::any_of(ports.begin(), ports.end(), [](const std::string& line) {
-    return line.starts_with("COM1  ");
-  })) << driver->out();
+  for (const std::string name : {"COM1  ", "COM12  "}) {
+    EXPECT_TRUE(std::any_of(ports.begin(), ports.end(),
+                            [&](const std::string& line) { return line.starts_with(name); }))
+        << name << " not in\n"
+        << driver->out();
+  }
   for (const auto& line : ports) EXPECT_TRUE(line.starts_with("COM")) << line;
 }
 
@@ -592,7 +597,7 @@ TEST_F(WineTest, PortOptionReplacesTheSearchList) {
 }
 
 // COM10 and above are no names of the Win32 namespace: the driver opens "COM12" as the device
-// path "\\.\COM12", so that the name --list-ports shows works as it is.
+// path "\\.\COM12", so that the name --list-ports shows works as it is given.
 TEST_F(WineTest, PortAboveCom9WorksByItsPlainName) {
   dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
   PseudoTerminal com12;

@@ -153,6 +153,7 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port(events);
+  if (port) port->set_silence_timeout(line.silence_timeout);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
@@ -186,6 +187,12 @@ std::string trainer_progress_path(const CommandLine& line, const RunEnvironment&
   return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
 }
 
+// --seed N exactly; otherwise a seed that differs from run to run.
+std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
+  if (line.seed) return *line.seed;
+  return env.unpredictable_seed ? env.unpredictable_seed() : 1;
+}
+
 int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std::ostream& out,
           const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
@@ -201,7 +208,7 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
   if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
   const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
-                                 line.seed.value_or(env.seed)};
+                                 trainer_seed(line, env)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
   HeldInput held(trainer.keys());  // the trainer types nothing, so nothing is ever held
@@ -257,8 +264,9 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   // A file that could not be read whole leaves a keymap that is not the one written.
   if (loaded.unread_files > 0) return 1;
   if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
-    warn_about_held_keys(keymaps.table, keymaps.key_names, console.messages);
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, check_report.places(),
+                               console.messages);
+    warn_about_held_keys(keymaps.table, keymaps.key_names, check_report.places(), console.messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;

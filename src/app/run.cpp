@@ -153,6 +153,7 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port(events);
+  if (port) port->set_silence_timeout(line.silence_timeout);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();

@@ -617,5 +617,27 @@ TEST_F(WineTest, ATerminalThatClosesIsALossAndTheDeviceIsTakenUpAgain) {
   EXPECT_EQ(messages.back(), "Plectrel reconnected on COM1");
 }
 
+// A replay of standard input, where that is the console: nobody types, and Ctrl+C ends the
+// driver at once all the same.
+TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  WindowsProgram stopper({PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f",
+                          "keymap.ini", "--replay", "-", "--output", "trace"},
+                         dir_, "stopper");
+  // The banner is out just before the driver starts reading its input.
+  ASSERT_TRUE(wait_until([&] { return stopper.out() == testing::kBanner; }, kWaitLimit))
+      << stopper.out() << stopper.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
 }  // namespace
 }  // namespace plectrel

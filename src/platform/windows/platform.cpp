@@ -36,7 +36,7 @@ Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
 namespace {
 
 // The stop event of the process's console events, when that is what `events` is: the reads of
-// the port wait on it. Null for any other kind of events (their stops are then
+// the port and of a replay wait on it. Null for any other kind of events (their stops are then
 // looked at between two reads only).
 void* stop_event_of(ProcessEvents& events) {
   const auto* windows = dynamic_cast<const WindowsProcessEvents*>(&events);
@@ -71,8 +71,8 @@ std::string state_directory() {
 }
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
-                                                         ProcessEvents& /*events*/) {
-  auto source = WindowsReplaySource::open(path);
+                                                         ProcessEvents& events) {
+  auto source = WindowsReplaySource::open(path, stop_event_of(events));
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
 }

@@ -7,6 +7,7 @@
 
 #include "app/character_report.hpp"
 #include "app/dump.hpp"
+#include "base/file_path.hpp"
 #include "chart/chart_index.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
@@ -28,7 +29,7 @@ int write_chart_document(ChartKind kind, const Keymaps& keymaps, std::ostream& o
 
 bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps,
                  const ReportStreams& streams) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file(file_path(path), std::ios::binary | std::ios::trunc);
   if (!file) {
     streams.err.error("plectrel: cannot write the chart to " + path + ": " + std::strerror(errno) +
                       "\n");

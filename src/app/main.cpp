@@ -4,7 +4,8 @@
 #include "app/run.hpp"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = plectrel::program_arguments(argc, argv);
+  const auto utf8_console = plectrel::show_utf8_on_console();
   const plectrel::RunEnvironment env{
       plectrel::default_keymap_path(),
       plectrel::default_serial_ports(),

@@ -5,12 +5,14 @@
 #include <system_error>
 #include <utility>
 
+#include "base/file_path.hpp"
+
 namespace plectrel {
 namespace {
 
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error;  // a file that does not exist yet is nobody's keymap
-  return std::filesystem::equivalent(a, b, error) && !error;
+  return std::filesystem::equivalent(file_path(a), file_path(b), error) && !error;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_path.hpp"
 #include "keymap/keymap_loader.hpp"
 
 namespace plectrel {
@@ -28,7 +29,7 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
 std::string keymap_open_failure(const std::string& path) {
   const int error = errno;
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return std::strerror(EISDIR);
+  if (std::filesystem::is_directory(file_path(path), ignored)) return std::strerror(EISDIR);
   return std::strerror(error);
 }
 

@@ -15,6 +15,23 @@
 
 namespace plectrel {
 
+// The program's arguments after its name, as UTF-8 text. Windows reads them from its UTF-16
+// command line (GetCommandLineW): `argv` holds them in the ANSI code page, which lacks most of
+// the world's letters, so a file under C:\users\Δημήτρης could not even be named. Linux passes
+// them as they are.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// A setting of the console that lasts as long as the object: its destructor restores it.
+class ConsoleSetting {
+ public:
+  virtual ~ConsoleSetting() = default;
+};
+
+// Makes the console show the UTF-8 text that the program writes (file names in any script) and
+// gives it back its own code page at the end (Windows, when standard output or error is a
+// console); null where nothing need be done (Linux terminals take UTF-8 as it is).
+std::unique_ptr<ConsoleSetting> show_utf8_on_console();
+
 // Where the keymap is read from when no "-f" file could be opened.
 std::string default_keymap_path();
 

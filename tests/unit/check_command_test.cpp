@@ -4,7 +4,9 @@
 // start-up keeps the old texts (the golden case keymap_messages_then_typing).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "support/banner.hpp"
 #include "support/case_file.hpp"
@@ -99,6 +101,39 @@ TEST(CheckCommand, CleanKeymapSucceeds) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "2 bindings, 0 lines rejected\n");
   EXPECT_EQ(result.err, kStartupLine);
+}
+
+// Keymaps as Windows editors save them (UTF-8 with BOM, UTF-16 either way round), in a folder
+// named in Greek: every file checks with all its bindings and nothing rejected.
+TEST(CheckCommand, ChecksKeymapsSavedWithAByteOrderMark) {
+  testing::TempDir dir;
+  const std::u16string text =
+      u"# \u0394\u03b7\u03bc\u03ae\u03c4\u03c1\u03b7\u03c2\r\n"
+      u"0 L000 = \"a\"\r\n0 0L00 = \"b\"\r\n0 00L0 = TAB\r\n";
+  const auto utf16 = [&](bool low_first) {
+    std::string bytes = low_first ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += low_first ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::string folder = "\xce\x94\xce\xb7\xce\xbc\xce\xae\xcf\x84\xcf\x81\xce\xb7\xcf\x82";
+  std::filesystem::create_directories(dir.file(folder));
+  const std::pair<std::string, std::string> keymaps[] = {
+      {"utf8-bom.ini",
+       "\xEF\xBB\xBF# \xce\x94\r\n0 L000 = \"a\"\r\n0 0L00 = \"b\"\r\n0 00L0 = TAB\r\n"},
+      {"utf16le.ini", utf16(true)},
+      {"utf16be.ini", utf16(false)},
+  };
+  for (const auto& [name, content] : keymaps) {
+    SCOPED_TRACE(name);
+    const auto result = testing::run_program(
+        {"-f", dir.write(folder + "/" + name, content), "--check", "--layout", "us"}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "3 bindings, 0 lines rejected\n");
+    EXPECT_EQ(result.err, kStartupLine);
+  }
 }
 
 // A line that ends on a held key is valid (a sticky Shift may be meant) but is named, with the keys

@@ -13,6 +13,14 @@
 
 namespace plectrel {
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::unique_ptr<ConsoleSetting> show_utf8_on_console() {
+  return nullptr;
+}
+
 std::string default_keymap_path() {
   return "/etc/plectrel/plec_defaults.ini";
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/windows/error_text.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace plectrel {
 namespace {
@@ -24,8 +25,8 @@ Result<std::unique_ptr<WindowsReplaySource>> WindowsReplaySource::open(const std
   if (path == "-") {
     handle = GetStdHandle(STD_INPUT_HANDLE);
   } else {
-    handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = CreateFileW(wide_text(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Error{last_error_text()};
     ownership = Ownership::Owned;
   }

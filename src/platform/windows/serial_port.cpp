@@ -24,6 +24,12 @@ Error system_error() {
   return Error{last_error_text()};
 }
 
+// A read that the port's time-out ended is a read like any other, with the bytes that came in
+// time. Windows completes it successfully; Wine reports the time-out's status as ERROR_TIMEOUT.
+bool ended_by_timeout() {
+  return GetLastError() == ERROR_TIMEOUT;
+}
+
 }  // namespace
 
 struct WindowsSerialPort::FoundState {
@@ -142,7 +148,7 @@ WindowsSerialPort::Transfer WindowsSerialPort::read_overlapped(std::span<std::ui
     return transfer;
   }
   DWORD delivered = 0;
-  if (!GetOverlappedResult(handle_, &request, &delivered, FALSE)) {
+  if (!GetOverlappedResult(handle_, &request, &delivered, FALSE) && !ended_by_timeout()) {
     transfer.end = ReadEnd::Failed;
     transfer.error = GetLastError();
   }

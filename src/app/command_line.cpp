@@ -135,6 +135,14 @@ const std::vector<OptionRow>& option_table() {
         {"--output chords",
          "print each chord in keymap notation with what it types\n"
          "(SHIFT 00L0  H) instead"}}},
+      {"--tape",
+       TakesValue::Yes,
+       Repeats::No,
+       [](CommandLine& line, const std::string& path) { line.tape_path = path; },
+       {{"--tape FILE",
+         "also append each chord in keymap notation with what it typed to\n"
+         "FILE (- for standard output), a line as each chord is typed,\n"
+         "beside the output: watch it with tail -f FILE"}}},
       {"--layout",
        TakesValue::Yes,
        Repeats::No,
@@ -249,6 +257,10 @@ const std::vector<Conflict>& conflict_table() {
        {"--check", "--dump", "--chart", "--chart-compact", "--which", "--replay", "--record",
         "--port"},
        "--stats only loads the keymaps and reports"},
+      {"--tape",
+       {"--list-ports", "--check", "--dump", "--chart", "--chart-compact", "--which", "--train",
+        "--stats"},
+       "the tape is written while the driver types"},
   };
   return table;
 }
@@ -360,6 +372,12 @@ class Parser {
   }
 
   void check_conflicts() {
+    // Standard output carries the data asked for: it cannot hold the tape and another output.
+    if (line_.tape_path == "-" && line_.output != OutputKind::System) {
+      line_.problems.push_back(
+          "--tape - and --output cannot go together unless the output is system: both would "
+          "write standard output (give --tape a file)");
+    }
     for (const Conflict& conflict : conflict_table()) {
       if (!was_given(conflict.option)) continue;
       for (const std::string_view other : conflict.others) {

@@ -39,6 +39,7 @@ struct CommandLine {
   RunMode mode = RunMode::Drive;
   std::optional<std::string> replay_path;  // "-" for standard input
   std::optional<std::string> record_path;  // every byte read from the device is appended here
+  std::optional<std::string> tape_path;    // --tape: the chords and what they typed, "-" stdout
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
   UnicodeInput unicode_input = UnicodeInput::None;  // --unicode-input

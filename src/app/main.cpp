@@ -1,5 +1,4 @@
 #include <iostream>
-#include <random>
 
 #include "app/run.hpp"
 
@@ -19,7 +18,7 @@ int main(int argc, char** argv) {
       plectrel::standard_output_is_terminal(),
       plectrel::console_style(),
       plectrel::state_directory(),
-      std::random_device{}(),
+      plectrel::unpredictable_seed,
       plectrel::prepare_terminal_output,
       plectrel::watch_standard_output,
       [] { return plectrel::list_serial_ports(); },

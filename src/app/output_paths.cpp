@@ -25,10 +25,11 @@ std::vector<std::string> outputs_that_are_keymaps(const CommandLine& line,
       {"--record", &line.record_path},
       {"--chart", &line.chart_path},
       {"--chart-compact", &line.card_path},
+      {"--tape", &line.tape_path},
   };
   std::vector<std::string> problems;
   for (const auto& [option, path] : outputs) {
-    if (!*path) continue;
+    if (!*path || **path == "-") continue;  // "-" is standard output
     for (const auto& keymap : keymaps) {
       if (!same_file(**path, keymap)) continue;
       problems.push_back(std::string(option) + " " + **path + " is the keymap " + keymap +

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/train_course.hpp"
+#include "base/counted.hpp"
 #include "base/file_path.hpp"
 #include "keymap/chord_notation.hpp"
 
@@ -72,14 +73,13 @@ void write_progress_report(const TrainProgress& progress, const ChordWays& ways,
     const auto found = ways_typing(ways, piece);
     char figures[128];
     std::snprintf(
-        figures, sizeof figures, "%d tries, %d wrong (%d%%), %.2f s each, weight %.1f%s",
-        record.attempts, record.errors,
+        figures, sizeof figures, ", %d wrong (%d%%), %.2f s each, weight %.1f%s", record.errors,
         record.attempts == 0 ? 0 : (100 * record.errors + record.attempts / 2) / record.attempts,
         record.attempts == 0 ? 0.0 : static_cast<double>(record.packets) / record.attempts / 48.0,
         practice_weight(&record), is_sure(record) ? ", sure" : "");
     out << "  " << piece << "  "
-        << (found.empty() ? "(no chord)" : chord_notation(found.front()->chord)) << "  " << figures
-        << "\n";
+        << (found.empty() ? "(no chord)" : chord_notation(found.front()->chord)) << "  "
+        << counted(record.attempts, "try", "tries") << figures << "\n";
   }
 }
 

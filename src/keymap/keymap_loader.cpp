@@ -168,19 +168,49 @@ void report_stop(LineRead read, std::int64_t line_number, KeymapContext& context
       context);
 }
 
+// The size of a regular file as the system tells it before the file is read; 0 for anything
+// else (a device, a pipe), whose size says nothing.
+std::uintmax_t regular_file_size(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file_path(path), error) || error) return 0;
+  const std::uintmax_t size = std::filesystem::file_size(file_path(path), error);
+  return error ? 0 : size;
+}
+
+// Reads the file at once, so that its lines are parsed from one state of the file, however it
+// changes meanwhile; at most one byte past the largest keymap, which the line reader then
+// refuses, so that a device without end (/dev/zero) is not read for ever.
+KeymapLoad read_whole(std::streambuf& file, std::string& whole) {
+  try {
+    whole = take_bytes(file, kLargestFile + 1);
+  } catch (const std::ios_base::failure& failure) {
+    return {KeymapLoad::Outcome::ReadFailed, system_reason(failure)};
+  }
+  return {};
+}
+
 }  // namespace
 
 KeymapLoad load_keymap(const std::string& path, KeymapContext& context) {
   if (is_directory(path)) return {KeymapLoad::Outcome::NotOpened, std::strerror(EISDIR)};
+  const std::uintmax_t size_seen = regular_file_size(path);
   errno = 0;
   std::ifstream file(file_path(path), std::ios::binary);
   if (!file) {
     return {KeymapLoad::Outcome::NotOpened, errno != 0 ? std::strerror(errno) : std::string()};
   }
+  std::string whole;
+  if (const KeymapLoad read = read_whole(*file.rdbuf(), whole); !read.read_whole()) return read;
+  // An editor that truncates the file and writes it again, caught between the two, leaves a
+  // file that was a keymap a moment ago and is empty now: not the keymap the user wrote.
+  if (size_seen > 0 && whole.empty()) {
+    return {KeymapLoad::Outcome::ReadFailed, "it was emptied while it was read"};
+  }
+  std::stringbuf contents(std::move(whole));
   if (context.report != nullptr) context.report->file_started(path);
   std::optional<KeymapText> text;
   try {
-    text.emplace(*file.rdbuf());
+    text.emplace(contents);
   } catch (const std::ios_base::failure& failure) {
     return {KeymapLoad::Outcome::ReadFailed, system_reason(failure)};
   }

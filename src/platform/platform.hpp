@@ -1,6 +1,7 @@
 #pragma once
 // What differs between operating systems, behind one set of factories. Each OS implements these
 // in src/platform/<os>/; CMake picks the folder.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,11 @@ void prepare_terminal_output();
 // $XDG_STATE_HOME/plectrel (or ~/.local/state/plectrel) on Linux, %LOCALAPPDATA%\plectrel on
 // Windows. Empty when the system names no such place.
 std::string state_directory();
+
+// A seed that differs from run to run (the trainer's targets), from a source that never blocks:
+// the system's random bytes where they are ready, else the time and the process id. Early in
+// boot, where the service starts, the kernel's pool may not be ready yet.
+std::uint32_t unpredictable_seed();
 
 // How the program talks on its console.
 enum class ConsoleStyle {

@@ -82,7 +82,7 @@ TEST(CheckCommand, WarnsOfAChordBoundTwiceInOneFileOnly) {
   EXPECT_EQ(layered.out, layer +
                              ":3: error: \"L000\" is a finger field; the thumb field comes "
                              "before it (\"0 L000\")\n"
-                             "2 bindings, 1 lines rejected\n");
+                             "2 bindings, 1 line rejected\n");
   const auto doubled =
       testing::run_program({"-f", base, "-f", twice, "--check", "--layout", "us"}, dir);
   EXPECT_EQ(doubled.status, 0);
@@ -140,28 +140,33 @@ TEST(CheckCommand, ChecksKeymapsSavedWithAByteOrderMark) {
 // it leaves down; a line whose held keys a later item releases is not.
 TEST(CheckCommand, WarnsAboutEachBindingThatLeavesKeysHeld) {
   testing::TempDir dir;
-  const auto result = testing::run_program({"-f",
-                                            dir.write("k.ini",
-                                                      "0 L000 = ENTER+\n"
-                                                      "SHIFT 0R00 = CONTROL+ALT+DELETE\n"
-                                                      "0 0L00 = CONTROL+ALT+\n"
-                                                      "0 0M00 = SHIFT+\n"
-                                                      "0 0R00 = SHIFT\n"
-                                                      "0 M000 = SHIFT+\"a\", ENTER+\n"
-                                                      "0 R000 = SHIFT+\"b\"\n"),
-                                            "--check", "--layout", "us"},
-                                           dir);
+  const std::string keymap = dir.write("k.ini",
+                                       "0 L000 = ENTER+\n"
+                                       "SHIFT 0R00 = CONTROL+ALT+DELETE\n"
+                                       "0 0L00 = CONTROL+ALT+\n"
+                                       "0 0M00 = SHIFT+\n"
+                                       "0 0R00 = SHIFT\n"
+                                       "0 M000 = SHIFT+\"a\", ENTER+\n"
+                                       "0 R000 = SHIFT+\"b\"\n"
+                                       "0 0M00 = SHIFT+\n");
+  const auto result = testing::run_program({"-f", keymap, "--check", "--layout", "us"}, dir);
   EXPECT_EQ(result.status, 0) << result.err;
+  // Each at the line that bound the chord, the last one for a chord bound twice.
   EXPECT_EQ(result.out,
-            "Warning: chord 0 L000 (0x0001) leaves ENTER held; it stays down until a chord "
-            "releases it or the driver stops\n"
-            "Warning: chord 0 M000 (0x0002) leaves ENTER held; it stays down until a chord "
-            "releases it or the driver stops\n"
-            "Warning: chord 0 0L00 (0x0004) leaves CONTROL, ALT held; they stay down until a "
-            "chord releases them or the driver stops\n"
-            "Warning: chord 0 0M00 (0x0008) leaves SHIFT held; it stays down until a chord "
-            "releases it or the driver stops\n"
-            "7 bindings, 0 lines rejected\n");
+            keymap + ":8: warning: chord 0 0M00 is bound again; this line replaces line 4\n" +
+                keymap +
+                ":1: warning: chord 0 L000 (0x0001) leaves ENTER held; it stays down until a "
+                "chord releases it or the driver stops\n" +
+                keymap +
+                ":6: warning: chord 0 M000 (0x0002) leaves ENTER held; it stays down until a "
+                "chord releases it or the driver stops\n" +
+                keymap +
+                ":3: warning: chord 0 0L00 (0x0004) leaves CONTROL, ALT held; they stay down "
+                "until a chord releases them or the driver stops\n" +
+                keymap +
+                ":8: warning: chord 0 0M00 (0x0008) leaves SHIFT held; it stays down until a "
+                "chord releases it or the driver stops\n"
+                "7 bindings, 0 lines rejected\n");
 }
 
 // Each character beyond ASCII, once, in the order first met, with how the layout types it.
@@ -190,7 +195,7 @@ TEST(CheckCommand, SaysHowEachCharacterBeyondAsciiIsTyped) {
                 "\xe2\x82\xac (U+20AC): Unicode input, no key\n"
                 "\xd0\x96 (U+0416): Unicode input, no key\n"
                 "\xc3\xaa (U+00EA): Unicode input, no key\n"
-                "1 bindings, 1 lines rejected\n"},
+                "1 binding, 1 line rejected\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-f", keymap, "--check"};

@@ -95,6 +95,18 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--check", "--list-ports"},
        "plectrel: --list-ports and --check cannot go together: --list-ports only lists the serial "
        "ports and stops\n"},
+      // The tape is written while the driver types, beside the output asked for.
+      {{"--replay", stream_, "--output", "trace", "--tape", "-"},
+       "plectrel: --tape - and --output cannot go together unless the output is system: both "
+       "would write standard output (give --tape a file)\n"},
+      {{"--check", "--tape", dir_.file("t.txt")},
+       "plectrel: --tape and --check cannot go together: the tape is written while the driver "
+       "types\n"},
+      {{"--train", "--tape=" + dir_.file("t.txt"), "--replay", stream_},
+       "plectrel: --tape and --train cannot go together: the tape is written while the driver "
+       "types\n"},
+      {{"--tape", dir_.file("t.txt"), "--replay", stream_, "--tape", dir_.file("u.txt")},
+       "plectrel: --tape given twice\n"},
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},
        "plectrel: unknown option --chekc (did you mean --check? --help lists the options)\n"
@@ -126,6 +138,9 @@ TEST_F(CommandLineThroughTheProgram, RefusesToWriteOverAKeymap) {
            ": it would be overwritten; name another file\n"},
       {{"-f", link, "--chart-compact", keymap_},
        "plectrel: --chart-compact " + keymap_ + " is the keymap " + link +
+           ": it would be overwritten; name another file\n"},
+      {{"-f", keymap_, "--replay", stream_, "--tape", link},
+       "plectrel: --tape " + link + " is the keymap " + keymap_ +
            ": it would be overwritten; name another file\n"},
   };
   for (const auto& c : kCases) {

@@ -8,8 +8,10 @@
 // with what it got so far.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -96,6 +98,7 @@ bool is_trace_event(const std::string& line) {
 struct NativeTrace {
   std::vector<std::string> events;
   std::vector<std::string> console;
+  std::vector<std::string> notes;  // "plectrel: ..." after the keymap's messages
 };
 
 NativeTrace native_trace(const std::string& keymap, const std::string& stream, const TempDir& dir) {
@@ -104,6 +107,12 @@ NativeTrace native_trace(const std::string& keymap, const std::string& stream, c
   EXPECT_EQ(run.status, 0) << run.err;
   NativeTrace trace;
   trace.console = lines_of(std::string(testing::kBanner) + testing::after_startup_line(run.err));
+  // The notes after the keymap's messages ("plectrel: PATH: ...") go to standard error on
+  // Windows too, where the console shows the banner and the messages on standard output.
+  const auto is_note = [](const std::string& line) { return line.starts_with("plectrel: "); };
+  std::copy_if(trace.console.begin(), trace.console.end(), std::back_inserter(trace.notes),
+               is_note);
+  std::erase_if(trace.console, is_note);
   for (const auto& line : lines_of(run.out)) {
     if (is_trace_event(line)) trace.events.push_back(line);
   }
@@ -218,7 +227,16 @@ TEST_P(WineCase, SystemReceivesExactlyTheEventsTheTracePrints) {
   EXPECT_TRUE(all_arrived) << "driver's errors:\n" << driver->err();
   EXPECT_EQ(recorder.events(), expected.events) << side_by_side(expected.events, recorder.events());
   EXPECT_EQ(lines_of(driver->out()), expected.console);
-  EXPECT_EQ(driver->err(), "");
+  // The driver was given the keymap by its name in the folder, the native build by its path.
+  std::string notes;
+  for (std::string note : expected.notes) {
+    const std::string path = dir_.file("keymap.ini");
+    for (std::size_t at; (at = note.find(path)) != std::string::npos;) {
+      note.replace(at, path.size(), "keymap.ini");
+    }
+    notes += note + "\n";
+  }
+  EXPECT_EQ(driver->err(), notes);
 }
 
 std::vector<std::filesystem::path> all_cases() {
@@ -305,7 +323,7 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
     report.replace(at, full_path.size(), "faulty.ini");
   }
   EXPECT_EQ(driver->out(), std::string(testing::kBanner) + report);
-  EXPECT_TRUE(native.out.ends_with("1 bindings, 8 lines rejected\n")) << native.out;
+  EXPECT_TRUE(native.out.ends_with("1 binding, 8 lines rejected\n")) << native.out;
 }
 
 // --- Files named in any script, in the encodings Windows editors save ---

@@ -10,7 +10,8 @@
 
 // After the driver's headers, whose Windows constants the SDK's macros would replace.
 #include <windows.h>
-// After <windows.h>, which it needs.
+// After <windows.h>, which they need.
+#include <bcrypt.h>
 #include <shellapi.h>
 
 namespace plectrel {
@@ -100,6 +101,17 @@ void prepare_terminal_output() {
   SetConsoleOutputCP(CP_UTF8);
   // The trainer redraws its screen with VT sequences, which the console reads only when told.
   SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+// The system's preferred generator, which never waits; the time and the process id should it
+// fail.
+std::uint32_t unpredictable_seed() {
+  std::uint32_t seed = 0;
+  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0) {
+    return seed;
+  }
+  return GetTickCount() ^ (GetCurrentProcessId() * 2654435761u);
 }
 
 std::string state_directory() {

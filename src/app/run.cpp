@@ -153,6 +153,7 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port(events);
+  if (port) port->set_silence_timeout(line.silence_timeout);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
@@ -322,7 +323,16 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   for (const auto& problem : line.problems)
     console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
-  const auto clashes = outputs_that_are_keymaps(line, env.default_keymap_path);
+  std::vector<OutputFile> outputs = output_files(line);
+  if (line.mode == RunMode::Train) {
+    // Written as PATH.new, then renamed over PATH.
+    if (const std::string path = trainer_progress_path(line, env); !path.empty()) {
+      outputs.push_back({"the trainer's progress file", path});
+      outputs.push_back({"the trainer's progress file", path + ".new"});
+    }
+  }
+  const auto clashes = outputs_that_are_inputs(
+      outputs, input_files(line, env.default_keymap_path, env.default_ports));
   for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
   if (!clashes.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {

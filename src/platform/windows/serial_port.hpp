@@ -10,6 +10,7 @@
 // the call that started it: one that a stop ends is cancelled (CancelIoEx) and its end waited
 // for (GetOverlappedResult), and the bytes it had received by then are kept.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,9 @@ class WindowsSerialPort final : public SerialPort {
   Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
   Status set_blocking_reads() override;
   void expect_bytes(std::size_t count) override;
+  void set_silence_timeout(std::chrono::milliseconds timeout) override {
+    silence_timeout_ = timeout;
+  }
   ReadOutcome read_byte(std::uint8_t& byte) override;
   void close() override;
 
@@ -55,8 +59,9 @@ class WindowsSerialPort final : public SerialPort {
   Status apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
                              std::uint32_t constant);
 
-  void* handle_;      // a HANDLE; INVALID_HANDLE_VALUE while closed
-  void* stop_event_;  // a HANDLE, or null
+  std::chrono::milliseconds silence_timeout_{0};  // zero: reads wait for ever
+  void* handle_;                                  // a HANDLE; INVALID_HANDLE_VALUE while closed
+  void* stop_event_;                              // a HANDLE, or null
   struct FoundState;  // the DCB and time-outs the port had when it was opened
   std::unique_ptr<FoundState> found_;
   struct Overlapped;  // the OVERLAPPED of the reads, with its event

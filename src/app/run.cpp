@@ -315,7 +315,7 @@ int with_output_checked(int status, const WatchedOutput& watched, const MessageS
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
-  const CommandLine line = parse_command_line(args);
+  const CommandLine line = parse_command_line(args, env.system);
   const Console console = console_for(env.console, line, env.out, env.err, env.err_marks);
   for (const auto& warning : line.warnings) {
     console.diagnostics.warning("plectrel: warning: " + warning + "\n");
@@ -336,7 +336,7 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
   if (!clashes.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
-    env.out << usage_text();
+    env.out << usage_text(env.system);
     return with_output_checked(0, env.out, console.diagnostics);
   }
   if (line.mode == RunMode::Version) {

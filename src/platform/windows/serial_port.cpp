@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/windows/error_text.hpp"
+#include "platform/windows/port_path.hpp"
 
 namespace plectrel {
 namespace {
@@ -57,8 +58,8 @@ WindowsSerialPort::~WindowsSerialPort() {
 Status WindowsSerialPort::open(const std::string& path) {
   close();
   // Read-only and unshared: a port that another program holds fails here and is skipped.
-  handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                        nullptr);
+  handle_ = CreateFileA(port_device_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OVERLAPPED, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return system_error();
   arrived_count_ = arrived_next_ = 0;
   wanted_ = 1;

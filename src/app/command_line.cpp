@@ -25,13 +25,33 @@ struct HelpLine {
 // cannot use goes into line.problems.
 using ApplyOption = std::function<void(CommandLine& line, const std::string& value)>;
 
+// The systems that have an option: the XKB layout and the GTK Unicode entry are Linux's.
+enum class OnlyOn { Any, Linux, Windows };
+
 struct OptionRow {
   std::string_view name;
   TakesValue takes_value;
   Repeats repeats;
   ApplyOption apply;
   std::vector<HelpLine> help;
+  OnlyOn only_on = OnlyOn::Any;
 };
+
+bool has_option(OperatingSystem system, const OptionRow& row) {
+  switch (row.only_on) {
+    case OnlyOn::Linux:
+      return system == OperatingSystem::Linux;
+    case OnlyOn::Windows:
+      return system == OperatingSystem::Windows;
+    case OnlyOn::Any:
+      break;
+  }
+  return true;
+}
+
+std::string_view system_name(OnlyOn system) {
+  return system == OnlyOn::Linux ? "Linux" : "Windows";
+}
 
 struct OutputChoice {
   std::string_view name;
@@ -176,14 +196,16 @@ const std::vector<OptionRow>& option_table() {
        [](CommandLine& line, const std::string& name) { line.layout = name; },
        {{"--layout NAME",
          "type text for this keyboard layout (an XKB name like de or fr;\n"
-         "Linux; the default is the one in /etc/default/keyboard, else US)"}}},
+         "the default is the one in /etc/default/keyboard, else US)"}},
+       OnlyOn::Linux},
       {"--unicode-input",
        TakesValue::Yes,
        Repeats::No,
        choose_unicode_input,
        {{"--unicode-input ctrl-shift-u",
          "type characters the layout has no key for through the GTK/IBus\n"
-         "Unicode entry (Linux; without it such keymap lines are rejected)"}}},
+         "Unicode entry (without it such keymap lines are rejected)"}},
+       OnlyOn::Linux},
       {"--check",
        TakesValue::No,
        Repeats::Yes,
@@ -300,10 +322,10 @@ const OptionRow* find_option(std::string_view name) {
   return row == table.end() ? nullptr : &*row;
 }
 
-std::string unknown_option(std::string_view name) {
+std::string unknown_option(std::string_view name, OperatingSystem system) {
   std::vector<std::string_view> long_names;
   for (const OptionRow& row : option_table()) {
-    if (row.name.starts_with("--")) long_names.push_back(row.name);
+    if (row.name.starts_with("--") && has_option(system, row)) long_names.push_back(row.name);
   }
   // "--DUMP" is nearest to "--dump": case is no part of the likeness.
   std::string lower(name);
@@ -325,13 +347,16 @@ std::string skipped(const std::string& arg) {
 
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+  Parser(const std::vector<std::string>& args, OperatingSystem system)
+      : args_(args), system_(system) {}
 
   CommandLine parse() {
     for (next_ = 0; next_ < args_.size();) {
       const std::string& arg = args_[next_++];
       if (arg == "-f") {
         keymap_option();
+      } else if (arg == "/?" && system_ == OperatingSystem::Windows) {
+        choose_mode(line_, RunMode::Help);
       } else if (arg.starts_with("--")) {
         long_option(arg);
       } else {
@@ -356,8 +381,16 @@ class Parser {
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     const OptionRow* row = find_option(name);
+    if (row != nullptr && !has_option(system_, *row)) {
+      line_.problems.push_back(name + " is an option of " + std::string(system_name(row->only_on)) +
+                               " only");
+      // Its value goes with it.
+      const bool value_follows = row->takes_value == TakesValue::Yes && equals == std::string::npos;
+      if (value_follows && next_ < args_.size()) ++next_;
+      return;
+    }
     if (row == nullptr) {
-      line_.problems.push_back(unknown_option(name));
+      line_.problems.push_back(unknown_option(name, system_));
       // A plain word after it is most likely its value ("--ouptut trace"), not a stray word.
       if (equals == std::string::npos && next_ < args_.size() && !args_[next_].starts_with("-")) {
         ++next_;
@@ -417,6 +450,7 @@ class Parser {
   }
 
   const std::vector<std::string>& args_;
+  OperatingSystem system_;
   std::size_t next_ = 0;
   CommandLine line_;
   std::vector<std::string_view> given_;  // options applied, in order
@@ -437,11 +471,11 @@ void append_help_line(std::string& text, const HelpLine& help) {
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
-  return Parser(args).parse();
+CommandLine parse_command_line(const std::vector<std::string>& args, OperatingSystem system) {
+  return Parser(args, system).parse();
 }
 
-std::string usage_text() {
+std::string usage_text(OperatingSystem system) {
   std::string text =
       "Usage: plectrel [-f KEYMAP]... [options]\n"
       "\n"
@@ -449,9 +483,12 @@ std::string usage_text() {
       "Options with a value may also be written --name=value.\n"
       "\n";
   for (const OptionRow& row : option_table()) {
+    if (!has_option(system, row)) continue;
     for (const HelpLine& help : row.help) append_help_line(text, help);
   }
-  text += "\nOn Linux, SIGHUP makes the running driver read its keymap files again.\n";
+  if (system == OperatingSystem::Linux) {
+    text += "\nSIGHUP makes the running driver read its keymap files again.\n";
+  }
   return text;
 }
 

@@ -66,10 +66,12 @@ struct CommandLine {
   }
 };
 
-// `args` excludes the program name.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+// `args` excludes the program name. The options of the other system are problems; on Windows
+// "/?" asks for the help, as it does of every Windows program.
+CommandLine parse_command_line(const std::vector<std::string>& args,
+                               OperatingSystem system = OperatingSystem::Linux);
 
-// The text --help prints, made from the option table.
-std::string usage_text();
+// The text --help prints, made from the option table: the options of `system`.
+std::string usage_text(OperatingSystem system = OperatingSystem::Linux);
 
 }  // namespace plectrel

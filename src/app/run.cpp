@@ -319,7 +319,7 @@ int with_output_checked(int status, const WatchedOutput& watched, const MessageS
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
-  const CommandLine line = parse_command_line(args);
+  const CommandLine line = parse_command_line(args, env.system);
   const Console console = console_for(env.console, line, env.out, env.err, env.err_marks);
   for (const auto& warning : line.warnings) {
     console.diagnostics.warning("plectrel: warning: " + warning + "\n");
@@ -327,11 +327,20 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   for (const auto& problem : line.problems)
     console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
-  const auto clashes = outputs_that_are_keymaps(line, env.default_keymap_path);
+  std::vector<OutputFile> outputs = output_files(line);
+  if (line.mode == RunMode::Train) {
+    // Written as PATH.new, then renamed over PATH.
+    if (const std::string path = trainer_progress_path(line, env); !path.empty()) {
+      outputs.push_back({"the trainer's progress file", path});
+      outputs.push_back({"the trainer's progress file", path + ".new"});
+    }
+  }
+  const auto clashes = outputs_that_are_inputs(
+      outputs, input_files(line, env.default_keymap_path, env.default_ports));
   for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
   if (!clashes.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
-    env.out << usage_text();
+    env.out << usage_text(env.system);
     return with_output_checked(0, env.out, console.diagnostics);
   }
   if (line.mode == RunMode::Version) {

@@ -48,6 +48,8 @@ struct RunEnvironment {
   std::function<std::vector<PresentSerialPort>()> list_serial_ports = nullptr;
   // How messages on `err` show their severity (the syslog priorities when it is the journal).
   SeverityMarks err_marks = SeverityMarks::None;
+  // The system whose options the command line has.
+  OperatingSystem system = OperatingSystem::Linux;
 };
 
 // `args` excludes the program name. Returns the exit status.

@@ -33,6 +33,12 @@ class ConsoleSetting {
 // console); null where nothing need be done (Linux terminals take UTF-8 as it is).
 std::unique_ptr<ConsoleSetting> show_utf8_on_console();
 
+// The system the program runs on, for the options that only one system has (--help lists only
+// the system's own).
+enum class OperatingSystem { Linux, Windows };
+
+OperatingSystem operating_system();
+
 // Where the keymap is read from when no "-f" file could be opened.
 std::string default_keymap_path();
 

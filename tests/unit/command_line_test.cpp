@@ -216,6 +216,62 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
   EXPECT_NE(typed.out.find("key down 0x41"), std::string::npos) << typed.out;
 }
 
+// Each system reads and lists only its own options: Linux's XKB layout, Unicode entry and
+// SIGHUP are nothing on Windows, where "/?" asks for the help as of any Windows program.
+TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
+  using OS = OperatingSystem;
+  const struct {
+    OS system;
+    std::vector<std::string> args;
+    RunMode mode;
+    std::vector<std::string> problems;
+    std::vector<std::string> warnings;
+  } kCases[] = {
+      {OS::Windows, {"/?"}, RunMode::Help, {}, {}},
+      {OS::Windows, {"-f", "k.ini", "/?"}, RunMode::Help, {}, {}},
+      {OS::Linux,
+       {"/?", "--check"},
+       RunMode::Check,
+       {},
+       {"ignoring /?: a keymap is named with -f /?"}},
+      {OS::Linux, {"--layout", "de", "--check"}, RunMode::Check, {}, {}},
+      {OS::Windows,
+       {"--layout", "de", "--check"},
+       RunMode::Check,
+       {"--layout is an option of Linux only"},
+       {}},
+      {OS::Windows,
+       {"--unicode-input=ctrl-shift-u"},
+       RunMode::Drive,
+       {"--unicode-input is an option of Linux only"},
+       {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = parse_command_line(c.args, c.system);
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.problems, c.problems);
+    EXPECT_EQ(line.warnings, c.warnings);
+  }
+  const std::string linux_help = usage_text(OS::Linux);
+  const std::string windows_help = usage_text(OS::Windows);
+  for (const std::string_view linux_only : {"--layout", "--unicode-input", "SIGHUP"}) {
+    EXPECT_NE(linux_help.find(linux_only), std::string::npos) << linux_only;
+    EXPECT_EQ(windows_help.find(linux_only), std::string::npos) << linux_only;
+  }
+  for (const std::string_view both : {"-f KEYMAP", "--port PATH", "--wait", "--check", "--help"}) {
+    EXPECT_NE(windows_help.find(both), std::string::npos) << both;
+    EXPECT_NE(linux_help.find(both), std::string::npos) << both;
+  }
+  // A misspelt option is likened to the system's own options only.
+  EXPECT_EQ(parse_command_line({"--layuot"}, OS::Linux).problems,
+            std::vector<std::string>{
+                "unknown option --layuot (did you mean --layout? --help lists the options)"});
+  EXPECT_EQ(parse_command_line({"--layuot"}, OS::Windows).problems.size(), 1u);
+  EXPECT_EQ(parse_command_line({"--layuot"}, OS::Windows).problems[0].find("--layout"),
+            std::string::npos);
+}
+
 // The silence time-out in seconds, to the millisecond; half a second unless given.
 TEST(SilenceTimeOutOption, TakesSecondsOrZero) {
   using std::chrono::milliseconds;

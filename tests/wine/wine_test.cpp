@@ -189,7 +189,7 @@ std::unique_ptr<WindowsProgram> start_driver(std::vector<std::string> args, cons
 class WineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int port = 1; port <= 3; ++port) wine().point_port(port, "");
+    for (const int port : WinePrefix::kPorts) wine().point_port(port, "");
   }
   void TearDown() override { wine().end_session(); }
 
@@ -323,6 +323,19 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
   EXPECT_TRUE(native.out.ends_with("1 binding, 8 lines rejected\n")) << native.out;
 }
 
+// "/?" as every Windows program takes it; the help lists the Windows options only.
+TEST_F(WineTest, SlashQuestionMarkShowsTheHelpOfWindows) {
+  auto driver = start_driver({"/?"}, dir_);
+  EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
+  const std::string help = driver->out();
+  EXPECT_NE(help.find("Usage: plectrel"), std::string::npos) << help;
+  EXPECT_NE(help.find("--port PATH"), std::string::npos) << help;
+  for (const std::string_view linux_only : {"--layout", "--unicode-input", "SIGHUP"}) {
+    EXPECT_EQ(help.find(linux_only), std::string::npos) << linux_only << " in\n" << help;
+  }
+  EXPECT_EQ(driver->err(), "");
+}
+
 // --- Files named in any script, in the encodings Windows editors save ---
 
 // C:\users\Δημήτρης: a user's own folder, in a script the ANSI code page (1252) lacks.
@@ -442,16 +455,21 @@ std::string without_ports_not_tried(const std::string& report,
   return report.substr(0, start);
 }
 
-// The COM ports the system has, one a line, among them the one the test points at a terminal.
+// The COM ports the system has, one a line, among them the ones the test points at terminals,
+// each by the name that --port takes (COM12 too).
 TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
-  PseudoTerminal com1;
+  PseudoTerminal com1, com12;
   wine().point_port(1, com1.path());
+  wine().point_port(12, com12.path());
   auto driver = start_driver({"--list-ports"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
   const auto ports = lines_of(driver->out());
-  EXPECT_TRUE(std::any_of(ports.begin(), ports.end(), [](const std::string& line) {
-    return line.starts_with("COM1  ");
-  })) << driver->out();
+  for (const std::string name : {"COM1  ", "COM12  "}) {
+    EXPECT_TRUE(std::any_of(ports.begin(), ports.end(),
+                            [&](const std::string& line) { return line.starts_with(name); }))
+        << name << " not in\n"
+        << driver->out();
+  }
   for (const auto& line : ports) EXPECT_TRUE(line.starts_with("COM")) << line;
 }
 
@@ -593,6 +611,23 @@ TEST_F(WineTest, PortOptionReplacesTheSearchList) {
   wine().end_session();
   EXPECT_EQ(recorder.events(),
             (std::vector<std::string>{"key down 0x42 0x30", "key up 0x42 0x30"}));
+  EXPECT_EQ(driver->err(), "");
+}
+
+// COM10 and above are no names of the Win32 namespace: the driver opens "COM12" as the device
+// path "\\.\COM12", so that the name --list-ports shows works as it is given.
+TEST_F(WineTest, PortAboveCom9WorksByItsPlainName) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal com12;
+  com12.write(probe_bytes() + tap(0x04));
+  wine().point_port(12, com12.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "COM12"}, dir_);
+  EXPECT_TRUE(recorder.wait_for_events(2)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x41 0x1e", "key up 0x41 0x1e"}));
   EXPECT_EQ(driver->err(), "");
 }
 

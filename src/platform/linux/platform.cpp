@@ -25,6 +25,10 @@ std::unique_ptr<ConsoleSetting> show_utf8_on_console() {
   return nullptr;
 }
 
+OperatingSystem operating_system() {
+  return OperatingSystem::Linux;
+}
+
 std::string default_keymap_path() {
   return "/etc/plectrel/plec_defaults.ini";
 }

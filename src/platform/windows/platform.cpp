@@ -52,6 +52,10 @@ std::unique_ptr<ConsoleSetting> show_utf8_on_console() {
   return std::make_unique<Utf8ConsoleOutput>(previous);
 }
 
+OperatingSystem operating_system() {
+  return OperatingSystem::Windows;
+}
+
 std::string default_keymap_path() {
   return "c:\\plectrel\\plec_defaults.ini";
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/windows/error_text.hpp"
+#include "platform/windows/port_path.hpp"
 
 namespace plectrel {
 namespace {
@@ -38,7 +39,8 @@ WindowsSerialPort::~WindowsSerialPort() {
 Status WindowsSerialPort::open(const std::string& path) {
   close();
   // Read-only and unshared: a port that another program holds fails here and is skipped.
-  handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  handle_ = CreateFileA(port_device_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                        nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return system_error();
   Status set_up = save_port_state();
   if (set_up) set_up = apply_line_settings();
@@ -86,7 +88,7 @@ Status WindowsSerialPort::apply_line_settings() {
 
 // Sets the three read time-outs; the write time-outs keep the values the port had.
 Status WindowsSerialPort::apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
-                                            std::uint32_t constant) {
+                                              std::uint32_t constant) {
   COMMTIMEOUTS timeouts{};
   if (!GetCommTimeouts(handle_, &timeouts)) return failure("cannot read the port time-outs");
   timeouts.ReadIntervalTimeout = interval;

@@ -1,5 +1,6 @@
 /* The floor for a replay: reads the device's bytes from standard input in large blocks, frames
- * packets as the driver does (at the start of a packet a byte with bit 7 set is dropped), and
+ * packets as the driver does (a byte with bit 7 clear starts a packet; one with bit 7 set goes on
+ * the packet being framed, or is dropped while none is), and
  * prints a line for each chord let go of ("chord 0x0004", as the trace says it), through
  * stdio's buffer. Nothing else: no keymap, no repeat, no mouse mode, no key events.
  *
@@ -24,7 +25,11 @@ int main(void) {
     if (got == 0) break;
     for (ssize_t i = 0; i < got; ++i) {
       const unsigned char byte = block[i];
-      if (position == 0 && (byte & 0x80) != 0) continue;
+      if ((byte & 0x80) == 0) {
+        position = 0; /* a packet starts here: a partial one before it is dropped */
+      } else if (position == 0) {
+        continue;
+      }
       packet[position++] = byte;
       if (position < 5) continue;
       position = 0;

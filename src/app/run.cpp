@@ -166,6 +166,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
           std::ostream& out, const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
+  state.settings = line.driver_settings;
   HeldInput held(*output.input);
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
   PacketPump pump(state, services, held);
@@ -211,7 +212,8 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
                                  trainer_seed(line, env)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
-  HeldInput held(trainer.keys());  // the trainer types nothing, so nothing is ever held
+  state.settings = line.driver_settings;  // the hand practises with the timing it types with
+  HeldInput held(trainer.keys());         // the trainer types nothing, so nothing is ever held
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, &trainer};
   PacketPump pump(state, services, held);
   pump.set_between_packets(&trainer);

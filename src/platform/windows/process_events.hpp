@@ -31,6 +31,9 @@ class WindowsProcessEvents final : public ProcessEvents {
   void clean_up_done() override;
   Result<bool> become_session_driver() override;
 
+  // The HANDLE of the "stop" event, for waits of the adapters that must end on a stop request.
+  void* stop_event() const { return stop_; }
+
  private:
   WindowsProcessEvents(void* stop, void* cleaned_up) : stop_(stop), cleaned_up_(cleaned_up) {}
 

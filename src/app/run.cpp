@@ -65,12 +65,16 @@ Result<Output> open_chosen_output(const CommandLine& line, const RunEnvironment&
     PacketOutputBatch* batch = trace.get();
     return output_of(std::move(trace), observer, batch);
   }
-  if (line.output == OutputKind::Text) return output_of(std::make_unique<TextOutput>(out));
+  if (line.output == OutputKind::Text) {
+    auto text = std::make_unique<TextOutput>(out);
+    PacketOutputBatch* batch = text.get();
+    return output_of(std::move(text), nullptr, batch);
+  }
   if (line.output == OutputKind::Chords) {
     auto lines = std::make_unique<StreamTapeLines>(out);
     auto tape = std::make_unique<ChordTape>(*lines);
     ChordObserver* observer = tape.get();
-    Output chords = output_of(std::move(tape), observer);
+    Output chords = output_of(std::move(tape), observer, lines.get());
     chords.stream_lines = std::move(lines);
     return chords;
   }

@@ -24,6 +24,8 @@ enum class RunMode {
   Train,      // read the device (or a replay) as the trainer, typing nothing
   Stats,      // load the keymaps, report the trainer's progress with them, and stop
   ListPorts,  // list the serial ports present, and stop
+  Reload,     // ask the session's running driver to read its keymaps again (Windows)
+  Quit,       // ask the session's running driver to stop, and wait for it (Windows)
   Help,
   Version,
 };

@@ -94,6 +94,47 @@ void choose_seed(CommandLine& line, const std::string& value) {
   line.seed = static_cast<std::uint32_t>(seed);
 }
 
+// A whole number from `low` to `high`, or nothing (and a problem naming the range).
+std::optional<std::int32_t> number_in_range(CommandLine& line, std::string_view option,
+                                            const std::string& value, std::int32_t low,
+                                            std::int32_t high, std::string_view unit) {
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(value.c_str(), &end, 10);
+  const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || *end != '\0' || errno != 0 || number < low || number > high) {
+    line.problems.push_back(std::string(option) + " needs " + std::string(unit) + " from " +
+                            std::to_string(low) + " to " + std::to_string(high) + ", not \"" +
+                            value + "\"");
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+// The device sends about 48 packets a second; the driver counts time in packets.
+constexpr std::int32_t kPacketsPerSecond = 48;
+
+std::int32_t packets_of_milliseconds(std::int32_t milliseconds) {
+  return (milliseconds * kPacketsPerSecond + 500) / 1000;
+}
+
+// An option in milliseconds, kept as the nearest number of packets.
+ApplyOption to_packets(std::string_view option, std::int32_t low, std::int32_t high,
+                       std::int32_t RepeatTiming::*field) {
+  return [=](CommandLine& line, const std::string& value) {
+    if (const auto ms = number_in_range(line, option, value, low, high, "milliseconds")) {
+      line.driver_settings.repeat.*field = packets_of_milliseconds(*ms);
+    }
+  };
+}
+
+void choose_pointer_speed(CommandLine& line, const std::string& value) {
+  if (const auto percent =
+          number_in_range(line, "--pointer-speed", value, 10, 1000, "a percentage")) {
+    line.driver_settings.pointer_speed_percent = *percent;
+  }
+}
+
 // Seconds, as "0.5" or "2": zero turns the rule off; below a tenth of a second the pause between
 // two of the device's packets would count as silence.
 void choose_silence_timeout(CommandLine& line, const std::string& value) {
@@ -194,9 +235,38 @@ const std::vector<OptionRow>& option_table() {
        Repeats::No,
        [](CommandLine& line, const std::string& path) { line.tape_path = path; },
        {{"--tape FILE",
-         "also append each chord in keymap notation with what it typed to\n"
-         "FILE (- for standard output), a line as each chord is typed,\n"
+         "also append each chord in keymap notation with what it typed\n"
+         "to FILE (- for standard output), a line as each chord is typed,\n"
          "beside the output: watch it with tail -f FILE"}}},
+      {"--repeat-delay",
+       TakesValue::Yes,
+       Repeats::No,
+       to_packets("--repeat-delay", 50, 2000, &RepeatTiming::delay),
+       {{"--repeat-delay MS",
+         "how long a chord tapped and pressed again is held before it\n"
+         "repeats (50 to 2000; default 313, the keyboard's 15 packets)"}}},
+      {"--repeat-interval",
+       TakesValue::Yes,
+       Repeats::No,
+       to_packets("--repeat-interval", 20, 1000, &RepeatTiming::interval),
+       {{"--repeat-interval MS",
+         "the time between two repeats (20 to 1000; default 21, every\n"
+         "packet)"}}},
+      {"--repeat-window",
+       TakesValue::Yes,
+       Repeats::No,
+       to_packets("--repeat-window", 0, 2000, &RepeatTiming::window),
+       {{"--repeat-window MS",
+         "a chord repeats when pressed again within this time after it\n"
+         "was typed, and held (0 to 2000, 0: never; default 396, 19\n"
+         "packets)"}}},
+      {"--pointer-speed",
+       TakesValue::Yes,
+       Repeats::No,
+       choose_pointer_speed,
+       {{"--pointer-speed PERCENT",
+         "scale the pointer's motion in mouse mode (10 to 1000;\n"
+         "default 100)"}}},
       {"--layout",
        TakesValue::Yes,
        Repeats::No,
@@ -471,7 +541,9 @@ constexpr std::size_t kHelpColumn = 20;
 
 void append_help_line(std::string& text, const HelpLine& help) {
   std::string synopsis = "  " + std::string(help.synopsis);
-  synopsis.resize(std::max(kHelpColumn, synopsis.size() + 1), ' ');
+  // A synopsis that reaches the column stands on a line of its own, the text below it.
+  if (synopsis.size() >= kHelpColumn) synopsis += "\n";
+  synopsis.resize(synopsis.ends_with('\n') ? synopsis.size() + kHelpColumn : kHelpColumn, ' ');
   text += synopsis;
   for (const char c : help.text) {
     text += c;

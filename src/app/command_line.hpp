@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "recognizer/driver_settings.hpp"
 
 namespace plectrel {
 
@@ -41,9 +42,11 @@ struct CommandLine {
   RunMode mode = RunMode::Drive;
   std::optional<std::string> replay_path;  // "-" for standard input
   std::optional<std::string> record_path;  // every byte read from the device is appended here
-  std::optional<std::string> tape_path;    // --tape: the chords and what they typed, "-" stdout
-  std::vector<std::string> ports;          // replaces the default port list when given
-  std::string layout;                      // --layout: keyboard layout of the system output
+  // --repeat-delay, --repeat-interval, --repeat-window (in packets), --pointer-speed.
+  DriverSettings driver_settings;
+  std::optional<std::string> tape_path;  // --tape: the chords and what they typed, "-" stdout
+  std::vector<std::string> ports;        // replaces the default port list when given
+  std::string layout;                    // --layout: keyboard layout of the system output
   UnicodeInput unicode_input = UnicodeInput::None;  // --unicode-input
   std::optional<std::string> chart_path;            // --chart: write the chord chart here, and stop
   std::optional<std::string> card_path;   // --chart-compact: write the one-page card, and stop

@@ -66,12 +66,16 @@ Result<Output> open_chosen_output(const CommandLine& line, const RunEnvironment&
     PacketOutputBatch* batch = trace.get();
     return output_of(std::move(trace), observer, batch);
   }
-  if (line.output == OutputKind::Text) return output_of(std::make_unique<TextOutput>(out));
+  if (line.output == OutputKind::Text) {
+    auto text = std::make_unique<TextOutput>(out);
+    PacketOutputBatch* batch = text.get();
+    return output_of(std::move(text), nullptr, batch);
+  }
   if (line.output == OutputKind::Chords) {
     auto lines = std::make_unique<StreamTapeLines>(out);
     auto tape = std::make_unique<ChordTape>(*lines);
     ChordObserver* observer = tape.get();
-    Output chords = output_of(std::move(tape), observer);
+    Output chords = output_of(std::move(tape), observer, lines.get());
     chords.stream_lines = std::move(lines);
     return chords;
   }
@@ -167,6 +171,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
           std::ostream& out, const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
+  state.settings = line.driver_settings;
   HeldInput held(*output.input);
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
   PacketPump pump(state, services, held);
@@ -212,7 +217,8 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
                                  trainer_seed(line, env)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
-  HeldInput held(trainer.keys());  // the trainer types nothing, so nothing is ever held
+  state.settings = line.driver_settings;  // the hand practises with the timing it types with
+  HeldInput held(trainer.keys());         // the trainer types nothing, so nothing is ever held
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, &trainer};
   PacketPump pump(state, services, held);
   pump.set_between_packets(&trainer);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "recognizer/packet.hpp"
@@ -129,6 +130,8 @@ class WindowsProgram {
   std::optional<int> wait_for_exit(std::chrono::milliseconds limit = kWaitLimit) {
     return process_.wait_for_exit(limit);
   }
+  // The process that runs the program: wine replaces itself with the program's loader.
+  pid_t pid() const { return process_.pid(); }
 
  private:
   std::string stem_;
@@ -695,6 +698,107 @@ TEST_F(WineTest, CtrlCReleasesAHeldKeyAndEndsTheDriverWithStatus0) {
   wine().end_session();
   EXPECT_EQ(recorder.events(),
             (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+// The processor time a process has used so far (user and system), from /proc.
+std::chrono::milliseconds processor_time(pid_t pid) {
+  std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The second field, the command's name in parentheses, holds no space here.
+  for (int index = 1; index <= 13; ++index) stat >> field;
+  long user = 0, system = 0;
+  stat >> user >> system;
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds((user + system) * 1000 / ticks_per_second);
+}
+
+// A device that stays silent (unplugged from a port that stays open, or switched off) leaves the
+// driver's read waiting with no byte to come: Ctrl+C must end that wait at once, and the key a
+// binding left down is released before the driver exits.
+TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
+  ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
+  ASSERT_TRUE(com1.wait_until_read());
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+// The terminal behind COM1 closes, as a USB adapter pulled out does: the driver says the device is
+// lost, waits for it without using the processor, and takes it up again when it is back.
+TEST_F(WineTest, ATerminalThatClosesIsALossAndTheDeviceIsTakenUpAgain) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  auto first = std::make_unique<PseudoTerminal>();
+  first->write(probe_bytes() + tap(0x04));
+  wine().point_port(1, first->path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  const std::string lost = "Plectrel connection lost on COM1, waiting for it to come back\n";
+  wine().point_port(1, "");
+  first->unplug();
+  ASSERT_TRUE(wait_until([&] { return driver->err().starts_with(lost); }, kWaitLimit))
+      << driver->err();
+  const auto before = processor_time(driver->pid());
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const auto used = processor_time(driver->pid()) - before;
+  EXPECT_LT(used, std::chrono::milliseconds(100)) << used.count() << " ms in 5 s";
+
+  PseudoTerminal second;
+  second.write(probe_bytes() + tap(0x08));
+  wine().point_port(1, second.path());
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x41 0x1e", "key up 0x41 0x1e",
+                                      "key down 0x42 0x30", "key up 0x42 0x30"}));
+  const auto messages = lines_of(driver->err());
+  ASSERT_GE(messages.size(), 2u) << driver->err();
+  EXPECT_EQ(messages.front() + "\n", lost);
+  EXPECT_EQ(messages.back(), "Plectrel reconnected on COM1");
+}
+
+// A replay of standard input, where that is the console: nobody types, and Ctrl+C ends the
+// driver at once all the same.
+TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  WindowsProgram stopper({PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f",
+                          "keymap.ini", "--replay", "-", "--output", "trace"},
+                         dir_, "stopper");
+  // The banner is out just before the driver starts reading its input.
+  ASSERT_TRUE(wait_until([&] { return stopper.out() == testing::kBanner; }, kWaitLimit))
+      << stopper.out() << stopper.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 }  // namespace

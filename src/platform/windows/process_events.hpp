@@ -29,6 +29,9 @@ class WindowsProcessEvents final : public ProcessEvents {
   void wait(std::chrono::milliseconds delay) override;
   void clean_up_done() override;
 
+  // The HANDLE of the "stop" event, for waits of the adapters that must end on a stop request.
+  void* stop_event() const { return stop_; }
+
  private:
   WindowsProcessEvents(void* stop, void* cleaned_up) : stop_(stop), cleaned_up_(cleaned_up) {}
 

@@ -25,6 +25,8 @@ enum class RunMode {
   Stats,      // load the keymaps, report the trainer's progress with them, and stop
   ListPorts,  // list the serial ports present, and stop
   ListKeys,   // list the key names with their codes, and stop
+  Reload,     // ask the session's running driver to read its keymaps again (Windows)
+  Quit,       // ask the session's running driver to stop, and wait for it (Windows)
   Help,
   Version,
 };

@@ -328,6 +328,30 @@ int with_output_checked(int status, const WatchedOutput& watched, const MessageS
   return 1;
 }
 
+// --reload and --quit: the answer of the session's running driver.
+int ask_running_driver(const CommandLine& line, const RunEnvironment& env, const Console& console) {
+  const SessionRequest request =
+      line.mode == RunMode::Quit ? SessionRequest::Quit : SessionRequest::Reload;
+  const auto outcome =
+      env.ask_session_driver ? env.ask_session_driver(request) : SessionRequestOutcome::NoneRunning;
+  switch (outcome) {
+    case SessionRequestOutcome::Done:
+      return 0;
+    case SessionRequestOutcome::NoneRunning:
+      console.diagnostics.error("no plectrel is running\n");
+      return 1;
+    case SessionRequestOutcome::StillRunning:
+      console.diagnostics.error("plectrel: the running plectrel was asked to stop, and has not\n");
+      return 1;
+  }
+  return 1;
+}
+
+// Whether this run reads the keyboard on a serial port, which one copy at a time may do.
+bool reads_the_device(const CommandLine& line) {
+  return !line.replay_path && (line.mode == RunMode::Drive || line.mode == RunMode::Train);
+}
+
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
@@ -359,6 +383,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
     return with_output_checked(0, env.out, console.diagnostics);
   }
+  if (line.mode == RunMode::Reload || line.mode == RunMode::Quit) {
+    return ask_running_driver(line, env, console);
+  }
   if (line.mode == RunMode::ListPorts) {
     const auto ports =
         env.list_serial_ports ? env.list_serial_ports() : std::vector<PresentSerialPort>{};
@@ -374,6 +401,17 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   // From here on the driver runs. The events come first, so that even the first write to the
   // output can end on a stop request.
   const auto events = listen_for_process_events(env, console);
+  if (reads_the_device(line)) {
+    const auto claimed = events->become_session_driver();
+    if (!claimed) {
+      console.diagnostics.error("plectrel: " + claimed.error().message + "\n");
+      return 1;
+    }
+    if (!claimed.value()) {
+      console.diagnostics.error("plectrel is already running (use plectrel --quit to stop it)\n");
+      return 1;
+    }
+  }
   const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
   std::ostream& out = watched ? watched->stream() : env.out;
   int status = start(line, env, out, events.get());

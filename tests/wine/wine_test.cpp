@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -799,6 +800,123 @@ TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
   EXPECT_EQ(stopper.err(), "sent\n");
   EXPECT_LT(took, std::chrono::seconds(1))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// --- The session's one driver: --reload, --quit, a second copy ---
+
+// Runs `plectrel.exe ARGS` to its end while the device keeps sending idle packets, as a device
+// does: a driver sees a request between two bytes.
+std::optional<int> run_while_idle(const std::vector<std::string>& args, PseudoTerminal& device,
+                                  const TempDir& dir, const std::string& name,
+                                  std::string* err = nullptr) {
+  std::vector<std::string> command{PLECTREL_WINDOWS_EXECUTABLE};
+  command.insert(command.end(), args.begin(), args.end());
+  WindowsProgram program(command, dir, name);
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        device.write(packets(0, 1));
+        status = program.wait_for_exit(std::chrono::milliseconds(0));
+        return status.has_value();
+      },
+      kWaitLimit);
+  if (err != nullptr) *err = program.err();
+  return status;
+}
+
+// The running copy reads its keymap again when asked and types the new binding; a keymap with
+// a faulty line is refused whole, and the binding in use stays.
+TEST_F(WineTest, ReloadMakesTheRunningDriverTypeTheNewBinding) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  dir_.write("keymap.ini", "0 0L00 = \"b\"\n");
+  std::string err;
+  EXPECT_EQ(run_while_idle({"--reload"}, com1, dir_, "reload", &err), 0) << err;
+  EXPECT_EQ(err, "");
+  com1.write(tap(0x04));
+  ASSERT_TRUE(recorder.wait_for_events(4)) << driver->err();
+
+  dir_.write("keymap.ini", "0 0L00 = \"c\"\nbad line\n");
+  EXPECT_EQ(run_while_idle({"--reload"}, com1, dir_, "reload", &err), 0) << err;
+  com1.write(tap(0x04));
+  ASSERT_TRUE(recorder.wait_for_events(6)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(), (std::vector<std::string>{
+                                   "key down 0x41 0x1e", "key up 0x41 0x1e",  // a
+                                   "key down 0x42 0x30", "key up 0x42 0x30",  // b, reloaded
+                                   "key down 0x42 0x30", "key up 0x42 0x30",  // b still
+                               }));
+  // Its messages go where the console program's messages go.
+  EXPECT_NE(driver->out().find("keymap.ini:2: error:"), std::string::npos)
+      << driver->out() << driver->err();
+}
+
+// --quit stops the running copy as Ctrl+C does: the key that a binding left down is released
+// first, and the copy has ended when --quit returns.
+TEST_F(WineTest, QuitReleasesAHeldKeyAndEndsTheRunningDriver) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+
+  std::string err;
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_while_idle({"--quit"}, com1, dir_, "quit", &err), 0) << err;
+  EXPECT_EQ(driver->wait_for_exit(std::chrono::seconds(1)), 0) << driver->err();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - asked);
+  std::cout << "--quit returned with the driver ended after " << took.count() << " ms\n";
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+TEST_F(WineTest, ReloadAndQuitWithNoDriverRunningSaySo) {
+  for (const std::string request : {"--reload", "--quit"}) {
+    auto asker = start_driver({request}, dir_);
+    EXPECT_EQ(asker->wait_for_exit(), 1) << request;
+    EXPECT_EQ(asker->err(), "no plectrel is running\n") << request;
+    EXPECT_EQ(asker->out(), "") << request;
+  }
+}
+
+// A second copy would fight the first for the port: it says so and ends, and the first goes on
+// typing. A replay reads no port and may run beside it.
+TEST_F(WineTest, ASecondCopyEndsWithStatus1AndTheFirstGoesOn) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  dir_.write("stream.bin", tap(0x04));
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  WindowsProgram second({PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_, "second");
+  EXPECT_EQ(second.wait_for_exit(), 1);
+  EXPECT_EQ(second.err(), "plectrel is already running (use plectrel --quit to stop it)\n");
+  WindowsProgram replay({PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini", "--replay", "stream.bin",
+                         "--output", "trace"},
+                        dir_, "replay");
+  EXPECT_EQ(replay.wait_for_exit(), 0) << replay.err();
+
+  com1.write(tap(0x04));
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events().size(), 4u);
 }
 
 }  // namespace

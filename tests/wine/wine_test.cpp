@@ -287,7 +287,8 @@ TEST_F(WineTest, TheTrainerKeepsItsProgressUnderLocalAppData) {
   std::filesystem::path progress;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
-    if (entry.path().filename() == "learn.ini.progress") progress = entry.path();
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("learn.ini-") && name.ends_with(".progress")) progress = entry.path();
   }
   ASSERT_FALSE(progress.empty()) << out;
   EXPECT_EQ(progress.parent_path().filename(), "plectrel");
@@ -475,6 +476,24 @@ TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
         << driver->out();
   }
   for (const auto& line : ports) EXPECT_TRUE(line.starts_with("COM")) << line;
+}
+
+// The same key names with the same codes as on Linux; Windows sends every one of them.
+TEST_F(WineTest, ListKeysNamesTheKeysOfLinuxWithTheirCodes) {
+  auto driver = start_driver({"--list-keys"}, dir_);
+  EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
+  const auto native = testing::run_program({"--list-keys"}, dir_);
+  const auto windows = lines_of(driver->out());
+  const auto on_linux = lines_of(native.out);
+  ASSERT_EQ(windows.size(), on_linux.size()) << driver->out();
+  ASSERT_GT(windows.size(), 1u);
+  EXPECT_EQ(windows.front(), on_linux.front());
+  for (std::size_t i = 1; i < windows.size(); ++i) {
+    // NAME CODE WINDOWS-NAME, then whether it is sent: every key is, on Windows.
+    const auto sent = on_linux[i].find_last_of(' ');
+    EXPECT_EQ(windows[i], on_linux[i].substr(0, sent + 1) + "yes");
+  }
+  EXPECT_EQ(driver->err(), "");
 }
 
 TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {

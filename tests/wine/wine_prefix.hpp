@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,7 +42,14 @@ class WinePrefix {
     run_wine({"reg", "import", write_registry().string()});
     end_session();  // the mount manager reads the port mapping when the next session starts
   }
-  ~WinePrefix() { end_session(); }
+  // A destructor that throws ends the program; one that cannot stop the Wine server says so.
+  ~WinePrefix() {
+    try {
+      end_session();
+    } catch (const std::exception& error) {
+      std::cerr << "cannot end the Wine session: " << error.what() << "\n";
+    }
+  }
   WinePrefix(const WinePrefix&) = delete;
   WinePrefix& operator=(const WinePrefix&) = delete;
 
@@ -82,7 +90,7 @@ class WinePrefix {
   }
 
   std::filesystem::path write_registry() const {
-    const auto path = folder_ / "settings.reg";
+    auto path = folder_ / "settings.reg";
     std::ofstream reg(path);
     reg << "REGEDIT4\n\n"
         << "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Graphics\"=\"null\"\n\n"

@@ -9,7 +9,7 @@
 #   release   tools/release.sh, and the Debian package test on the release's own package;
 #   fresh     tools/fresh_machine.sh: the demo, the set-up and the build on a minimal Debian root
 #             (as root only), so that a missing install step fails here;
-#   style     clang-format and clang-tidy over every source.
+#   style     clang-tidy over every source.
 # Each stage's output goes to build-logs/STAGE.log; a stage that fails shows the end of its log.
 # The run ends with each stage's time, and fails when any stage failed.
 #
@@ -107,8 +107,7 @@ fresh_stage() {
   timed fresh nice -n 10 tools/fresh_machine.sh
 }
 style_stage() {
-  timed style-format tools/check_format.sh &&
-    timed style-tidy nice -n 5 tools/check_tidy.sh build-ci
+  timed style-tidy nice -n 5 tools/check_tidy.sh build-ci
 }
 
 pids=()

@@ -3,7 +3,7 @@
 // so that a session can be replayed (--replay) and attached to a bug report. Each byte is
 // written at once: a session that ends abruptly still leaves a whole record.
 #include <cstdint>
-#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,14 +20,10 @@ class ByteRecorder {
   void record(std::uint8_t byte);
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
-  ByteRecorder(std::unique_ptr<std::FILE, FileCloser> file, std::string path, std::ostream& err)
+  ByteRecorder(std::unique_ptr<std::filebuf> file, std::string path, std::ostream& err)
       : file_(std::move(file)), path_(std::move(path)), err_(&err) {}
 
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::unique_ptr<std::filebuf> file_;
   std::string path_;
   std::ostream* err_;
 };

@@ -16,6 +16,11 @@ std::string without_line_prefix(const std::string& message) {
 
 }  // namespace
 
+std::string warning_at(const ChordPlaces& places, ChordCode code) {
+  const auto place = places.find(code);
+  return (place == places.end() ? std::string("plectrel") : place->second) + ": warning: ";
+}
+
 void CheckReport::file_started(const std::string& path) {
   path_ = path;
   line_of_chord_.clear();
@@ -27,8 +32,9 @@ void CheckReport::rejected(std::int64_t line_number, const Error& fault) {
 }
 
 void CheckReport::bound(ChordCode code, std::int64_t line_number) {
+  places_[code] = path_ + ":" + std::to_string(line_number);
   const auto [earlier, first_time] = line_of_chord_.try_emplace(code, line_number);
-  if (first_time) return;
+  if (first_time || repeated_ == RepeatedChords::Allow) return;
   out_.warning(where(line_number) + "warning: chord " + chord_notation(code) +
                " is bound again; this line replaces line " + std::to_string(earlier->second) +
                "\n");
@@ -36,7 +42,7 @@ void CheckReport::bound(ChordCode code, std::int64_t line_number) {
   ++warnings_;
 }
 
-std::string CheckReport::where(int line_number) const {
+std::string CheckReport::where(std::int64_t line_number) const {
   return path_ + ":" + std::to_string(line_number) + ": ";
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -73,6 +74,25 @@ void choose_seed(CommandLine& line, const std::string& value) {
   line.seed = static_cast<std::uint32_t>(seed);
 }
 
+// Seconds, as "0.5" or "2": zero turns the rule off; below a tenth of a second the pause between
+// two of the device's packets would count as silence.
+void choose_silence_timeout(CommandLine& line, const std::string& value) {
+  constexpr double kShortest = 0.1;
+  constexpr double kLongest = 60;
+  char* end = nullptr;
+  errno = 0;
+  const double seconds = std::strtod(value.c_str(), &end);
+  const bool number = !value.empty() && *end == '\0' && errno == 0 && value[0] != '-' &&
+                      value[0] != '+' && value.find_first_of("xXnN") == std::string::npos;
+  if (!number || (seconds != 0 && (seconds < kShortest || seconds > kLongest))) {
+    line.problems.push_back(
+        "--silence-timeout needs seconds from 0.1 to 60, or 0 to turn it off, not \"" + value +
+        "\"");
+    return;
+  }
+  line.silence_timeout = std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
 // The modes that print and stop win over the others, so that "--help" always helps.
 void choose_mode(CommandLine& line, RunMode mode) {
   const bool informs = line.mode == RunMode::Help || line.mode == RunMode::Version;
@@ -125,6 +145,13 @@ const std::vector<OptionRow>& option_table() {
        {{"--wait",
          "when no port shows the keyboard at start, look again once a\n"
          "second until one does, instead of ending"}}},
+      {"--silence-timeout",
+       TakesValue::Yes,
+       Repeats::No,
+       choose_silence_timeout,
+       {{"--silence-timeout SECONDS",
+         "when the linked keyboard sends nothing for this long (0.5 unless\n"
+         "given; 0.1 to 60, 0 never), let go of what it holds and wait"}}},
       {"--output",
        TakesValue::Yes,
        Repeats::No,
@@ -135,6 +162,14 @@ const std::vector<OptionRow>& option_table() {
         {"--output chords",
          "print each chord in keymap notation with what it types\n"
          "(SHIFT 00L0  H) instead"}}},
+      {"--tape",
+       TakesValue::Yes,
+       Repeats::No,
+       [](CommandLine& line, const std::string& path) { line.tape_path = path; },
+       {{"--tape FILE",
+         "also append each chord in keymap notation with what it typed to\n"
+         "FILE (- for standard output), a line as each chord is typed,\n"
+         "beside the output: watch it with tail -f FILE"}}},
       {"--layout",
        TakesValue::Yes,
        Repeats::No,
@@ -222,6 +257,7 @@ const std::vector<Conflict>& conflict_table() {
   static const std::vector<Conflict> table = {
       {"--replay", {"--port"}, "a replay reads a file, not a serial port"},
       {"--replay", {"--record"}, "--record records the device; a replay has nothing to record"},
+      {"--replay", {"--silence-timeout"}, "a replay reads a file, which never falls silent"},
       {"--list-ports",
        {"--port", "--replay", "--record", "--wait", "--check", "--dump", "--chart",
         "--chart-compact", "--which"},
@@ -249,6 +285,10 @@ const std::vector<Conflict>& conflict_table() {
        {"--check", "--dump", "--chart", "--chart-compact", "--which", "--replay", "--record",
         "--port"},
        "--stats only loads the keymaps and reports"},
+      {"--tape",
+       {"--list-ports", "--check", "--dump", "--chart", "--chart-compact", "--which", "--train",
+        "--stats"},
+       "the tape is written while the driver types"},
   };
   return table;
 }
@@ -360,6 +400,12 @@ class Parser {
   }
 
   void check_conflicts() {
+    // Standard output carries the data asked for: it cannot hold the tape and another output.
+    if (line_.tape_path == "-" && line_.output != OutputKind::System) {
+      line_.problems.push_back(
+          "--tape - and --output cannot go together unless the output is system: both would "
+          "write standard output (give --tape a file)");
+    }
     for (const Conflict& conflict : conflict_table()) {
       if (!was_given(conflict.option)) continue;
       for (const std::string_view other : conflict.others) {

@@ -4,6 +4,7 @@
 // unknown long option and options that cannot apply together are problems: the program stops
 // before it opens anything. Other single-dash arguments and plain words are skipped, consuming
 // nothing, with a warning.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ struct CommandLine {
   RunMode mode = RunMode::Drive;
   std::optional<std::string> replay_path;  // "-" for standard input
   std::optional<std::string> record_path;  // every byte read from the device is appended here
+  std::optional<std::string> tape_path;    // --tape: the chords and what they typed, "-" stdout
   std::vector<std::string> ports;          // replaces the default port list when given
   std::string layout;                      // --layout: keyboard layout of the system output
   UnicodeInput unicode_input = UnicodeInput::None;  // --unicode-input
@@ -46,6 +48,9 @@ struct CommandLine {
   std::optional<std::string> card_path;   // --chart-compact: write the one-page card, and stop
   std::optional<std::uint32_t> seed;      // --seed: the trainer's choice of targets
   std::optional<std::string> which_text;  // --which: show the chords that type this, and stop
+  // --silence-timeout: how long the linked device may send nothing before it counts as gone;
+  // zero never.
+  std::chrono::milliseconds silence_timeout = kDefaultSilenceTimeout;
   // --wait: what to do when the device is not found at start.
   WhenAbsent when_absent = WhenAbsent::Stop;
   // Unknown options, missing or malformed values, options that cannot go together: each a

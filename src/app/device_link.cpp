@@ -107,13 +107,52 @@ DeviceSearch wait_for_device(const std::vector<std::string>& ports, SerialPort& 
   return search;
 }
 
-// Reads from the linked port until a stop is requested, riding out the loss of the device.
-// The probe's bytes are the device's first: they are handled like every byte after them, so a
-// chord typed while the port was probed is typed once.
+enum class SilenceEnd {
+  Sending,  // bytes came back; the first is handled
+  Lost,     // the port reported the device gone meanwhile
+  Stopped,
+};
+
+// The device went silent while the port stayed open (a UART with no carrier never hangs up):
+// everything it held is let go of and the chord that was down is forgotten, as at a loss, and
+// the port waits for the device's next byte with no limit. When bytes come back they are framed
+// afresh, from that first one on.
+SilenceEnd ride_out_silence(const std::string& path, SerialPort& port, PacketPump& pump,
+                            const ProcessEvents& events, const MessageSink& messages) {
+  pump.start_afresh();
+  messages.warning("Plectrel on " + path + " went silent\n");
+  for (;;) {
+    if (events.stop_requested()) return SilenceEnd::Stopped;
+    std::uint8_t byte = 0;
+    port.expect_bytes(1);
+    switch (port.read_byte(byte)) {
+      case ReadOutcome::Byte:
+        messages.information("Plectrel on " + path + " is sending again\n");
+        pump.push(byte);
+        return SilenceEnd::Sending;
+      case ReadOutcome::Lost:
+        return SilenceEnd::Lost;
+      case ReadOutcome::NoData:
+      case ReadOutcome::Silent:
+        break;
+    }
+  }
+}
+
+// Reads from the linked port until a stop is requested, riding out silences and the loss of the
+// device. The probe's bytes are the device's first: they are handled like every byte after
+// them, so a chord typed while the port was probed is typed once.
 void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& port,
                   PacketPump& pump, ProcessEvents& events, const MessageSink& messages) {
   pump.push(probe);
-  while (pump_bytes(port, pump, events) == LoopEnd::Lost) {
+  for (;;) {
+    LoopEnd end = pump_bytes(port, pump, events);
+    if (end == LoopEnd::Silent) {
+      const SilenceEnd silence = ride_out_silence(path, port, pump, events, messages);
+      if (silence == SilenceEnd::Sending) continue;
+      end = silence == SilenceEnd::Lost ? LoopEnd::Lost : LoopEnd::Stopped;
+    }
+    if (end == LoopEnd::Stopped) return;
     // Closed at once: a USB adapter plugged back in while its old descriptor is still open
     // comes back under another name.
     port.close();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/counted.hpp"
 #include "keymap/chord_notation.hpp"
 #include "keymap/item_events.hpp"
 #include "keymap/line_items.hpp"
@@ -140,7 +141,7 @@ std::optional<std::string> keymap_items(const Binding& binding, const DumpContex
 }
 
 void dump_chord_table(const ChordTable& table, const DumpContext& context, std::ostream& out) {
-  out << "# Chord table as loaded: " << table.bound_count() << " bindings\n";
+  out << "# Chord table as loaded: " << counted(table.bound_count(), "binding") << "\n";
   for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
     const Binding* binding = table.lookup(code);
     if (binding == nullptr) continue;

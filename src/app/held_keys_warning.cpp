@@ -41,7 +41,7 @@ std::string key_name(const KeyEvent& press, const KeyNameTable& key_names) {
 }  // namespace
 
 int warn_about_held_keys(const ChordTable& table, const KeyNameTable& key_names,
-                         const MessageSink& messages) {
+                         const ChordPlaces& places, const MessageSink& messages) {
   int warnings = 0;
   for (ChordCode code = 0; code < kChordCodeCount; ++code) {
     const Binding* binding = table.lookup(code);
@@ -55,8 +55,8 @@ int warn_about_held_keys(const ChordTable& table, const KeyNameTable& key_names,
     }
     char chord[32];
     std::snprintf(chord, sizeof chord, " (0x%04x)", static_cast<unsigned>(code));
-    messages.warning("Warning: chord " + chord_notation(code) + chord + " leaves " + names +
-                     " held; " +
+    messages.warning(warning_at(places, code) + "chord " + chord_notation(code) + chord +
+                     " leaves " + names + " held; " +
                      (down.size() == 1 ? "it stays down until a chord releases it"
                                        : "they stay down until a chord releases them") +
                      " or the driver stops\n");

@@ -3,6 +3,7 @@
 // pressed and never released by that line; it may be meant (a sticky Shift that a later chord
 // lets go of), but more often it is a slip that leaves a key down, repeating, until the driver
 // stops. The line stays valid; the user hears about it.
+#include "app/check_report.hpp"
 #include "base/message_sink.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
@@ -10,8 +11,8 @@
 namespace plectrel {
 
 // One warning line per chord whose binding leaves keys pressed, naming them in the order of their
-// presses, in chord order. Returns the number of warnings.
+// presses, in chord order, each at the line that bound the chord. Returns the number of warnings.
 int warn_about_held_keys(const ChordTable& table, const KeyNameTable& key_names,
-                         const MessageSink& messages);
+                         const ChordPlaces& places, const MessageSink& messages);
 
 }  // namespace plectrel

@@ -7,6 +7,8 @@
 
 #include "app/character_report.hpp"
 #include "app/dump.hpp"
+#include "base/counted.hpp"
+#include "base/file_path.hpp"
 #include "chart/chart_index.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
@@ -28,7 +30,7 @@ int write_chart_document(ChartKind kind, const Keymaps& keymaps, std::ostream& o
 
 bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps,
                  const ReportStreams& streams) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file(file_path(path), std::ios::binary | std::ios::trunc);
   if (!file) {
     streams.err.error("plectrel: cannot write the chart to " + path + ": " + std::strerror(errno) +
                       "\n");
@@ -43,7 +45,7 @@ bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps
   }
   streams.messages.information(
       std::string(kind == ChartKind::Card ? "Chord card written to " : "Chord chart written to ") +
-      path + " (" + std::to_string(pages) + (pages == 1 ? " page)\n" : " pages)\n"));
+      path + " (" + counted(pages, "page") + ")\n");
   return true;
 }
 
@@ -67,8 +69,8 @@ int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const Keymap
     streams.messages.information(
         typed_characters_report(loaded.typed_characters, keymaps.key_names));
   }
-  streams.messages.information(std::to_string(keymaps.table.bound_count()) + " bindings, " +
-                               std::to_string(loaded.rejected_lines) + " lines rejected\n");
+  streams.messages.information(counted(keymaps.table.bound_count(), "binding") + ", " +
+                               counted(loaded.rejected_lines, "line") + " rejected\n");
   return sound ? 0 : 1;
 }
 

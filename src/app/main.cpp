@@ -1,10 +1,10 @@
 #include <iostream>
-#include <random>
 
 #include "app/run.hpp"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = plectrel::program_arguments(argc, argv);
+  const auto utf8_console = plectrel::show_utf8_on_console();
   const plectrel::RunEnvironment env{
       plectrel::default_keymap_path(),
       plectrel::default_serial_ports(),
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
       plectrel::standard_output_is_terminal(),
       plectrel::console_style(),
       plectrel::state_directory(),
-      std::random_device{}(),
+      plectrel::unpredictable_seed,
       plectrel::prepare_terminal_output,
       plectrel::watch_standard_output,
       [] { return plectrel::list_serial_ports(); },

@@ -5,12 +5,14 @@
 #include <system_error>
 #include <utility>
 
+#include "base/file_path.hpp"
+
 namespace plectrel {
 namespace {
 
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error;  // a file that does not exist yet is nobody's keymap
-  return std::filesystem::equivalent(a, b, error) && !error;
+  return std::filesystem::equivalent(file_path(a), file_path(b), error) && !error;
 }
 
 }  // namespace
@@ -23,10 +25,11 @@ std::vector<std::string> outputs_that_are_keymaps(const CommandLine& line,
       {"--record", &line.record_path},
       {"--chart", &line.chart_path},
       {"--chart-compact", &line.card_path},
+      {"--tape", &line.tape_path},
   };
   std::vector<std::string> problems;
   for (const auto& [option, path] : outputs) {
-    if (!*path) continue;
+    if (!*path || **path == "-") continue;  // "-" is standard output
     for (const auto& keymap : keymaps) {
       if (!same_file(**path, keymap)) continue;
       problems.push_back(std::string(option) + " " + **path + " is the keymap " + keymap +

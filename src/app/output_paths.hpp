@@ -1,6 +1,6 @@
 #pragma once
-// Files the driver writes (--record, --chart, --chart-compact) must not be one of the keymaps it
-// reads: a slip of the shell's completion would otherwise overwrite the user's keymap.
+// Files the driver writes (--record, --chart, --chart-compact, --tape) must not be one of the
+// keymaps it reads: a slip of the shell's completion would otherwise overwrite the user's keymap.
 #include <string>
 #include <vector>
 

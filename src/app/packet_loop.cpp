@@ -17,6 +17,8 @@ LoopEnd pump_bytes(ByteSource& source, PacketPump& pump, const ProcessEvents& ev
         break;
       case ReadOutcome::Lost:
         return LoopEnd::Lost;
+      case ReadOutcome::Silent:
+        return LoopEnd::Silent;
     }
   }
 }

@@ -10,6 +10,7 @@ namespace plectrel {
 enum class LoopEnd {
   Stopped,  // a stop was requested
   Lost,     // the source has no more bytes (device gone, replay at its end or failed)
+  Silent,   // a serial port sent nothing for its silence time-out; it is still open
 };
 
 LoopEnd pump_bytes(ByteSource& source, PacketPump& pump, const ProcessEvents& events);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "app/check_report.hpp"
+#include "base/counted.hpp"
 #include "keymap/keymap_loader.hpp"
 
 namespace plectrel {
@@ -24,12 +26,15 @@ std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapC
       continue;
     }
     const int rejected = context.rejected_lines - rejected_before;
-    if (rejected != 0) {
-      faults.push_back(std::to_string(rejected) + (rejected == 1 ? " line" : " lines") +
-                       " rejected in " + path);
-    }
+    if (rejected != 0) faults.push_back(counted(rejected, "line") + " rejected in " + path);
   }
   return faults;
+}
+
+std::string joined(const std::vector<std::string>& texts, const char* separator) {
+  std::string text;
+  for (const std::string& each : texts) text += (text.empty() ? "" : separator) + each;
+  return text;
 }
 
 }  // namespace
@@ -40,28 +45,35 @@ void KeymapReload::before_packet(PacketPump& pump) {
 
 void KeymapReload::reload(PacketPump& pump) {
   auto fresh = std::make_unique<ChordTable>();
+  // Each faulty line is told with its file, as --check tells it: the user who edited the file
+  // while typing needs to know which file and line to mend.
+  CheckReport lines(messages_, RepeatedChords::Allow);
   KeymapContext context{*fresh, keymaps_.key_names, keymaps_.modifiers, layout_, messages_};
+  context.report = &lines;
   // The default keymap stands in only when no file was named, as at start-up; a named file that
   // has gone is a fault, not a reason to type with another keymap.
-  const std::vector<std::string> faults = load_all(
-      sources_.paths.empty() ? std::vector<std::string>{sources_.default_path} : sources_.paths,
-      context);
+  const std::vector<std::string> paths =
+      sources_.paths.empty() ? std::vector<std::string>{sources_.default_path} : sources_.paths;
+  const std::vector<std::string> faults = load_all(paths, context);
   if (!faults.empty()) {
-    std::string message = "Plectrel Keymap: not reloaded, the keymap in use was kept:";
-    const char* separator = " ";
-    for (const std::string& fault : faults) {
-      message += separator + fault;
-      separator = "; ";
-    }
-    messages_.error(message + "\n");
+    messages_.error("Plectrel Keymap: not reloaded, the keymap in use was kept: " +
+                    joined(faults, "; ") + "\n");
+    return;
+  }
+  // A keymap saved half-way (a full disk, an editor that empties the file before it writes it)
+  // binds nothing: swapping it in would leave a user whose only keyboard this is unable to type.
+  const ChordTable* in_use = pump.services().table;
+  if (fresh->bound_count() == 0 && in_use != nullptr && in_use->bound_count() != 0) {
+    messages_.error("Plectrel Keymap: not reloaded: " + joined(paths, ", ") +
+                    (paths.size() == 1 ? " has" : " have") +
+                    " no bindings now; the keymap in use is kept\n");
     return;
   }
   pump.let_go_of_held();
   pump.services().table = fresh.get();
   table_ = std::move(fresh);  // the table it replaces is no longer referenced
-  messages_.information("Plectrel Keymap: reloaded, " + std::to_string(table_->bound_count()) +
-                        " bindings, " + std::to_string(context.rejected_lines) +
-                        " lines rejected\n");
+  messages_.information("Plectrel Keymap: reloaded, " + counted(table_->bound_count(), "binding") +
+                        ", " + counted(context.rejected_lines, "line") + " rejected\n");
 }
 
 }  // namespace plectrel

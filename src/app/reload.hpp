@@ -6,9 +6,11 @@
 // released before the swap: a key held by the old keymap may mean something else in the new one,
 // or nothing, and then no chord would ever let go of it.
 //
-// A reload is all or nothing: when any file cannot be opened or any line is rejected, the table
-// in use stays whole. A half-read keymap, or the default keymap standing in for a file that was
-// renamed away, would leave a user whose only keyboard this is unable to type the fix.
+// A reload is all or nothing: when any file cannot be opened or read whole, or any line is
+// rejected, or the files bind nothing while the keymap in use binds something, the table in use
+// stays whole. Each faulty line is told as "PATH:LINE: error: ...". A half-read keymap, or the
+// default keymap standing in for a file that was renamed away, would leave a user whose only
+// keyboard this is unable to type the fix.
 #include <memory>
 #include <string>
 #include <vector>

@@ -18,12 +18,14 @@
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
+#include "app/tape_file.hpp"
 #include "app/train_run.hpp"
 #include "app/trainer.hpp"
 #include "app/unsendable_keys.hpp"
 #include "app/which.hpp"
 #include "layout/us_layout_services.hpp"
 #include "output/chord_tape.hpp"
+#include "output/taped_input.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
 
@@ -35,24 +37,42 @@ struct Output {
   std::unique_ptr<InputServices> input;
   ChordObserver* observer = nullptr;
   PacketOutputBatch* batch = nullptr;
+  // With --tape: the tape, and the chosen output beneath it, to which `input` passes every call.
+  std::unique_ptr<TapeFile> tape_file;
+  std::unique_ptr<StreamTapeLines> stream_lines;  // --output chords: where its tape goes
+  std::unique_ptr<ChordTape> tape;
+  std::unique_ptr<InputServices> beneath_tape;
 };
 
-Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out) {
+Output output_of(std::unique_ptr<InputServices> input, ChordObserver* observer = nullptr,
+                 PacketOutputBatch* batch = nullptr) {
+  Output output;
+  output.input = std::move(input);
+  output.observer = observer;
+  output.batch = batch;
+  return output;
+}
+
+Result<Output> open_chosen_output(const CommandLine& line, const RunEnvironment& env,
+                                  std::ostream& out) {
   // The trainer types nothing: the keymaps are read for the US layout, as the trainer shows them.
   if (line.mode == RunMode::Train || line.mode == RunMode::Stats) {
-    return Output{std::make_unique<UsLayoutOnly>(), nullptr};
+    return output_of(std::make_unique<UsLayoutOnly>());
   }
   if (line.output == OutputKind::Trace) {
     auto trace = std::make_unique<TraceOutput>(out);
     ChordObserver* observer = trace.get();
     PacketOutputBatch* batch = trace.get();
-    return Output{std::move(trace), observer, batch};
+    return output_of(std::move(trace), observer, batch);
   }
-  if (line.output == OutputKind::Text) return Output{std::make_unique<TextOutput>(out), nullptr};
+  if (line.output == OutputKind::Text) return output_of(std::make_unique<TextOutput>(out));
   if (line.output == OutputKind::Chords) {
-    auto tape = std::make_unique<ChordTape>(out);
+    auto lines = std::make_unique<StreamTapeLines>(out);
+    auto tape = std::make_unique<ChordTape>(*lines);
     ChordObserver* observer = tape.get();
-    return Output{std::move(tape), observer};
+    Output chords = output_of(std::move(tape), observer);
+    chords.stream_lines = std::move(lines);
+    return chords;
   }
   const auto use = line.loads_only() ? SystemInputUse::LayoutOnly : SystemInputUse::Synthesize;
   SystemInputOptions options;
@@ -61,7 +81,24 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
   options.unicode_input = line.unicode_input;
   auto system = env.open_system_input(options);
   if (!system) return system.error();
-  return Output{std::move(system.value()), nullptr};
+  return output_of(std::move(system.value()));
+}
+
+// The chosen output, with the paper tape beside it when --tape asks for one.
+Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
+                           const MessageSink& messages) {
+  auto output = open_chosen_output(line, env, out);
+  if (!output || !line.tape_path || line.mode != RunMode::Drive) return output;
+  auto file = TapeFile::open(*line.tape_path, messages);
+  if (!file) return file.error();
+  Output& taped = output.value();
+  taped.tape_file = std::move(file.value());
+  taped.tape = std::make_unique<ChordTape>(*taped.tape_file);
+  taped.beneath_tape = std::move(taped.input);
+  auto input = std::make_unique<TapedInput>(*taped.beneath_tape, taped.observer, *taped.tape);
+  taped.observer = input.get();
+  taped.input = std::move(input);
+  return output;
 }
 
 // When the environment has no source of process events: only the program itself asks for a
@@ -116,6 +153,7 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   }
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port(events);
+  if (port) port->set_silence_timeout(line.silence_timeout);
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
@@ -149,6 +187,12 @@ std::string trainer_progress_path(const CommandLine& line, const RunEnvironment&
   return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
 }
 
+// --seed N exactly; otherwise a seed that differs from run to run.
+std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
+  if (line.seed) return *line.seed;
+  return env.unpredictable_seed ? env.unpredictable_seed() : 1;
+}
+
 int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std::ostream& out,
           const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
@@ -164,7 +208,7 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
   if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
   const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
-                                 line.seed.value_or(env.seed)};
+                                 trainer_seed(line, env)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
   HeldInput held(trainer.keys());  // the trainer types nothing, so nothing is ever held
@@ -207,7 +251,7 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   const Console console = console_for(env.console, line, out, env.err, env.err_marks);
   const bool which = line.which_text && line.mode == RunMode::Drive;
   greet(console);
-  auto output = open_output(line, env, out);
+  auto output = open_output(line, env, out, console.diagnostics);
   if (!output) {
     console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
@@ -220,8 +264,9 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   // A file that could not be read whole leaves a keymap that is not the one written.
   if (loaded.unread_files > 0) return 1;
   if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, console.messages);
-    warn_about_held_keys(keymaps.table, keymaps.key_names, console.messages);
+    warn_about_unsendable_keys(keymaps.table, *output.value().input, check_report.places(),
+                               console.messages);
+    warn_about_held_keys(keymaps.table, keymaps.key_names, check_report.places(), console.messages);
   }
   if (which) {
     if (!loaded.loaded) return 1;

@@ -35,8 +35,9 @@ struct RunEnvironment {
   ConsoleStyle console = ConsoleStyle::VersionLine;
   // Where the trainer keeps its progress; empty: nowhere, it is not kept.
   std::string state_directory{};
-  // The trainer's targets when no --seed is given.
-  std::uint32_t seed = 1;
+  // The trainer's targets when no --seed is given: asked only when the trainer runs, so that a
+  // plain start reads no entropy (may be empty: then the seed is 1).
+  std::function<std::uint32_t()> unpredictable_seed = nullptr;
   // Readies a terminal `out` for --which's drawings and the trainer's screen (may be empty).
   std::function<void()> prepare_terminal = nullptr;
   // `out` as the running driver writes it, its waits ending on a stop request (may be empty, or

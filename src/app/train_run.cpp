@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "app/train_course.hpp"
+#include "base/counted.hpp"
+#include "base/file_path.hpp"
 #include "keymap/chord_notation.hpp"
 
 namespace plectrel {
@@ -22,13 +24,12 @@ Error file_error(const std::string& what, const std::string& path, const std::st
 std::string progress_path(const std::string& state_directory,
                           const std::vector<std::string>& keymap_paths,
                           const std::string& default_keymap_path) {
-  return (std::filesystem::path(state_directory) /
-          progress_file_name(keymap_paths, default_keymap_path))
-      .string();
+  return utf8_path(file_path(state_directory) /
+                   file_path(progress_file_name(keymap_paths, default_keymap_path)));
 }
 
 Result<TrainProgress> load_progress(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file_path(path), std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return TrainProgress{};
     return file_error("read the progress file", path, std::strerror(errno));
@@ -39,20 +40,20 @@ Result<TrainProgress> load_progress(const std::string& path) {
 }
 
 Status save_progress(const TrainProgress& progress, const std::string& path) {
-  const std::filesystem::path file(path);
+  const std::filesystem::path file = file_path(path);
   std::error_code failed;
   std::filesystem::create_directories(file.parent_path(), failed);
   if (failed)
-    return file_error("make the directory", file.parent_path().string(), failed.message());
+    return file_error("make the directory", utf8_path(file.parent_path()), failed.message());
   const std::string temporary = path + ".new";
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream out(file_path(temporary), std::ios::binary | std::ios::trunc);
     if (!out) return file_error("write", temporary, std::strerror(errno));
     write_progress(progress, out);
     out.close();
     if (!out) return file_error("write", temporary, std::strerror(errno));
   }
-  std::filesystem::rename(temporary, file, failed);
+  std::filesystem::rename(file_path(temporary), file, failed);
   if (failed) return file_error("write", path, failed.message());
   return ok_status();
 }
@@ -72,14 +73,13 @@ void write_progress_report(const TrainProgress& progress, const ChordWays& ways,
     const auto found = ways_typing(ways, piece);
     char figures[128];
     std::snprintf(
-        figures, sizeof figures, "%d tries, %d wrong (%d%%), %.2f s each, weight %.1f%s",
-        record.attempts, record.errors,
+        figures, sizeof figures, ", %d wrong (%d%%), %.2f s each, weight %.1f%s", record.errors,
         record.attempts == 0 ? 0 : (100 * record.errors + record.attempts / 2) / record.attempts,
         record.attempts == 0 ? 0.0 : static_cast<double>(record.packets) / record.attempts / 48.0,
         practice_weight(&record), is_sure(record) ? ", sure" : "");
     out << "  " << piece << "  "
-        << (found.empty() ? "(no chord)" : chord_notation(found.front()->chord)) << "  " << figures
-        << "\n";
+        << (found.empty() ? "(no chord)" : chord_notation(found.front()->chord)) << "  "
+        << counted(record.attempts, "try", "tries") << figures << "\n";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/counted.hpp"
 #include "chart/terminal_drawing.hpp"
 #include "keymap/chord_notation.hpp"
 
@@ -38,8 +39,8 @@ std::string joined(const Target& target) {
 }
 
 std::string piece_figures(const PieceRecord& record) {
-  return std::to_string(record.attempts) + " tries, " + std::to_string(record.errors) + " wrong (" +
-         percent(record.errors, record.attempts) + "), " +
+  return counted(record.attempts, "try", "tries") + ", " + std::to_string(record.errors) +
+         " wrong (" + percent(record.errors, record.attempts) + "), " +
          seconds_text(record.packets, record.attempts) + " each";
 }
 

@@ -9,7 +9,7 @@
 namespace plectrel {
 
 int warn_about_unsendable_keys(const ChordTable& table, InputServices& output,
-                               const MessageSink& messages) {
+                               const ChordPlaces& places, const MessageSink& messages) {
   int warnings = 0;
   for (ChordCode code = 0; code < kChordCodeCount; ++code) {
     const Binding* binding = table.lookup(code);
@@ -21,11 +21,11 @@ int warn_about_unsendable_keys(const ChordTable& table, InputServices& output,
       reported.set(virtual_key);
       char line[160];
       std::snprintf(line, sizeof line,
-                    "Warning: chord %s (0x%04x) uses virtual key %u (0x%02x), which has no key "
-                    "on this system; it is skipped\n",
+                    "chord %s (0x%04x) uses virtual key %u (0x%02x), which has no key on this "
+                    "system; it is skipped\n",
                     chord_notation(code).c_str(), static_cast<unsigned>(code),
                     static_cast<unsigned>(virtual_key), static_cast<unsigned>(virtual_key));
-      messages.warning(line);
+      messages.warning(warning_at(places, code) + line);
       ++warnings;
     }
   }

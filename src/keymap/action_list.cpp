@@ -102,10 +102,8 @@ class ActionListReader {
           (unit.kind == TextUnit::Kind::LoneByte ? name + ", which is no UTF-8 character,"
                                                  : "character " + name) +
           " cannot be typed with this layout";
-      if (unit.kind == TextUnit::Kind::Character && unit.value < 0x80) {
-        return error(keymap_messages::kCharacterCannotBeTyped, {}, explained);
-      }
-      return error(keymap_messages::kNamedCharacterCannotBeTyped, name, explained);
+      // Start-up keeps its one text for every such character; --check names it.
+      return error(keymap_messages::kCharacterCannotBeTyped, {}, explained);
     }
     if (!add(type_item(unit, typing))) return too_many_events();
     return ok_status();

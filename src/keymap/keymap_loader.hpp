@@ -11,7 +11,8 @@ struct KeymapLoad {
   enum class Outcome {
     Read,        // opened and read to its end, whatever its lines held
     NotOpened,   // nothing was read
-    ReadFailed,  // a read failed part of the way: the lines before it were loaded
+    ReadFailed,  // the file could not be read whole, or was emptied as it was read: nothing
+                 // of it was loaded
   };
   Outcome outcome = Outcome::Read;
   std::string reason;  // the system's reason, when not Read (may be empty when not known)

@@ -27,8 +27,6 @@ inline constexpr std::string_view kMissingClosingQuote =
     "Error in config file, line %d: Missing closing quote\n";
 inline constexpr std::string_view kCharacterCannotBeTyped =
     "Error in config file, line %d: Character cannot be typed\n";
-inline constexpr std::string_view kNamedCharacterCannotBeTyped =
-    "Error in config file, line %d: Character %s cannot be typed\n";
 inline constexpr std::string_view kNumberArgumentInvalid =
     "Error in config file, line %d: Number argument invalid\n";
 inline constexpr std::string_view kInvalidKeyword =

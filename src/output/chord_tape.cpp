@@ -20,7 +20,8 @@ std::string tape_text(const EmittedChord& emission, const std::string& typed) {
 }
 
 void ChordTape::chord_typed(const EmittedChord& emission) {
-  out_ << chord_notation(emission.chord) << "  " << tape_text(emission, typed_.take()) << std::endl;
+  lines_.write_line(chord_notation(emission.chord) + "  " + tape_text(emission, typed_.take()) +
+                    "\n");
 }
 
 }  // namespace plectrel

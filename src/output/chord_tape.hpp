@@ -1,10 +1,11 @@
 #pragma once
-// --output chords, the paper tape: one line for every chord key output is handed, the chord in
-// the keymap's notation and what it typed ("SHIFT 00L0  H", "0 L000  {ENTER}",
-// "NUM 0000  [NUM latch]", "0 0RR0  (nothing)"). Nothing is synthesized; mouse events print
-// nothing. Each line is flushed at once, to be watched as the hand types.
+// The paper tape: one line for every chord key output is handed, the chord in the keymap's
+// notation and what it typed ("SHIFT 00L0  H", "0 L000  {ENTER}", "NUM 0000  [NUM latch]",
+// "0 0RR0  (nothing)"). Nothing is synthesized; mouse events print nothing. It is the whole of
+// --output chords, and with --tape it is written beside another output (TapedInput).
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "output/chord_observer.hpp"
 #include "output/key_output.hpp"
@@ -15,9 +16,27 @@ namespace plectrel {
 // What the tape says an emission typed, given the text its events typed.
 std::string tape_text(const EmittedChord& emission, const std::string& typed);
 
+// Where the tape's lines go: each whole, with its '\n', in one call, to be watched as the hand
+// types.
+class TapeLines {
+ public:
+  virtual ~TapeLines() = default;
+  virtual void write_line(std::string_view line) = 0;
+};
+
+// Lines onto a stream, flushed at once.
+class StreamTapeLines final : public TapeLines {
+ public:
+  explicit StreamTapeLines(std::ostream& out) : out_(out) {}
+  void write_line(std::string_view line) override { out_ << line << std::flush; }
+
+ private:
+  std::ostream& out_;
+};
+
 class ChordTape final : public UsLayoutQueries, public ChordObserver {
  public:
-  explicit ChordTape(std::ostream& out) : out_(out) {}
+  explicit ChordTape(TapeLines& lines) : lines_(lines) {}
 
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override {
     typed_.keybd_event(virtual_key, scan_code, flags);
@@ -30,7 +49,7 @@ class ChordTape final : public UsLayoutQueries, public ChordObserver {
   void chord_typed(const EmittedChord& emission) override;
 
  private:
-  std::ostream& out_;
+  TapeLines& lines_;
   TypedTextRecorder typed_;
 };
 

@@ -10,6 +10,7 @@ enum class ReadOutcome {
   Byte,    // one byte delivered
   NoData,  // nothing delivered (the wait ended on a stop request); try again
   Lost,    // no more bytes: the device is gone (hang-up, read error), or a replay ended
+  Silent,  // a serial port only: no byte for its silence time-out (SerialPort), the source open
 };
 
 class ByteSource {

@@ -1,6 +1,7 @@
 #pragma once
 // What differs between operating systems, behind one set of factories. Each OS implements these
 // in src/platform/<os>/; CMake picks the folder.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,23 @@
 #include "platform/watched_output.hpp"
 
 namespace plectrel {
+
+// The program's arguments after its name, as UTF-8 text. Windows reads them from its UTF-16
+// command line (GetCommandLineW): `argv` holds them in the ANSI code page, which lacks most of
+// the world's letters, so a file under C:\users\Δημήτρης could not even be named. Linux passes
+// them as they are.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// A setting of the console that lasts as long as the object: its destructor restores it.
+class ConsoleSetting {
+ public:
+  virtual ~ConsoleSetting() = default;
+};
+
+// Makes the console show the UTF-8 text that the program writes (file names in any script) and
+// gives it back its own code page at the end (Windows, when standard output or error is a
+// console); null where nothing need be done (Linux terminals take UTF-8 as it is).
+std::unique_ptr<ConsoleSetting> show_utf8_on_console();
 
 // Where the keymap is read from when no "-f" file could be opened.
 std::string default_keymap_path();
@@ -79,6 +97,11 @@ void prepare_terminal_output();
 // $XDG_STATE_HOME/plectrel (or ~/.local/state/plectrel) on Linux, %LOCALAPPDATA%\plectrel on
 // Windows. Empty when the system names no such place.
 std::string state_directory();
+
+// A seed that differs from run to run (the trainer's targets), from a source that never blocks:
+// the system's random bytes where they are ready, else the time and the process id. Early in
+// boot, where the service starts, the kernel's pool may not be ready yet.
+std::uint32_t unpredictable_seed();
 
 // How the program talks on its console.
 enum class ConsoleStyle {

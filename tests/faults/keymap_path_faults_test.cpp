@@ -42,7 +42,7 @@ class KeymapPathFault : public ::testing::Test {
   }
 
   // What --check reports when the default keymap (one binding) was loaded.
-  static std::string default_loaded() { return "1 bindings, 0 lines rejected\n"; }
+  static std::string default_loaded() { return "1 binding, 0 lines rejected\n"; }
 
   testing::TempDir dir_;
   const std::string default_keymap_ = dir_.write("default.ini", "0 0L00 = \"a\"\n");

@@ -77,13 +77,20 @@ class LineFault : public ::testing::Test {
     return both;
   }
 
+  // What a line that went quiet and came back makes the driver say.
+  std::vector<std::string> silence_and_return() const {
+    return {"Plectrel on " + pty_.path() + " went silent",
+            "Plectrel on " + pty_.path() + " is sending again"};
+  }
+
   void TearDown() override {
     if (driver_) {
       EXPECT_EQ(driver_->stop_with(SIGTERM), 0);
-      EXPECT_EQ(driver_->messages(), std::vector<std::string>{});
+      EXPECT_EQ(driver_->messages(), expected_messages_);
     }
   }
 
+  std::vector<std::string> expected_messages_;  // on standard error, besides the version line
   testing::TempDir dir_;
   const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
   PseudoTerminal pty_;
@@ -113,10 +120,11 @@ TEST_F(LineFault, NoiseIsForgottenWithinTwoPacketsOfItsEnd) {
   }
 }
 
-// No byte for ten seconds: the driver sleeps in its read, makes no event, and types the next
-// tap as if nothing had happened.
+// No byte for ten seconds: the driver says the device went silent after half a second, then
+// sleeps in its read, makes no event, and types the next tap as if nothing had happened.
 TEST_F(LineFault, AStalledLineUsesNoProcessorAndMakesNoEvents) {
   ASSERT_NO_FATAL_FAILURE(start_typing());
+  expected_messages_ = silence_and_return();
   expect_no_processor_use_for(std::chrono::seconds(10));
   pty_.write(tap(0x08));
   ASSERT_TRUE(driver_->wait_for_line(Channel::Out, kTypedB.back()));
@@ -128,6 +136,7 @@ TEST_F(LineFault, AStalledLineUsesNoProcessorAndMakesNoEvents) {
 // and the first packet start after it is framed right.
 TEST_F(LineFault, ContinuationBytesAloneNeverMakeAPacket) {
   ASSERT_NO_FATAL_FAILURE(start_typing());
+  expected_messages_ = silence_and_return();  // the flood makes no packet: the line is quiet
   std::mt19937 random(7);
   for (int chunk = 0; chunk < 64; ++chunk) pty_.write(random_bytes(random, 1024, 0x80));
   ASSERT_TRUE(pty_.wait_until_read(kPacketSize - 1));

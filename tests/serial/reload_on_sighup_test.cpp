@@ -68,20 +68,24 @@ TEST_F(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   EXPECT_LT(position_of(lines, "key up 0x41 0x1e"), position_of(lines, "key down 0x42 0x30"));
   EXPECT_EQ(driver_->stop_with(SIGTERM), 0);
   EXPECT_EQ(driver_->messages(),
-            std::vector<std::string>{"Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected"});
+            std::vector<std::string>{"Plectrel Keymap: reloaded, 1 binding, 0 lines rejected"});
   for (const auto& line : lines) {
     EXPECT_TRUE(line.starts_with("chord ") || line.starts_with("key ")) << line;
   }
 }
 
-TEST_F(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
+TEST_F(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsEmptiedOrGone) {
   ASSERT_NO_FATAL_FAILURE(start_typing_a());
   dir_.write("k.ini", "0 0L00 = \"b\"\n0 L000 = entr\n");
   ASSERT_NO_FATAL_FAILURE(reload_then_tap());
   ASSERT_TRUE(driver_->wait_for_line(Channel::Out, "key up 0x41 0x1e", 2));
-  std::filesystem::remove(keymap_);
+  // An editor that empties the file and has not written it yet.
+  dir_.write("k.ini", "");
   ASSERT_NO_FATAL_FAILURE(reload_then_tap());
   ASSERT_TRUE(driver_->wait_for_line(Channel::Out, "key up 0x41 0x1e", 3));
+  std::filesystem::remove(keymap_);
+  ASSERT_NO_FATAL_FAILURE(reload_then_tap());
+  ASSERT_TRUE(driver_->wait_for_line(Channel::Out, "key up 0x41 0x1e", 4));
 
   const auto& lines = driver_->lines(Channel::Out);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "key down 0x42 0x30"), 0);
@@ -89,9 +93,11 @@ TEST_F(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsGone) {
   // The messages, on standard error, in the order of the two requests.
   EXPECT_EQ(driver_->messages(),
             (std::vector<std::string>{
-                "Error in config file, line 2: ENTR is an Invalid Keyword",
+                keymap_ + ":2: error: \"ENTR\" is not a key name; did you mean \"ENTER\"?",
                 "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in " +
                     keymap_,
+                "Plectrel Keymap: not reloaded: " + keymap_ +
+                    " has no bindings now; the keymap in use is kept",
                 "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
                     keymap_ + " (No such file or directory)"}));
 }

@@ -96,7 +96,7 @@ const std::vector<std::string> kFirstScreens = {
     "t is 0 L000: own binding",
     "   1 │●│ │ │",
     "right 1 of 2 (50%)",
-    "t so far: 1 tries, 1 wrong (100%), 0.50 s each",
+    "t so far: 1 try, 1 wrong (100%), 0.50 s each",
     "type:  a",
     "a is 0 R000: own binding",  // after the pause
     "   1 │ │ │●│",
@@ -114,9 +114,9 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
   EXPECT_TRUE(in_order(output, kFirstScreens));
   EXPECT_NE(output.find("\x1b[H\x1b[2J"), std::string::npos);  // redrawn in place
   EXPECT_TRUE(in_order(output, {"Session: 5 chords, 4 right (80%), 36 chords per minute\n",
-                                "  a  0 R000  1 tries, 0 wrong (0%), 4.25 s each\n",
-                                "  e  0 M000  1 tries, 0 wrong (0%), 1.58 s each\n",
-                                "  o  0 0M00  1 tries, 0 wrong (0%), 0.08 s each\n",
+                                "  a  0 R000  1 try, 0 wrong (0%), 4.25 s each\n",
+                                "  e  0 M000  1 try, 0 wrong (0%), 1.58 s each\n",
+                                "  o  0 0M00  1 try, 0 wrong (0%), 0.08 s each\n",
                                 "  t  0 L000  2 tries, 1 wrong (50%), 0.40 s each\n",
                                 "Progress kept in " + progress_file() + "\n"}));
   EXPECT_EQ(read_file(progress_file()), kFirstProgress);
@@ -162,10 +162,10 @@ TEST_F(Trainer, StatsReportTheProgressTheWeakestFirst) {
   EXPECT_EQ(after.status, 0) << after.err;
   EXPECT_EQ(after.out, "Trainer progress in " + progress_file() +
                            ": 4 of 26 letters open\n"
-                           "  a  0 R000  1 tries, 0 wrong (0%), 4.25 s each, weight 7.7\n"
+                           "  a  0 R000  1 try, 0 wrong (0%), 4.25 s each, weight 7.7\n"
                            "  t  0 L000  2 tries, 1 wrong (50%), 0.40 s each, weight 5.4\n"
-                           "  e  0 M000  1 tries, 0 wrong (0%), 1.58 s each, weight 5.2\n"
-                           "  o  0 0M00  1 tries, 0 wrong (0%), 0.08 s each, weight 3.8\n");
+                           "  e  0 M000  1 try, 0 wrong (0%), 1.58 s each, weight 5.2\n"
+                           "  o  0 0M00  1 try, 0 wrong (0%), 0.08 s each, weight 3.8\n");
 }
 
 // The chord for "?" (FUNC L000) asks for the drawing at once, and is no attempt.

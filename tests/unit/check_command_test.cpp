@@ -4,7 +4,9 @@
 // start-up keeps the old texts (the golden case keymap_messages_then_typing).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "support/banner.hpp"
 #include "support/case_file.hpp"
@@ -80,7 +82,7 @@ TEST(CheckCommand, WarnsOfAChordBoundTwiceInOneFileOnly) {
   EXPECT_EQ(layered.out, layer +
                              ":3: error: \"L000\" is a finger field; the thumb field comes "
                              "before it (\"0 L000\")\n"
-                             "2 bindings, 1 lines rejected\n");
+                             "2 bindings, 1 line rejected\n");
   const auto doubled =
       testing::run_program({"-f", base, "-f", twice, "--check", "--layout", "us"}, dir);
   EXPECT_EQ(doubled.status, 0);
@@ -101,32 +103,70 @@ TEST(CheckCommand, CleanKeymapSucceeds) {
   EXPECT_EQ(result.err, kStartupLine);
 }
 
+// Keymaps as Windows editors save them (UTF-8 with BOM, UTF-16 either way round), in a folder
+// named in Greek: every file checks with all its bindings and nothing rejected.
+TEST(CheckCommand, ChecksKeymapsSavedWithAByteOrderMark) {
+  testing::TempDir dir;
+  const std::u16string text =
+      u"# \u0394\u03b7\u03bc\u03ae\u03c4\u03c1\u03b7\u03c2\r\n"
+      u"0 L000 = \"a\"\r\n0 0L00 = \"b\"\r\n0 00L0 = TAB\r\n";
+  const auto utf16 = [&](bool low_first) {
+    std::string bytes = low_first ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += low_first ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::string folder = "\xce\x94\xce\xb7\xce\xbc\xce\xae\xcf\x84\xcf\x81\xce\xb7\xcf\x82";
+  std::filesystem::create_directories(dir.file(folder));
+  const std::pair<std::string, std::string> keymaps[] = {
+      {"utf8-bom.ini",
+       "\xEF\xBB\xBF# \xce\x94\r\n0 L000 = \"a\"\r\n0 0L00 = \"b\"\r\n0 00L0 = TAB\r\n"},
+      {"utf16le.ini", utf16(true)},
+      {"utf16be.ini", utf16(false)},
+  };
+  for (const auto& [name, content] : keymaps) {
+    SCOPED_TRACE(name);
+    const auto result = testing::run_program(
+        {"-f", dir.write(folder + "/" + name, content), "--check", "--layout", "us"}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "3 bindings, 0 lines rejected\n");
+    EXPECT_EQ(result.err, kStartupLine);
+  }
+}
+
 // A line that ends on a held key is valid (a sticky Shift may be meant) but is named, with the keys
 // it leaves down; a line whose held keys a later item releases is not.
 TEST(CheckCommand, WarnsAboutEachBindingThatLeavesKeysHeld) {
   testing::TempDir dir;
-  const auto result = testing::run_program({"-f",
-                                            dir.write("k.ini",
-                                                      "0 L000 = ENTER+\n"
-                                                      "SHIFT 0R00 = CONTROL+ALT+DELETE\n"
-                                                      "0 0L00 = CONTROL+ALT+\n"
-                                                      "0 0M00 = SHIFT+\n"
-                                                      "0 0R00 = SHIFT\n"
-                                                      "0 M000 = SHIFT+\"a\", ENTER+\n"
-                                                      "0 R000 = SHIFT+\"b\"\n"),
-                                            "--check", "--layout", "us"},
-                                           dir);
+  const std::string keymap = dir.write("k.ini",
+                                       "0 L000 = ENTER+\n"
+                                       "SHIFT 0R00 = CONTROL+ALT+DELETE\n"
+                                       "0 0L00 = CONTROL+ALT+\n"
+                                       "0 0M00 = SHIFT+\n"
+                                       "0 0R00 = SHIFT\n"
+                                       "0 M000 = SHIFT+\"a\", ENTER+\n"
+                                       "0 R000 = SHIFT+\"b\"\n"
+                                       "0 0M00 = SHIFT+\n");
+  const auto result = testing::run_program({"-f", keymap, "--check", "--layout", "us"}, dir);
   EXPECT_EQ(result.status, 0) << result.err;
+  // Each at the line that bound the chord, the last one for a chord bound twice.
   EXPECT_EQ(result.out,
-            "Warning: chord 0 L000 (0x0001) leaves ENTER held; it stays down until a chord "
-            "releases it or the driver stops\n"
-            "Warning: chord 0 M000 (0x0002) leaves ENTER held; it stays down until a chord "
-            "releases it or the driver stops\n"
-            "Warning: chord 0 0L00 (0x0004) leaves CONTROL, ALT held; they stay down until a "
-            "chord releases them or the driver stops\n"
-            "Warning: chord 0 0M00 (0x0008) leaves SHIFT held; it stays down until a chord "
-            "releases it or the driver stops\n"
-            "7 bindings, 0 lines rejected\n");
+            keymap + ":8: warning: chord 0 0M00 is bound again; this line replaces line 4\n" +
+                keymap +
+                ":1: warning: chord 0 L000 (0x0001) leaves ENTER held; it stays down until a "
+                "chord releases it or the driver stops\n" +
+                keymap +
+                ":6: warning: chord 0 M000 (0x0002) leaves ENTER held; it stays down until a "
+                "chord releases it or the driver stops\n" +
+                keymap +
+                ":3: warning: chord 0 0L00 (0x0004) leaves CONTROL, ALT held; they stay down "
+                "until a chord releases them or the driver stops\n" +
+                keymap +
+                ":8: warning: chord 0 0M00 (0x0008) leaves SHIFT held; it stays down until a "
+                "chord releases it or the driver stops\n"
+                "7 bindings, 0 lines rejected\n");
 }
 
 // Each character beyond ASCII, once, in the order first met, with how the layout types it.
@@ -155,7 +195,7 @@ TEST(CheckCommand, SaysHowEachCharacterBeyondAsciiIsTyped) {
                 "\xe2\x82\xac (U+20AC): Unicode input, no key\n"
                 "\xd0\x96 (U+0416): Unicode input, no key\n"
                 "\xc3\xaa (U+00EA): Unicode input, no key\n"
-                "1 bindings, 1 lines rejected\n"},
+                "1 binding, 1 line rejected\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-f", keymap, "--check"};

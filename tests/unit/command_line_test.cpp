@@ -95,6 +95,40 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--check", "--list-ports"},
        "plectrel: --list-ports and --check cannot go together: --list-ports only lists the serial "
        "ports and stops\n"},
+      // Seconds within the range, or 0; a replay has no line to fall silent.
+      {{"--silence-timeout", "0.05"},
+       "plectrel: --silence-timeout needs seconds from 0.1 to 60, or 0 to turn it off, not "
+       "\"0.05\"\n"},
+      {{"--silence-timeout=61"},
+       "plectrel: --silence-timeout needs seconds from 0.1 to 60, or 0 to turn it off, not "
+       "\"61\"\n"},
+      {{"--silence-timeout=-1"},
+       "plectrel: --silence-timeout needs seconds from 0.1 to 60, or 0 to turn it off, not "
+       "\"-1\"\n"},
+      {{"--silence-timeout", "half"},
+       "plectrel: --silence-timeout needs seconds from 0.1 to 60, or 0 to turn it off, not "
+       "\"half\"\n"},
+      {{"--silence-timeout=nan"},
+       "plectrel: --silence-timeout needs seconds from 0.1 to 60, or 0 to turn it off, not "
+       "\"nan\"\n"},
+      {{"--silence-timeout=0.5s"},
+       "plectrel: --silence-timeout needs seconds from 0.1 to 60, or 0 to turn it off, not "
+       "\"0.5s\"\n"},
+      {{"--replay", stream_, "--silence-timeout=1"},
+       "plectrel: --replay and --silence-timeout cannot go together: a replay reads a file, "
+       "which never falls silent\n"},
+      // The tape is written while the driver types, beside the output asked for.
+      {{"--replay", stream_, "--output", "trace", "--tape", "-"},
+       "plectrel: --tape - and --output cannot go together unless the output is system: both "
+       "would write standard output (give --tape a file)\n"},
+      {{"--check", "--tape", dir_.file("t.txt")},
+       "plectrel: --tape and --check cannot go together: the tape is written while the driver "
+       "types\n"},
+      {{"--train", "--tape=" + dir_.file("t.txt"), "--replay", stream_},
+       "plectrel: --tape and --train cannot go together: the tape is written while the driver "
+       "types\n"},
+      {{"--tape", dir_.file("t.txt"), "--replay", stream_, "--tape", dir_.file("u.txt")},
+       "plectrel: --tape given twice\n"},
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},
        "plectrel: unknown option --chekc (did you mean --check? --help lists the options)\n"
@@ -126,6 +160,9 @@ TEST_F(CommandLineThroughTheProgram, RefusesToWriteOverAKeymap) {
            ": it would be overwritten; name another file\n"},
       {{"-f", link, "--chart-compact", keymap_},
        "plectrel: --chart-compact " + keymap_ + " is the keymap " + link +
+           ": it would be overwritten; name another file\n"},
+      {{"-f", keymap_, "--replay", stream_, "--tape", link},
+       "plectrel: --tape " + link + " is the keymap " + keymap_ +
            ": it would be overwritten; name another file\n"},
   };
   for (const auto& c : kCases) {
@@ -177,6 +214,27 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
       0u)
       << typed.err;
   EXPECT_NE(typed.out.find("key down 0x41"), std::string::npos) << typed.out;
+}
+
+// The silence time-out in seconds, to the millisecond; half a second unless given.
+TEST(SilenceTimeOutOption, TakesSecondsOrZero) {
+  using std::chrono::milliseconds;
+  const struct {
+    std::vector<std::string> args;
+    milliseconds timeout;
+  } kCases[] = {
+      {{}, milliseconds(500)},
+      {{"--silence-timeout", "0"}, milliseconds(0)},
+      {{"--silence-timeout=0.1"}, milliseconds(100)},
+      {{"--silence-timeout=2"}, milliseconds(2000)},
+      {{"--silence-timeout", "1.25"}, milliseconds(1250)},
+      {{"--silence-timeout=60"}, milliseconds(60000)},
+  };
+  for (const auto& c : kCases) {
+    const CommandLine line = parse_command_line(c.args);
+    EXPECT_TRUE(line.problems.empty()) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.silence_timeout, c.timeout) << ::testing::PrintToString(c.args);
+  }
 }
 
 TEST(NearestName, CountsASwappedPairAsOneEdit) {

@@ -130,10 +130,14 @@ TEST(Dump, WritesTheKeymapNotation) {
 // Characters without a key of the layout are written back as the UTF-8 they were read from.
 TEST(Dump, WritesUnicodeCharactersAsUtf8Text) {
   KeymapHarness keymap;
-  parse_lines("0 L000 = \"\xc3\xa9" "a\xf0\x9f\x98\x80\"\n", keymap);
+  parse_lines(
+      "0 L000 = \"\xc3\xa9"
+      "a\xf0\x9f\x98\x80\"\n",
+      keymap);
   EXPECT_EQ(dump_of(keymap),
-            "# Chord table as loaded: 1 bindings\n"
-            "0 L000 = \"\xc3\xa9" "a\xf0\x9f\x98\x80\"\n");
+            "# Chord table as loaded: 1 binding\n"
+            "0 L000 = \"\xc3\xa9"
+            "a\xf0\x9f\x98\x80\"\n");
 }
 
 TEST(Dump, NamesABindingNoLineCanGiveInACommentInsteadOfWritingIt) {
@@ -165,8 +169,9 @@ TEST(Dump, NamesABindingNoLineCanGiveInACommentInsteadOfWritingIt) {
 
 TEST(Dump, ReadBackGivesTheSameChordTableForTheDefaultKeymap) {
   KeymapHarness original;
-  ASSERT_TRUE(load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini",
-                        original.context).read_whole());
+  ASSERT_TRUE(
+      load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini", original.context)
+          .read_whole());
   const std::string dump = dump_of(original);
   EXPECT_EQ(lines_starting_with(dump, '#'), 1);
   KeymapHarness read_back;
@@ -227,8 +232,8 @@ std::string file_text(const std::string& path) {
 TEST(Dump, ReadsBackTheShippedKeymapsAndTheGoldenOnes) {
   UsLayoutOnly us;
   const std::string source = PLECTREL_SOURCE_DIR;
-  for (const char* keymap : {"/keymaps/plec_defaults.ini", "/keymaps/example.ini",
-                             "/tests/data/format_examples.ini"}) {
+  for (const char* keymap :
+       {"/keymaps/plec_defaults.ini", "/keymaps/example.ini", "/tests/data/format_examples.ini"}) {
     expect_dump_reads_back(file_text(source + keymap), us, keymap);
   }
   for (const auto& path : testing::case_files_in(source + "/tests/golden")) {
@@ -327,7 +332,7 @@ TEST(Dump, TheProgramPrintsOnlyTheDumpOnStandardOutput) {
   EXPECT_EQ(result.err.find("Vennacor Plectrel NT driver"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.rfind("plectrel " PLECTREL_VERSION "\n", 0), 0u) << result.err;
   EXPECT_NE(result.err.find("Error in config file, line 2: "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("2 bindings, 1 lines rejected\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("2 bindings, 1 line rejected\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.status, 1);  // as --check: a line was rejected
 }
 

@@ -228,5 +228,85 @@ TEST_F(KeymapLoader, SurvivesTenMegabytesOfNoise) {
   }
 }
 
+// UTF-16 bytes of `text` (which is ASCII, or UTF-8 of characters in the BMP and beyond), with
+// the mark first.
+std::string utf16(const std::u32string& text, bool low_first) {
+  std::string bytes = low_first ? "\xFF\xFE" : "\xFE\xFF";
+  const auto unit = [&](char32_t u) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes += low_first ? std::string{low, high} : std::string{high, low};
+  };
+  for (const char32_t c : text) {
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return bytes;
+}
+
+// What Windows editors save: Notepad's "UTF-8 with BOM", "Unicode" (UTF-16LE) and "Unicode big
+// endian". The mark is no part of the first line, UTF-16 reads as the same text, and every line
+// keeps its number (the faulty one is line 3 in each).
+TEST_F(KeymapLoader, ReadsTheTextBehindAByteOrderMark) {
+  const std::u32string text =
+      U"0 L000 = \"\u00e9\"\r\n; comment \u0394\u03b7\u03bc\r\nbad\r\n0 0L00 = \"\U0001F600\"\r\n"
+      U"0 00L0 = TAB";
+  std::string plain;
+  for (const char32_t c : text) plain += static_cast<char>(c < 0x80 ? c : '?');
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8 with BOM",
+       "\xEF\xBB\xBF"
+       "0 L000 = \"\xC3\xA9\"\r\n; comment \xCE\x94\xCE\xB7\xCE\xBC\r\nbad\r\n"
+       "0 0L00 = \"\xF0\x9F\x98\x80\"\r\n0 00L0 = TAB"},
+      {"UTF-16LE", utf16(text, true)},
+      {"UTF-16BE", utf16(text, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeymapHarness fresh;
+    EXPECT_EQ(load_keymap(write_file(c.bytes), fresh.context).outcome, Outcome::Read);
+    EXPECT_EQ(fresh.messages.str(),
+              "Error in config file, line 3: BAD not a valid thumb button keyword\n");
+    EXPECT_EQ(fresh.stored(0x001), "+U+00E9 -U+00E9");
+    EXPECT_EQ(fresh.stored(0x004), "+U+1F600 -U+1F600");
+    EXPECT_EQ(fresh.stored(0x010), "+TAB -TAB");
+  }
+}
+
+// Broken UTF-16 loses only what is broken: a lone surrogate and an odd last byte become U+FFFD
+// (which the parser takes as any other character), and the lines around them still load. A file
+// that is only a mark is an empty keymap; a first line that merely starts like a mark is read as it
+// is.
+TEST_F(KeymapLoader, ReadsBrokenUtf16AndNearMarksSafely) {
+  std::string broken = utf16(U"0 L000 = TAB\n0 0L00 = \"", true);
+  broken += std::string("\x00\xD8", 2);  // a high surrogate with no low one after it
+  broken += utf16(U"\"\n0 00L0 = ESCAPE\n", true).substr(2) + "x";
+  EXPECT_EQ(load(broken), Outcome::Read);
+  EXPECT_EQ(keymap.messages.str(),
+            "Error in config file, line 4: \xEF\xBF\xBD not a valid thumb button keyword\n");
+  EXPECT_EQ(keymap.stored(0x001), "+TAB -TAB");
+  EXPECT_EQ(keymap.stored(0x004), "+U+FFFD -U+FFFD");
+  EXPECT_EQ(keymap.stored(0x010), "+ESCAPE -ESCAPE");
+
+  for (const std::string mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+    KeymapHarness fresh;
+    EXPECT_EQ(load_keymap(write_file(mark), fresh.context).outcome, Outcome::Read);
+    EXPECT_EQ(fresh.messages.str(), "");
+    EXPECT_EQ(fresh.table.bound_count(), 0);
+  }
+  KeymapHarness near;
+  EXPECT_EQ(load_keymap(write_file("\xEF\xBB\n0 L000 = TAB\n"), near.context).outcome,
+            Outcome::Read);
+  EXPECT_EQ(near.messages.str(),
+            "Error in config file, line 1: \\xef\\xbb not a valid thumb button keyword\n");
+  EXPECT_EQ(near.stored(0x001), "+TAB -TAB");
+}
+
 }  // namespace
 }  // namespace plectrel

@@ -129,10 +129,10 @@ TEST(KeymapParser, ReportsEachFaultyLineOnceAndStoresNothing) {
       {"0 L000 = \"ab\\\"", error_on_line_7("Missing closing quote")},
       {"0 L000 = \"ab\\", error_on_line_7("Missing closing quote")},
       // Not UTF-8: a Latin-1 byte goes to VkKeyScanA, which has no key for it here.
-      {"0 L000 = \"a\xe9\"", error_on_line_7("Character byte 0xE9 cannot be typed")},
-      {"0 L000 = \"\xc0\x80\"", error_on_line_7("Character byte 0xC0 cannot be typed")},
-      {"0 L000 = \"\xed\xa0\x80\"", error_on_line_7("Character byte 0xED cannot be typed")},
-      {"0 L000 = \"\xf4\x90\x80\x80\"", error_on_line_7("Character byte 0xF4 cannot be typed")},
+      {"0 L000 = \"a\xe9\"", error_on_line_7("Character cannot be typed")},
+      {"0 L000 = \"\xc0\x80\"", error_on_line_7("Character cannot be typed")},
+      {"0 L000 = \"\xed\xa0\x80\"", error_on_line_7("Character cannot be typed")},
+      {"0 L000 = \"\xf4\x90\x80\x80\"", error_on_line_7("Character cannot be typed")},
       {"0 L000 = \"" + std::string(1, '\0') + "\"", error_on_line_7("Character cannot be typed")},
       {"0 L000 = \"" + repeated("A", 31) + "\"", error_on_line_7("Too many key events")},
       {"0 L000 = \"" + repeated("\xe2\x82\xac", 61) + "\"", error_on_line_7("Too many key events")},
@@ -278,7 +278,7 @@ TEST(KeymapParser, ALoneByteWithoutAKeyIsItsCodePageCharacter) {
   } kCases[] = {
       {"0 L000 = \"\xe9\"", "+2 -2"},
       {"0 L000 = \"\x80\xe8\"", "+U+20AC -U+20AC +U+00E8 -U+00E8"},
-      {"0 L000 = \"a\x81\"", "Error in config file, line 1: Character byte 0x81 cannot be typed\n"},
+      {"0 L000 = \"a\x81\"", "Error in config file, line 1: Character cannot be typed\n"},
       {"0 L000 = \"\xc3\xa9\"",  // a UTF-8 character is no byte of the code page
        "+U+00E9 -U+00E9"},
   };

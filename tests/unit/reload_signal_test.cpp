@@ -53,7 +53,7 @@ TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
   // The driver sits in a read; the reload comes with the next packet, before it is handled.
   driver.send(testing::device_packets({4, 4, 0}));
-  EXPECT_TRUE(driver.wait_for("Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n" +
+  EXPECT_TRUE(driver.wait_for("Plectrel Keymap: reloaded, 1 binding, 0 lines rejected\n" +
                               std::string(kTypedB)))
       << driver.seen();
 
@@ -61,11 +61,10 @@ TEST(ReloadSignal, ReloadsTheKeymapDuringAReplayBeforeTheNextPacket) {
   dir.write("keymap.ini", "0 0L00 = \"a\"\n0 M000 = nokey\n");
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);
   driver.send(testing::device_packets({4, 0}));
-  EXPECT_TRUE(
-      driver.wait_for("Error in config file, line 2: NOKEY is an Invalid Keyword\n"
-                      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line "
-                      "rejected in " +
-                      keymap + "\n" + kTypedB))
+  EXPECT_TRUE(driver.wait_for(keymap + ":2: error: \"NOKEY\" is not a key name\n" +
+                              "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line "
+                              "rejected in " +
+                              keymap + "\n" + kTypedB))
       << driver.seen();
   std::filesystem::remove(keymap);
   ASSERT_EQ(kill(driver.pid(), SIGHUP), 0);

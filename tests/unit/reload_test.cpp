@@ -67,7 +67,7 @@ TEST_F(Reload, TakesEffectAtTheNextPacket) {
   // pending chord survives the swap, and the release types the new binding.
   EXPECT_EQ(
       replay(testing::device_packets({0, 4, 4, 0, 4, 0})),
-      std::string("Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n") + kTypedB + kTypedB);
+      std::string("Plectrel Keymap: reloaded, 1 binding, 0 lines rejected\n") + kTypedB + kTypedB);
 }
 
 TEST_F(Reload, PrintsTheKeymapMessagesAsAtStartUp) {
@@ -104,7 +104,7 @@ TEST_P(ReloadKeepsTheTable, WhenAnyFileOrLineIsFaulty) {
 const SpoiledReload kSpoiledReloads[] = {
     {"OneLineRejected",
      [](testing::TempDir& dir) { dir.write("keymap.ini", "0 0L00 = \"b\"\n0 L000 = entr\n"); },
-     "Error in config file, line 2: ENTR is an Invalid Keyword\n"
+     "DIR/keymap.ini:2: error: \"ENTR\" is not a key name; did you mean \"ENTER\"?\n"
      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in "
      "DIR/keymap.ini\n"},
     {"EveryLineRejected",
@@ -112,9 +112,10 @@ const SpoiledReload kSpoiledReloads[] = {
        dir.write("keymap.ini", "0 0L0 = \"b\"\n");
        dir.write("second.ini", "0 L000 \"y\"\n0 L000 = nope\n");
      },
-     "Error in config file, line 1: Finger field 0L0 is invalid\n"
-     "Error in config file, line 1: Equal sign Missing\n"
-     "Error in config file, line 2: NOPE is an Invalid Keyword\n"
+     "DIR/keymap.ini:1: error: finger field \"0L0\" has 3 characters; it has one for each of "
+     "the four fingers: 0, L, M or R\n"
+     "DIR/second.ini:1: error: expected \"=\" after the finger field, found \"\"y\"\"\n"
+     "DIR/second.ini:2: error: \"NOPE\" is not a key name; did you mean \"HOME\"?\n"
      "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in "
      "DIR/keymap.ini; 2 lines rejected in DIR/second.ini\n"},
     {"OneFileRenamedAway",
@@ -138,6 +139,15 @@ const SpoiledReload kSpoiledReloads[] = {
      },
      "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open DIR/keymap.ini "
      "(Is a directory)\n"},
+    // An editor that empties the file before it writes it, or a save that failed on a full
+    // disk: a keymap that binds nothing would leave the user without a keyboard.
+    {"EveryFileEmptied",
+     [](testing::TempDir& dir) {
+       dir.write("keymap.ini", "");
+       dir.write("second.ini", "\n");
+     },
+     "Plectrel Keymap: not reloaded: DIR/keymap.ini, DIR/second.ini have no bindings now; the "
+     "keymap in use is kept\n"},
     // A file that opens but fails part of the way (a process's memory file answers EIO).
     {"FileFailsToRead",
      [](testing::TempDir& dir) {
@@ -169,9 +179,9 @@ TEST_F(Reload, ReadsTheDefaultKeymapAgainWhenNoFileWasNamed) {
   script_[5] = [this] { dir_.write("default.ini", "0 0L00 = entr\n"); };
   script_[7] = [this] { std::filesystem::remove(default_keymap_); };
   const std::string after = replay(testing::device_packets({0, 4, 0, 4, 0, 4, 0, 4, 0}), {});
-  EXPECT_EQ(after, std::string("Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n") +
-                       kTypedB +
-                       "Error in config file, line 1: ENTR is an Invalid Keyword\n"
+  EXPECT_EQ(after, std::string("Plectrel Keymap: reloaded, 1 binding, 0 lines rejected\n") +
+                       kTypedB + default_keymap_ +
+                       ":1: error: \"ENTR\" is not a key name; did you mean \"ENTER\"?\n"
                        "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line "
                        "rejected in " +
                        default_keymap_ + "\n" + kTypedB +
@@ -197,7 +207,7 @@ TEST_F(Reload, ReloadsAgainAndAgain) {
   script_[5] = [this] { write_keymap("0 0L00 = \"a\"\n"); };
   script_[7] = [this] { write_keymap("0 0L00 = \"b\"\n"); };
   const std::string after = replay(testing::device_packets({0, 4, 0, 4, 0, 4, 0, 4, 0}));
-  const std::string reloaded = "Plectrel Keymap: reloaded, 1 bindings, 0 lines rejected\n";
+  const std::string reloaded = "Plectrel Keymap: reloaded, 1 binding, 0 lines rejected\n";
   EXPECT_EQ(after, reloaded + kTypedB + reloaded + kTypedA + reloaded + kTypedB + kTypedB);
 }
 

@@ -67,6 +67,10 @@ class Startup : public ::testing::Test {
         nullptr,
         false,
         console_};
+    env.unpredictable_seed = [this] {
+      ++seeds_asked_;
+      return std::uint32_t{7};
+    };
     return run_plectrel(args, env);
   }
 
@@ -106,6 +110,7 @@ class Startup : public ::testing::Test {
   ConsoleStyle console_ = ConsoleStyle::VersionLine;
   int outputs_opened_ = 0;
   int ports_made_ = 0;
+  int seeds_asked_ = 0;
 };
 
 constexpr const char* kTypesD = "key down 0x44 0x20";
@@ -152,7 +157,7 @@ TEST_F(Startup, MissingKeymapFileIsNamedAndTheFallbackStaysAsItWas) {
   const std::string cannot_open =
       "Plectrel Keymap: cannot open " + missing + ": No such file or directory\n";
   EXPECT_EQ(run({"-f", missing, "--check"}), 1);
-  EXPECT_EQ(out_.str(), "1 bindings, 0 lines rejected\n");  // the default keymap's one binding
+  EXPECT_EQ(out_.str(), "1 binding, 0 lines rejected\n");  // the default keymap's one binding
   EXPECT_EQ(err_.str(), std::string(kStartupLine) + cannot_open);
 
   EXPECT_EQ(key_typed_by_tap({"-f", missing, "-f", also_missing}), kTypesD);
@@ -186,7 +191,7 @@ TEST_F(Startup, CheckReportsRejectedLinesAndFails) {
   EXPECT_EQ(run({"-f", keymap, "--check"}), 1);
   EXPECT_EQ(check_report(), keymap +
                                 ":2: error: finger field \"LX00\": \"X\" is not 0, L, M or R\n"
-                                "2 bindings, 1 lines rejected\n");
+                                "2 bindings, 1 line rejected\n");
 }
 
 // The Windows console: the banner first and the messages with it on standard output, also
@@ -198,16 +203,19 @@ TEST_F(Startup, BannerStyleShowsTheBannerAndTheMessagesOnStandardOutput) {
   EXPECT_EQ(run({"-f", keymap, "--check"}), 1);
   EXPECT_EQ(out_.str(), std::string(kBanner) + keymap +
                             ":2: error: finger field \"LX00\": \"X\" is not 0, L, M or R\n"
-                            "1 bindings, 1 lines rejected\n");
+                            "1 binding, 1 line rejected\n");
   EXPECT_EQ(err_.str(), "");
+  // After the old texts, which name no file, the file and how to see why, on standard error.
+  const std::string kSummary =
+      "plectrel: " + keymap + ": 1 line rejected (plectrel --check -f " + keymap + " shows why)\n";
   EXPECT_EQ(run({"-f", keymap, "--dump"}), 1);
-  EXPECT_EQ(err_.str(), std::string(kBanner) + kFault + "1 bindings, 1 lines rejected\n");
+  EXPECT_EQ(err_.str(), std::string(kBanner) + kFault + kSummary + "1 binding, 1 line rejected\n");
   EXPECT_EQ(out_.str().rfind("# Chord table as loaded", 0), 0u) << out_.str();
   const std::string stream = tap_stream();
   EXPECT_EQ(run({"-f", keymap, "--output", "trace", "--replay", dir_.write("tap.bin", stream)}), 0);
   EXPECT_EQ(out_.str().rfind(std::string(kBanner) + kFault + "chord 0x0004\nkey down 0x41", 0), 0u)
       << out_.str();
-  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(err_.str(), kSummary);
 }
 
 // Linux: standard output carries the events of the trace and nothing else; the start-up line
@@ -218,7 +226,35 @@ TEST_F(Startup, VersionLineStyleKeepsStandardOutputForTheEvents) {
   EXPECT_EQ(run({"-f", keymap, "--output", "trace", "--replay", dir_.write("tap.bin", stream)}), 0);
   EXPECT_EQ(out_.str(), "chord 0x0004\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n");
   EXPECT_EQ(err_.str(), std::string(kStartupLine) +
-                            "Error in config file,line 2: Finger field LX00 is invalid\n");
+                            "Error in config file,line 2: Finger field LX00 is invalid\n"
+                            "plectrel: " +
+                            keymap + ": 1 line rejected (plectrel --check -f " + keymap +
+                            " shows why)\n");
+}
+
+// One line per file with rejected lines; when no line of any keymap could be used, the user
+// types nothing, and hears so. An empty keymap (mouse mode only) is meant, and is not told.
+TEST_F(Startup, NamesEachFileWithRejectedLinesAndAKeymapThatBindsNothing) {
+  const std::string good = dir_.write("good.ini", "0 0L00 = \"a\"\n");
+  const std::string bad = dir_.write("bad.ini", "0 LX00 = ENTER\n0 L000 = NOPE\n");
+  const std::string empty = dir_.write("empty.ini", "");
+  const std::string stream = dir_.write("tap.bin", tap_stream());
+  const auto rejected = [](const std::string& path, const char* count) {
+    return "plectrel: " + path + ": " + count + " rejected (plectrel --check -f " + path +
+           " shows why)\n";
+  };
+  const auto after_faults = [this] {
+    const std::string err = err_.str();
+    return err.substr(err.find("plectrel: ", 1) == std::string::npos ? err.size()
+                                                                     : err.find("plectrel: ", 1));
+  };
+  EXPECT_EQ(run({"-f", good, "-f", bad, "--output", "trace", "--replay", stream}), 0);
+  EXPECT_EQ(after_faults(), rejected(bad, "2 lines"));
+  EXPECT_EQ(run({"-f", bad, "-f", empty, "--output", "trace", "--replay", stream}), 0);
+  EXPECT_EQ(after_faults(), rejected(bad, "2 lines") + "plectrel: no bindings loaded from " + bad +
+                                ", " + empty + "\n");
+  EXPECT_EQ(run({"-f", empty, "--output", "trace", "--replay", stream}), 0);
+  EXPECT_EQ(err_.str(), kStartupLine);
 }
 
 TEST_F(Startup, CheckWithoutAnyKeymapFails) {
@@ -298,6 +334,28 @@ TEST_F(Startup, CommandLineProblemsStopBeforeAnythingIsOpened) {
 TEST_F(Startup, ReplayFileThatCannotBeOpenedFails) {
   EXPECT_EQ(run({"--replay", dir_.file("missing.bin")}), 1);
   EXPECT_NE(err_.str().find("cannot open replay file"), std::string::npos);
+}
+
+// The seed's source may block early in boot, where the service starts: only the trainer asks
+// for it, and only when no --seed is given.
+TEST_F(Startup, OnlyTheTrainerWithoutSeedAsksForAnUnpredictableSeed) {
+  const std::string keymap = dir_.write("learn.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  const std::string stream = dir_.write("tap.bin", tap_stream());
+  const struct {
+    std::vector<std::string> args;
+    int asked;
+  } cases[] = {
+      {{"-f", keymap, "--replay", stream}, 0},
+      {{"-f", keymap, "--output", "trace", "--replay", stream}, 0},
+      {{"-f", keymap, "--check"}, 0},
+      {{"-f", keymap, "--train", "--seed", "3", "--replay", stream}, 0},
+      {{"-f", keymap, "--train", "--replay", stream}, 1},
+  };
+  for (const auto& c : cases) {
+    seeds_asked_ = 0;
+    run(c.args);
+    EXPECT_EQ(seeds_asked_, c.asked) << c.args[2];
+  }
 }
 
 }  // namespace

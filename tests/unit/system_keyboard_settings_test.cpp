@@ -85,11 +85,11 @@ TEST(SystemKeyboardSettings, TheDriverTypesForTheLayoutTheSystemFileNamesUnlessT
     std::string report;
   };
   const Case cases[] = {
-      {{}, 0, "\xc3\xa4 (U+00E4): key 0xDE\n1 bindings, 0 lines rejected\n"},
+      {{}, 0, "\xc3\xa4 (U+00E4): key 0xDE\n1 binding, 0 lines rejected\n"},
       {{"--layout", "us"},
        1,
        keymap + ":1: error: character \xc3\xa4 (U+00E4) cannot be typed with this layout\n"
-                "0 bindings, 1 lines rejected\n"},
+                "0 bindings, 1 line rejected\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {PLECTREL_EXECUTABLE, "-f", keymap, "--check"};
@@ -104,7 +104,7 @@ TEST(SystemKeyboardSettings, TheDriverTypesForTheLayoutTheSystemFileNamesUnlessT
   const auto dump =
       run_with_settings_dir(*way, settings, {PLECTREL_EXECUTABLE, "-f", keymap, "--dump"}, dir);
   EXPECT_EQ(dump.status, 0) << dump.err;
-  EXPECT_EQ(dump.out, "# Chord table as loaded: 1 bindings\n0 L000 = \"\xc3\xa4@y\"\n");
+  EXPECT_EQ(dump.out, "# Chord table as loaded: 1 binding\n0 L000 = \"\xc3\xa4@y\"\n");
 }
 
 }  // namespace

@@ -17,11 +17,13 @@ TEST(UinputCheck, WarnsAboutKeysWithoutALinuxKeyOncePerChord) {
   const auto result = testing::run_program({"--check", "--layout", "us", "-f", keymap}, dir);
   EXPECT_EQ(result.status, 0) << result.err;  // warnings do not fail the check
   EXPECT_EQ(result.out,
-            "Warning: chord 0 L000 (0x0001) uses virtual key 7 (0x07), which has no key on this "
-            "system; it is skipped\n"
-            "Warning: chord SHIFT+CTRL 0L0R (0x09c4) uses virtual key 255 (0xff), which has no "
-            "key on this system; it is skipped\n"
-            "3 bindings, 0 lines rejected\n");
+            keymap +
+                ":1: warning: chord 0 L000 (0x0001) uses virtual key 7 (0x07), which has no key "
+                "on this system; it is skipped\n" +
+                keymap +
+                ":2: warning: chord SHIFT+CTRL 0L0R (0x09c4) uses virtual key 255 (0xff), which "
+                "has no key on this system; it is skipped\n"
+                "3 bindings, 0 lines rejected\n");
 }
 
 TEST(UinputCheck, LayoutOptionIsCheckedToo) {
@@ -29,7 +31,7 @@ TEST(UinputCheck, LayoutOptionIsCheckedToo) {
   const std::string keymap = dir.write("keymap.ini", "0 L000 = \"z@\"\n");
   const auto german = testing::run_program({"--check", "--layout", "de", "-f", keymap}, dir);
   EXPECT_EQ(german.status, 0) << german.err;
-  EXPECT_EQ(german.out, "1 bindings, 0 lines rejected\n");
+  EXPECT_EQ(german.out, "1 binding, 0 lines rejected\n");
 
   const auto unknown = testing::run_program({"--check", "--layout", "xx", "-f", keymap}, dir);
   EXPECT_EQ(unknown.status, 1);

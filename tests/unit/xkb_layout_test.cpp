@@ -288,7 +288,7 @@ TEST(XkbLayout, NoComposeTableLeavesOnlyTheKeys) {
   EXPECT_EQ(layout.value().typing_of(U'\u00e3').way, TypingWay::Cannot);
 }
 
-TEST(XkbLayout, CharactersNoWayReachesAreRejectedNamingThem) {
+TEST(XkbLayout, CharactersNoWayReachesAreRejectedWithTheOldText) {
   LinuxInputServices output(layout_named("de"), nullptr);
   const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
   const KeyNameTable key_names(output);
@@ -297,7 +297,7 @@ TEST(XkbLayout, CharactersNoWayReachesAreRejectedNamingThem) {
   KeymapContext context{table, key_names, modifiers, output, messages};
   std::string line = "0 L000 = \"aЖ\"\n";
   EXPECT_EQ(parse_keymap_line(line, 3, context), kNoChord);
-  EXPECT_EQ(messages.str(), "Error in config file, line 3: Character Ж (U+0416) cannot be typed\n");
+  EXPECT_EQ(messages.str(), "Error in config file, line 3: Character cannot be typed\n");
 }
 
 // Ctrl+Alt chords of keys without an AltGr character stay shortcuts.

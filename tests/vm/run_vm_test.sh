@@ -3,7 +3,8 @@
 # with its shared libraries, the evdev and uinput modules, the case file), boots the system's
 # Debian kernel in QEMU with it, and compares what the guest read from plectrel's virtual
 # device with the case's "expect:" section, and what a program on the kernel console read
-# (typed through the console's default keymap) with "Hello, world".
+# (typed through the console's default keymap) with "Hello, world", and the paper tape
+# (--tape) written beside that typing with the chord and what it typed.
 #
 # usage: run_vm_test.sh PLECTREL GUEST CASE WORKDIR
 # Exit status 0 passed, 1 failed, 77 skipped (something the test needs is not installed).
@@ -75,7 +76,7 @@ show_console() { echo "---- console (last 60 lines) ----"; tail -n 60 "$work/con
 [ "$status" -eq 0 ] || { show_console; die "qemu ended with status $status (124: timed out after ${vm_timeout}s)"; }
 if grep -q '^FAIL ' <<<"$guest_lines"; then show_console; die "$(grep '^FAIL ' <<<"$guest_lines")"; fi
 for needed in "CHECK missing-module ok" "CHECK permission ok" "NUMLOCK on before start" \
-  "NUMLOCK off after start" "EXIT replay 0" "CONSOLE Hello, world" "DONE"; do
+  "NUMLOCK off after start" "EXIT replay 0" "CONSOLE Hello, world" "TAPE 0 0L00  Hello,{SPACE}world" "DONE"; do
   grep -qxF "$needed" <<<"$guest_lines" || { show_console; die "the guest did not report \"$needed\""; }
 done
 

@@ -569,8 +569,11 @@ void run_console_reader(const std::string& plectrel) {
   ConsoleReader console;  // open before the keys come: the console keeps none for a closed tty
   int pipe_fds[2];
   check(::pipe2(pipe_fds, O_CLOEXEC) == 0, "pipe");
-  const Program program = start_plectrel(plectrel, "/tmp/console.out",
-                                         {{"-f", keymap, "--replay", "-"}, pipe_fds[0], true});
+  // The paper tape beside the typing: read below while plectrel still runs, as "tail -f" would.
+  const std::string tape = "/tmp/console.tape";
+  const Program program =
+      start_plectrel(plectrel, "/tmp/console.out",
+                     {{"-f", keymap, "--replay", "-", "--tape", tape}, pipe_fds[0], true});
   ::close(pipe_fds[0]);
   wait_for_event_node(kDeviceName);
   if (!wait_for([] { return console_takes_device(kDeviceName); }, 10s)) {
@@ -580,6 +583,8 @@ void run_console_reader(const std::string& plectrel) {
   sink.put(0, 2);
   sink.tap(0x04);
   const std::string received = console.read(hello.size(), 10s);
+  std::string taped;
+  wait_for([&] { return (taped = read_file(tape)).ends_with('\n'); }, 10s);
   ::close(pipe_fds[1]);
   if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
   std::string shown;
@@ -593,6 +598,10 @@ void run_console_reader(const std::string& plectrel) {
     }
   }
   say("CONSOLE " + shown);
+  for (std::size_t start = 0, end; (end = taped.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    say("TAPE " + taped.substr(start, end - start));
+  }
 }
 
 void run_all(const std::string& plectrel, const std::string& case_path) {

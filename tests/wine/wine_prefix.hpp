@@ -28,11 +28,14 @@ class WinePrefix {
       const std::string entry = *var;
       // No display: the test must behave the same with and without one.
       if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
-          entry.starts_with("WINE")) {
+          entry.starts_with("WINE") || entry.starts_with("LANG=") || entry.starts_with("LC_")) {
         continue;
       }
       environment_.push_back(entry);
     }
+    // Wine reads the command line and file names in the locale's character set: UTF-8, so that
+    // a test can name a file in any script.
+    environment_.push_back("LANG=C.UTF-8");
     environment_.push_back("WINEPREFIX=" + prefix_.string());
     environment_.push_back("WINEDEBUG=-all");
     // Without Mono and Gecko: nothing here needs them, and their installers want a display.

@@ -8,9 +8,13 @@
 // with what it got so far.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "recognizer/packet.hpp"
 #include "support/banner.hpp"
@@ -93,6 +97,7 @@ bool is_trace_event(const std::string& line) {
 struct NativeTrace {
   std::vector<std::string> events;
   std::vector<std::string> console;
+  std::vector<std::string> notes;  // "plectrel: ..." after the keymap's messages
 };
 
 NativeTrace native_trace(const std::string& keymap, const std::string& stream, const TempDir& dir) {
@@ -101,6 +106,12 @@ NativeTrace native_trace(const std::string& keymap, const std::string& stream, c
   EXPECT_EQ(run.status, 0) << run.err;
   NativeTrace trace;
   trace.console = lines_of(std::string(testing::kBanner) + testing::after_startup_line(run.err));
+  // The notes after the keymap's messages ("plectrel: PATH: ...") go to standard error on
+  // Windows too, where the console shows the banner and the messages on standard output.
+  const auto is_note = [](const std::string& line) { return line.starts_with("plectrel: "); };
+  std::copy_if(trace.console.begin(), trace.console.end(), std::back_inserter(trace.notes),
+               is_note);
+  std::erase_if(trace.console, is_note);
   for (const auto& line : lines_of(run.out)) {
     if (is_trace_event(line)) trace.events.push_back(line);
   }
@@ -213,7 +224,16 @@ TEST_P(WineCase, SystemReceivesExactlyTheEventsTheTracePrints) {
   EXPECT_TRUE(all_arrived) << "driver's errors:\n" << driver->err();
   EXPECT_EQ(recorder.events(), expected.events) << side_by_side(expected.events, recorder.events());
   EXPECT_EQ(lines_of(driver->out()), expected.console);
-  EXPECT_EQ(driver->err(), "");
+  // The driver was given the keymap by its name in the folder, the native build by its path.
+  std::string notes;
+  for (std::string note : expected.notes) {
+    const std::string path = dir_.file("keymap.ini");
+    for (std::size_t at; (at = note.find(path)) != std::string::npos;) {
+      note.replace(at, path.size(), "keymap.ini");
+    }
+    notes += note + "\n";
+  }
+  EXPECT_EQ(driver->err(), notes);
 }
 
 std::vector<std::filesystem::path> all_cases() {
@@ -300,7 +320,96 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
     report.replace(at, full_path.size(), "faulty.ini");
   }
   EXPECT_EQ(driver->out(), std::string(testing::kBanner) + report);
-  EXPECT_TRUE(native.out.ends_with("1 bindings, 8 lines rejected\n")) << native.out;
+  EXPECT_TRUE(native.out.ends_with("1 binding, 8 lines rejected\n")) << native.out;
+}
+
+// --- Files named in any script, in the encodings Windows editors save ---
+
+// C:\users\Δημήτρης: a user's own folder, in a script the ANSI code page (1252) lacks.
+constexpr std::string_view kGreekUser =
+    "\xce\x94\xce\xb7\xce\xbc\xce\xae\xcf\x84\xcf\x81\xce\xb7\xcf\x82";
+
+class GreekFolderTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    folder_ = wine().drive_c() / "users" / std::string(kGreekUser);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    WineTest::TearDown();
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Writes `content` to the folder's file `name`, and returns its Windows path.
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(folder_ / name, std::ios::binary) << content;
+    return windows_path(name);
+  }
+  std::string windows_path(const std::string& name) const {
+    return "C:\\users\\" + std::string(kGreekUser) + "\\" + name;
+  }
+  std::string read(const std::string& name) const { return read_file((folder_ / name).string()); }
+
+  std::filesystem::path folder_;
+};
+
+// Notepad's "UTF-8 with BOM" and "Unicode" (UTF-16LE), and a plain file: each checks with all
+// its bindings and none rejected, and a report names the file as it is named.
+TEST_F(GreekFolderTest, KeymapsInAnyEncodingAreChecked) {
+  const std::string lines = "# \xce\x94\r\n0 L000 = \"a\"\r\n0 0L00 = \"b\"\r\n0 00L0 = TAB\r\n";
+  std::string utf16le = "\xFF\xFE";
+  for (const char16_t unit : std::u16string(u"# \u0394\r\n0 L000 = \"a\"\r\n0 0L00 = \"b\"\r\n"
+                                            u"0 00L0 = TAB\r\n")) {
+    utf16le += static_cast<char>(unit & 0xFF);
+    utf16le += static_cast<char>(unit >> 8);
+  }
+  const std::pair<std::string, std::string> keymaps[] = {
+      {"plain.ini", lines},
+      {"utf8-bom.ini", "\xEF\xBB\xBF" + lines},
+      {"utf16le.ini", utf16le},
+  };
+  for (const auto& [name, content] : keymaps) {
+    SCOPED_TRACE(name);
+    auto driver = start_driver({"--check", "-f", write(name, content)}, dir_);
+    EXPECT_EQ(driver->wait_for_exit(), 0) << driver->out() << driver->err();
+    EXPECT_TRUE(driver->out().ends_with("\n3 bindings, 0 lines rejected\n")) << driver->out();
+  }
+  auto missing = start_driver({"--check", "-f", windows_path("missing.ini")}, dir_);
+  EXPECT_EQ(missing->wait_for_exit(), 1);
+  EXPECT_EQ(missing->err(), "Plectrel Keymap: cannot open " + windows_path("missing.ini") +
+                                ": No such file or directory\n");
+}
+
+// A chart, a replay and a record under the same folder.
+TEST_F(GreekFolderTest, ChartReplayAndRecordFilesAreWrittenAndRead) {
+  const std::string keymap = write("keys.ini", "0 0L00 = \"a\"\n" + std::string(kSentinelKeymap));
+  auto chart = start_driver({"-f", keymap, "--chart", windows_path("chart.svg")}, dir_);
+  EXPECT_EQ(chart->wait_for_exit(), 0) << chart->err();
+  EXPECT_NE(chart->out().find("Chord chart written to " + windows_path("chart.svg")),
+            std::string::npos)
+      << chart->out();
+  EXPECT_TRUE(read("chart.svg").starts_with("<?xml")) << read("chart.svg").substr(0, 80);
+
+  auto replay = start_driver(
+      {"-f", keymap, "--replay", write("stream.bin", tap(0x04)), "--output", "trace"}, dir_);
+  EXPECT_EQ(replay->wait_for_exit(), 0) << replay->err();
+  EXPECT_NE(replay->out().find("key down 0x41 0x1e"), std::string::npos) << replay->out();
+
+  PseudoTerminal com1;
+  const std::string typed = tap(0x04) + sentinel_stream();
+  com1.write(probe_bytes() + typed);
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", keymap, "--record", windows_path("session.rec")}, dir_);
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  const std::string recorded = read("session.rec");
+  // The probe's bytes too: the driver handles them like the rest.
+  EXPECT_TRUE(recorded.starts_with(probe_bytes() + typed))
+      << recorded.size() << " bytes recorded of " << typed.size() << "\n"
+      << driver->out() << driver->err();
 }
 
 // --- The serial link ---

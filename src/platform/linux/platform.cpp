@@ -1,8 +1,12 @@
 #include "platform/platform.hpp"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/linux/input_services.hpp"
@@ -12,6 +16,14 @@
 #include "platform/linux/watched_output.hpp"
 
 namespace plectrel {
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::unique_ptr<ConsoleSetting> show_utf8_on_console() {
+  return nullptr;
+}
 
 std::string default_keymap_path() {
   return "/etc/plectrel/plec_defaults.ini";
@@ -78,6 +90,26 @@ std::string state_directory() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/plectrel";
   return "";
+}
+
+}  // namespace plectrel
+
+namespace plectrel {
+
+std::uint32_t unpredictable_seed() {
+  std::uint32_t seed = 0;
+  ssize_t got = -1;
+  do {
+    got = getrandom(&seed, sizeof seed, GRND_NONBLOCK);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof seed)) return seed;
+  // The pool is not ready yet (EAGAIN), or the kernel predates getrandom: enough for the
+  // trainer's choice of targets.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto ticks =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  return static_cast<std::uint32_t>(ticks ^ (ticks >> 32)) ^
+         (static_cast<std::uint32_t>(getpid()) * 2654435761u);
 }
 
 }  // namespace plectrel

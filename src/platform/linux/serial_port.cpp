@@ -257,20 +257,41 @@ void LinuxSerialPort::expect_bytes(std::size_t count) {
   if (wake_.wake_after(descriptor_, count)) wake_after_ = count;
 }
 
+std::optional<LinuxSerialPort::Clock::time_point> LinuxSerialPort::silence_deadline() const {
+  if (!waiting_reads_ || silent_ || silence_timeout_.count() <= 0) return std::nullopt;
+  return Clock::now() + silence_timeout_;
+}
+
+// The wait is measured from the end of the last packet taken (the reader wakes for whole
+// packets), so the device has sent nothing for the time-out, give or take a packet's part. A
+// part it sent before it fell silent is stale: thrown away, so that the stream after the
+// silence is framed from its own first byte.
+ReadOutcome LinuxSerialPort::fall_silent() {
+  silent_ = true;
+  int flushed;
+  do {
+    flushed = ::tcflush(descriptor_, TCIFLUSH);
+  } while (flushed != 0 && errno == EINTR);
+  // A port that refuses the flush keeps those bytes; the framing rule then drops them.
+  return ReadOutcome::Silent;
+}
+
 ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
   if (arrived_.take(byte)) return ReadOutcome::Byte;
-  switch (wait_for_data(std::nullopt)) {
+  switch (wait_for_data(silence_deadline())) {
     case Wake::Readable:
       break;
     case Wake::Stopped:
-    case Wake::TimedOut:
       return ReadOutcome::NoData;
+    case Wake::TimedOut:
+      return fall_silent();
     case Wake::Gone:
       return ReadOutcome::Lost;
   }
   // Whatever has arrived, in one call; the port is non-blocking, so the read never waits.
   switch (arrived_.refill(descriptor_, byte)) {
     case Refill::Byte:
+      silent_ = false;
       return ReadOutcome::Byte;
     case Refill::NoData:
       return ReadOutcome::NoData;
@@ -283,6 +304,7 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
 void LinuxSerialPort::close() {
   arrived_.clear();
   waiting_reads_ = false;
+  silent_ = false;
   watch_.clear();
   if (descriptor_ < 0) return;
   // The port is left as it was found: it may be a serial console or a modem that only happened

@@ -27,6 +27,9 @@ class LinuxSerialPort final : public SerialPort {
   Status open(const std::string& path) override;
   Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
   Status set_blocking_reads() override;
+  void set_silence_timeout(std::chrono::milliseconds timeout) override {
+    silence_timeout_ = timeout;
+  }
   void expect_bytes(std::size_t count) override;
   ReadOutcome read_byte(std::uint8_t& byte) override;
   void close() override;
@@ -41,6 +44,10 @@ class LinuxSerialPort final : public SerialPort {
   using Clock = std::chrono::steady_clock;
   // Waits for the port to become readable, for ever when there is no deadline.
   Wake wait_for_data(std::optional<Clock::time_point> deadline);
+  // When the read about to wait counts as silent, if it may: the deadline is taken once per
+  // wait (a packet's worth of bytes), never per byte.
+  std::optional<Clock::time_point> silence_deadline() const;
+  ReadOutcome fall_silent();
   // The settings and modem lines the port had when it was opened, and putting them back.
   Status save_port_state();
   void restore_port_state();
@@ -52,6 +59,8 @@ class LinuxSerialPort final : public SerialPort {
   // many bytes are in, so a packet wakes the driver once, not once per byte.
   std::size_t wake_after_ = 1;
   bool waiting_reads_ = false;
+  std::chrono::milliseconds silence_timeout_{0};
+  bool silent_ = false;     // a Silent was reported and no byte has come since
   TerminalWake wake_;       // the settings of set_blocking_reads, for the changes of VMIN
   bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
   PortWatch watch_;         // the port and the stop signals, waited for together

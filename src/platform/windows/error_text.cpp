@@ -1,15 +1,21 @@
 #include "platform/windows/error_text.hpp"
 
+#include <iterator>
+
 #include <windows.h>
+
+#include "platform/windows/wide_text.hpp"
 
 namespace plectrel {
 
 std::string win32_error_text(std::uint32_t code) {
-  char text[512];
+  // In UTF-16, as every other text of the program is UTF-8: the ANSI form would carry the
+  // system language's letters in a code page that the rest of a message does not use.
+  wchar_t text[512];
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                     text, static_cast<DWORD>(sizeof text), nullptr);
-  std::string message(text, length);
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                     text, static_cast<DWORD>(std::size(text)), nullptr);
+  std::string message = utf8_text(std::wstring_view(text, length));
   // The system's messages end with a line break, which would break our one-line reports.
   while (!message.empty() &&
          (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {

@@ -6,11 +6,51 @@
 #include "platform/windows/process_events.hpp"
 #include "platform/windows/replay_source.hpp"
 #include "platform/windows/serial_port.hpp"
+#include "platform/windows/wide_text.hpp"
 
 // After the driver's headers, whose Windows constants the SDK's macros would replace.
 #include <windows.h>
+// After <windows.h>, which they need.
+#include <bcrypt.h>
+#include <shellapi.h>
 
 namespace plectrel {
+
+namespace {
+
+// The console's output code page, set to UTF-8 for the program's life.
+class Utf8ConsoleOutput final : public ConsoleSetting {
+ public:
+  explicit Utf8ConsoleOutput(UINT previous) : previous_(previous) {}
+  ~Utf8ConsoleOutput() override { SetConsoleOutputCP(previous_); }
+
+ private:
+  UINT previous_;
+};
+
+bool is_console(DWORD standard_handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(standard_handle), &mode) != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(utf8_text(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+std::unique_ptr<ConsoleSetting> show_utf8_on_console() {
+  if (!is_console(STD_OUTPUT_HANDLE) && !is_console(STD_ERROR_HANDLE)) return nullptr;
+  const UINT previous = GetConsoleOutputCP();
+  if (previous == CP_UTF8 || SetConsoleOutputCP(CP_UTF8) == 0) return nullptr;
+  return std::make_unique<Utf8ConsoleOutput>(previous);
+}
 
 std::string default_keymap_path() {
   return "c:\\plectrel\\plec_defaults.ini";
@@ -54,11 +94,23 @@ void prepare_terminal_output() {
   SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
+// The system's preferred generator, which never waits; the time and the process id should it
+// fail.
+std::uint32_t unpredictable_seed() {
+  std::uint32_t seed = 0;
+  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0) {
+    return seed;
+  }
+  return GetTickCount() ^ (GetCurrentProcessId() * 2654435761u);
+}
+
 std::string state_directory() {
-  char path[MAX_PATH];
-  const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", path, MAX_PATH);
+  // In UTF-16: the folder is under the user's profile, named after the user in any script.
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return "";
-  return std::string(path, length) + "\\plectrel";
+  return utf8_text(std::wstring_view(path, length)) + "\\plectrel";
 }
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,

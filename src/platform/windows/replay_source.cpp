@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/windows/error_text.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace plectrel {
 
@@ -11,8 +12,9 @@ Result<std::unique_ptr<WindowsReplaySource>> WindowsReplaySource::open(const std
     return std::unique_ptr<WindowsReplaySource>(
         new WindowsReplaySource(GetStdHandle(STD_INPUT_HANDLE), false));
   }
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(wide_text(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Error{last_error_text()};
   return std::unique_ptr<WindowsReplaySource>(new WindowsReplaySource(handle, true));
 }

@@ -2,6 +2,7 @@
 // A serial port through the Win32 communications services: CreateFileA on "COMn", the settings
 // from a DCB built of the text "baud=2400 parity=N data=8 stop=1", and ReadFile with the read
 // time-outs of the probe (20 ms per byte) or none at all (reads wait for their byte).
+#include <chrono>
 #include <memory>
 
 #include "platform/serial_port.hpp"
@@ -18,6 +19,9 @@ class WindowsSerialPort final : public SerialPort {
   Status open(const std::string& path) override;
   Result<std::size_t> read_probe(std::span<std::uint8_t> buffer) override;
   Status set_blocking_reads() override;
+  void set_silence_timeout(std::chrono::milliseconds timeout) override {
+    silence_timeout_ = timeout;
+  }
   ReadOutcome read_byte(std::uint8_t& byte) override;
   void close() override;
 
@@ -28,7 +32,8 @@ class WindowsSerialPort final : public SerialPort {
   Status apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
                              std::uint32_t constant);
 
-  void* handle_;      // a HANDLE; INVALID_HANDLE_VALUE while closed
+  std::chrono::milliseconds silence_timeout_{0};  // zero: reads wait for ever
+  void* handle_;                                  // a HANDLE; INVALID_HANDLE_VALUE while closed
   struct FoundState;  // the DCB and time-outs the port had when it was opened
   std::unique_ptr<FoundState> found_;
 };

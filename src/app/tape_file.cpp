@@ -1,0 +1,53 @@
+#include "app/tape_file.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace plectrel {
+namespace {
+
+// A line is at most a chord's notation and the text of a binding's 120 events: far less. A
+// buffer this large holds any line whole, so that the flush after it is the line's one write.
+constexpr std::size_t kTapeBufferSize = 64 * 1024;
+
+}  // namespace
+
+Result<std::unique_ptr<TapeFile>> TapeFile::open(const std::string& path,
+                                                 const MessageSink& messages) {
+  if (path == "-") {
+    return std::unique_ptr<TapeFile>(new TapeFile(stdout, false, "standard output", messages));
+  }
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) {
+    return Error{"cannot open the tape file " + path + ": " + std::strerror(errno)};
+  }
+  return std::unique_ptr<TapeFile>(new TapeFile(file, true, path, messages));
+}
+
+TapeFile::TapeFile(std::FILE* file, bool owned, std::string name, const MessageSink& messages)
+    : file_(file), owned_(owned), name_(std::move(name)), messages_(messages) {
+  // Standard output may have been written already and keeps its own buffer (a setvbuf now
+  // would come too late); the flush after every line is what counts for it.
+  if (owned_) {
+    buffer_.resize(kTapeBufferSize);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  }
+}
+
+TapeFile::~TapeFile() {
+  if (file_ != nullptr && owned_) std::fclose(file_);
+}
+
+void TapeFile::write_line(std::string_view line) {
+  if (file_ == nullptr) return;
+  errno = 0;
+  const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+  if (written && std::fflush(file_) == 0) return;
+  const std::string reason = errno != 0 ? std::strerror(errno) : "the write failed";
+  messages_.warning("plectrel: warning: the tape to " + name_ + " stopped: " + reason +
+                    "; typing goes on\n");
+  if (owned_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+}  // namespace plectrel

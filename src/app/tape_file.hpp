@@ -1,0 +1,39 @@
+#pragma once
+// --tape FILE: the paper tape's lines appended to a file ("-": standard output) as the chords are
+// typed, each line in one write, so that "tail -f FILE" shows the tape as it grows and never
+// half a line. The tape is a bystander: a write that fails is said once, the tape stops, and
+// the typing goes on.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/message_sink.hpp"
+#include "base/result.hpp"
+#include "output/chord_tape.hpp"
+
+namespace plectrel {
+
+class TapeFile final : public TapeLines {
+ public:
+  // Opens `path` for appending ("-": standard output); a write that fails later is reported
+  // on `messages`, once.
+  static Result<std::unique_ptr<TapeFile>> open(const std::string& path,
+                                                const MessageSink& messages);
+  ~TapeFile() override;
+  TapeFile(const TapeFile&) = delete;
+  TapeFile& operator=(const TapeFile&) = delete;
+
+  void write_line(std::string_view line) override;
+
+ private:
+  TapeFile(std::FILE* file, bool owned, std::string name, const MessageSink& messages);
+
+  std::FILE* file_;  // null once a write has failed
+  bool owned_;       // not standard output
+  std::vector<char> buffer_;
+  std::string name_;
+  MessageSink messages_;
+};
+
+}  // namespace plectrel

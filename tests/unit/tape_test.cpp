@@ -1,0 +1,90 @@
+// --tape: the paper tape beside another output, read while the driver still runs, so that what
+// a "tail -f" of the file would show is what is checked; and a tape that cannot be written,
+// which must not stop the typing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/device_stream.hpp"
+#include "support/piped_driver.hpp"
+#include "support/temp_dir.hpp"
+
+namespace plectrel {
+namespace {
+
+using testing::DriverMessages;
+using testing::PipedDriver;
+
+constexpr const char* kKeymap =
+    "0 0L00 = \"a\"\n"
+    "0 L000 = \"Hi\", ENTER\n";
+
+constexpr const char* kTypedA = "chord 0x0004\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n";
+constexpr const char* kTypedHi =
+    "chord 0x0001\n"
+    "key down 0x10 0x2a\nkey down 0x48 0x23\nkey up 0x48 0x23\nkey up 0x10 0x2a\n"
+    "key down 0x49 0x17\nkey up 0x49 0x17\n"
+    "key down 0x0d 0x1c\nkey up 0x0d 0x1c\n";
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+PipedDriver::Clock::time_point patience_from_now() {
+  return PipedDriver::Clock::now() + testing::kPatience;
+}
+
+TEST(Tape, ShowsEachChordBesideTheTraceWhileTheDriverTypes) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("keymap.ini", kKeymap);
+  // The tape is appended to: what a file held before stays.
+  const std::string tape = dir.write("tape.txt", "earlier\n");
+  PipedDriver driver({"-f", keymap, "--output", "trace", "--replay", "-", "--tape", tape},
+                     DriverMessages::WithOutput);
+  ASSERT_TRUE(driver.started());
+
+  driver.send(testing::device_packets({0, 4, 4, 0}));
+  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.seen();
+  EXPECT_EQ(contents(tape), "earlier\n0 0L00  a\n");
+
+  driver.send(testing::device_packets({1, 1, 0}));
+  ASSERT_TRUE(driver.wait_for(kTypedHi)) << driver.seen();
+  EXPECT_EQ(contents(tape), "earlier\n0 0L00  a\n0 L000  Hi{ENTER}\n");
+
+  driver.close_input();
+  EXPECT_EQ(driver.exit_status_by(patience_from_now()), 0);
+  // The trace is the trace alone, as without the tape.
+  EXPECT_EQ(driver.seen(), "plectrel " PLECTREL_VERSION "\n" + std::string(kTypedA) + kTypedHi);
+}
+
+TEST(Tape, ATapeThatCannotBeWrittenIsSaidOnceAndTheTypingGoesOn) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("keymap.ini", kKeymap);
+  PipedDriver driver({"-f", keymap, "--output", "trace", "--replay", "-", "--tape", "/dev/full"},
+                     DriverMessages::WithOutput);
+  ASSERT_TRUE(driver.started());
+  driver.send(testing::device_packets({0, 4, 4, 0, 1, 1, 0, 4, 0}));
+  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.seen();
+  ASSERT_TRUE(driver.wait_for(kTypedHi)) << driver.seen();
+  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.seen();
+  driver.close_input();
+  EXPECT_EQ(driver.exit_status_by(patience_from_now()), 0);
+  const std::string warning =
+      "plectrel: warning: the tape to /dev/full stopped: No space left on device; typing goes "
+      "on\n";
+  // Said once (the trace of a packet goes out after it, so where it falls among the lines is
+  // no matter); every key was typed all the same.
+  std::string seen = driver.seen();
+  const auto said = seen.find(warning);
+  ASSERT_NE(said, std::string::npos) << seen;
+  seen.erase(said, warning.size());
+  EXPECT_EQ(seen, "plectrel " PLECTREL_VERSION "\n" + std::string(kTypedA) + kTypedHi + kTypedA);
+}
+
+}  // namespace
+}  // namespace plectrel

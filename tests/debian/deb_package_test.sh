@@ -6,7 +6,8 @@
 # made from it by dpkg-deb (the same files, a lower version, its program marked at the end so
 # that the upgrade can be seen to replace it). The test checks the package with lintian and
 # where its files land, then drives dpkg inside a minimal Debian root made under WORK_DIR:
-# install the previous package, edit the keymap, upgrade, reinstall, remove, purge. Nothing is
+# install the previous package, edit the keymap, upgrade, enable the service, reinstall, remove,
+# purge (nothing is left: not the keymap, not the link that enabled the service). Nothing is
 # installed on the build machine itself. The mirror is PLECTREL_DEBIAN_MIRROR (default
 # deb.debian.org).
 # Exit status 0 passed, 1 failed, 77 skipped.
@@ -49,7 +50,8 @@ copy_sources() {
 }
 
 # The root comes first, in the background: the mirror and the compiler work side by side.
-debootstrap --variant=minbase --include=libevdev2,libxkbcommon0 "$suite" root "$mirror" \
+# systemd, for "systemctl enable" (offline: nothing runs in the root).
+debootstrap --variant=minbase --include=libevdev2,libxkbcommon0,systemd "$suite" root "$mirror" \
   >debootstrap.log 2>&1 &
 bootstrap=$!
 
@@ -80,17 +82,32 @@ echo "== where the files are"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' >contents.txt
 for path in /usr/bin/plectrel /usr/bin/plectrel-sim \
   /usr/share/man/man1/plectrel.1.gz /usr/share/man/man1/plectrel-sim.1.gz \
-  /usr/lib/udev/rules.d/60-plectrel-uinput.rules /usr/lib/systemd/system/plectrel.service \
-  /etc/plectrel/plec_defaults.ini /usr/share/doc/plectrel/copyright \
+  /usr/lib/udev/rules.d/60-plectrel-uinput.rules /lib/systemd/system/plectrel.service \
+  /etc/plectrel/plec_defaults.ini /etc/default/plectrel /usr/share/doc/plectrel/copyright \
+  /usr/share/doc/plectrel/examples/example.ini /usr/share/doc/plectrel/examples/demo.sim \
   /usr/share/doc/plectrel/LICENSE /usr/share/doc/plectrel/plec_defaults-chart.svg \
   /usr/share/doc/plectrel/README.md.gz /usr/share/doc/plectrel/NEWS.md.gz \
   /usr/share/doc/plectrel/keymap.md.gz; do
   grep -qx "$path" contents.txt || fail "$path is not in the package"
 done
-# Nothing under /usr/local, /lib (merged /usr), or a build folder's name.
-if grep -E '^/(usr/local|lib|bin|sbin)/|/build' contents.txt; then fail "files out of place"; fi
+# Nothing under /usr/local, /lib (merged /usr) but the unit (where bookworm's debhelper finds
+# it), or a build folder's name.
+if grep -vE '^/lib/(systemd/(system/.*)?)?$' contents.txt | grep -E '^/(usr/local|lib|bin|sbin)/|/build'; then
+  fail "files out of place"
+fi
 dpkg-deb -e "$deb" control
 grep -qx /etc/plectrel/plec_defaults.ini control/conffiles || fail "the keymap is not a conffile"
+grep -qx /etc/default/plectrel control/conffiles || fail "/etc/default/plectrel is not a conffile"
+# The maintainer scripts debhelper writes for the unit, and the trigger of the udev rule.
+grep -q "deb-systemd-helper update-state 'plectrel.service'" control/postinst ||
+  fail "postinst does not record the unit (dh_installsystemd found no unit)"
+grep -q "systemctl --system daemon-reload" control/postinst || fail "postinst does not reload systemd"
+grep -q "deb-systemd-invoke stop 'plectrel.service'" control/prerm || fail "prerm does not stop the service"
+grep -q "systemctl --system daemon-reload" control/postrm || fail "postrm does not reload systemd"
+grep -q "deb-systemd-helper purge 'plectrel.service'" control/postrm ||
+  fail "postrm does not remove the unit's links on purge"
+grep -q "udevadm trigger --action=change --sysname-match=uinput" control/postinst ||
+  fail "postinst does not trigger the udev rule"
 
 echo "== the previous version"
 previous=0.9.0
@@ -118,6 +135,11 @@ list_root() {
   (cd root && find . -xdev \( -path ./var/lib/dpkg -o -path ./var/log -o -path ./var/cache \
     -o -path ./tmp -o -path ./proc -o -path ./run \) -prune -o -print | sort)
 }
+# udev as the postinst sees it on a running system (/run/udev), with a udevadm that notes its
+# arguments; the root has no udev of its own.
+mkdir -p root/run/udev
+printf '#!/bin/sh\necho "$*" >>/tmp/udevadm.log\n' >root/usr/sbin/udevadm
+chmod 755 root/usr/sbin/udevadm
 list_root >root-before.txt
 keymap=root/etc/plectrel/plec_defaults.ini
 
@@ -133,6 +155,16 @@ edited=$(sha256sum <"$keymap")
 in_root dpkg -i /tmp/$deb >>dpkg.log 2>&1 || { cat dpkg.log; fail "upgrade to $version"; }
 cmp -s root/usr/bin/plectrel current-files/usr/bin/plectrel || fail "the upgrade did not replace the program"
 [ "$(in_root plectrel --version)" = "plectrel $version" ] || fail "plectrel --version is not $version"
+grep -qx "trigger --action=change --sysname-match=uinput" root/tmp/udevadm.log ||
+  { cat root/tmp/udevadm.log; fail "the install did not trigger the udev rule"; }
+grep -qx 'EnvironmentFile=-/etc/default/plectrel' root/lib/systemd/system/plectrel.service ||
+  fail "the unit does not read /etc/default/plectrel"
+grep -qx 'PLECTREL_OPTIONS=""' root/etc/default/plectrel || fail "/etc/default/plectrel sets no PLECTREL_OPTIONS"
+
+# The user enables the service (systemctl works offline in the root); a purge takes the link.
+enabled=root/etc/systemd/system/multi-user.target.wants/plectrel.service
+in_root systemctl enable plectrel.service >>dpkg.log 2>&1 || { cat dpkg.log; fail "systemctl enable"; }
+[ -L "$enabled" ] || fail "systemctl enable made no link"
 [ "$(sha256sum <"$keymap")" = "$edited" ] || fail "the upgrade overwrote the edited keymap"
 in_root plectrel --check --output trace >check.log 2>&1 || { cat check.log; fail "--check of the installed keymap"; }
 grep -q ", 0 lines rejected" check.log || { cat check.log; fail "the installed keymap has rejected lines"; }
@@ -149,9 +181,11 @@ in_root dpkg-query -W -f='${db:Status-Abbrev}' plectrel | grep -q '^rc' || fail 
 
 in_root dpkg -P plectrel >>dpkg.log 2>&1 || { cat dpkg.log; fail "purge"; }
 [ ! -e "$keymap" ] || fail "purge left the keymap"
+[ ! -L "$enabled" ] || fail "purge left the link of systemctl enable"
+[ ! -e root/etc/default/plectrel ] || fail "purge left /etc/default/plectrel"
 list_root >root-after.txt
 if ! diff root-before.txt root-after.txt >root-diff.txt; then
   cat root-diff.txt
   fail "the purge left the root changed"
 fi
-echo "passed: install $previous, upgrade to $version, reinstall, remove, purge"
+echo "passed: install $previous, upgrade to $version, enable, reinstall, remove, purge"

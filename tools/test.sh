@@ -61,6 +61,10 @@ report() {
   echo "== stage times (s), load average now $(cut -d' ' -f1-3 /proc/loadavg)"
   [ -f "$logs/times" ] && awk '{ name = $1; secs = $2; $1 = $2 = ""; printf "  %-18s %5d  %s\n", name, secs, $0 }' "$logs/times"
   echo "  total              $(printf '%5d' $(($(date +%s) - started)))"
+  # The tests of every ctest run, in one line.
+  cat "$logs"/*tests.log 2>/dev/null |
+    sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' |
+    awk '{ failed += $1; total += $2 } END { printf "tests: %d passed, %d failed\n", total - failed, failed }'
 }
 
 timed setup tools/setup.sh
@@ -87,7 +91,7 @@ default_stage() {
 }
 sanitize_stage() {
   timed sanitize-configure cmake --preset ci-sanitize &&
-    timed sanitize-build nice -n 5 cmake --build --preset ci-sanitize -j "$jobs" &&
+    timed sanitize-build cmake --build --preset ci-sanitize -j "$jobs" &&
     timed sanitize-tests ctest --preset ci-sanitize -j "$jobs" --timeout 900
 }
 fuzz_stage() {
@@ -96,7 +100,7 @@ fuzz_stage() {
 # The release as CI builds it: a change that passed the tests cannot break it unnoticed. The
 # tree is clean here (the builds above stay in ignored folders); dist/ is ignored as well.
 release_stage() {
-  timed release nice -n 5 env PLECTREL_WERROR=ON tools/release.sh &&
+  timed release env PLECTREL_WERROR=ON tools/release.sh &&
     timed debian-tests env PLECTREL_DEB="$deb" ctest --preset ci --timeout 1800 -R "$debian_test"
 }
 fresh_stage() {
@@ -107,7 +111,7 @@ fresh_stage() {
   timed fresh nice -n 10 tools/fresh_machine.sh
 }
 style_stage() {
-  timed style-tidy nice -n 5 tools/check_tidy.sh build-ci
+  timed style-tidy nice -n 10 tools/check_tidy.sh build-ci
 }
 
 pids=()

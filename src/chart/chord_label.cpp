@@ -84,7 +84,7 @@ std::string plain_item_label(const LineItem& item, bool alone) {
 }
 
 std::string held_item_label(const LineItem& item) {
-  std::string held = held_captions(item.held);
+  const std::string held = held_captions(item.held);
   if (item.kind == LineItem::Kind::Key)
     return held + "+" + key_caption(item.key.virtual_key & 0xFF);
   const std::string text = typed_text(item);

@@ -62,7 +62,7 @@ class ActionListReader {
     if (!text) return text.error();
     for (std::string_view rest = text.value(); !rest.empty();) {
       const TextUnit unit = decode_text_unit(rest);
-      Status typed = append_character(unit);
+      const Status typed = append_character(unit);
       if (!typed) return typed;
       rest.remove_prefix(unit.length);
     }

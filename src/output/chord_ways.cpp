@@ -129,7 +129,7 @@ std::vector<const ChordWay*> ways_typing(const ChordWays& ways, const std::strin
 }
 
 std::string way_description(const ChordWay& way, const ChordWays& ways) {
-  std::string route = route_description(way, ways);
+  const std::string route = route_description(way, ways);
   if (way.latch == Latch::Off || !ways.latch_chord) return route;
   return "with the NUM latch on (" + chord_notation(*ways.latch_chord) + "): " + route;
 }

@@ -29,7 +29,7 @@ class LearningAids : public ::testing::Test {
  protected:
   std::string play(const std::string& keymap, const std::string& script) {
     ++plays_;
-    std::string stream = dir_.file("stream-" + std::to_string(plays_) + ".bin");
+    const std::string stream = dir_.file("stream-" + std::to_string(plays_) + ".bin");
     const std::string script_path = dir_.write("script-" + std::to_string(plays_) + ".sim", script);
     const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
                                     {"-f", keymap, "--out", stream, "--fast", script_path}, dir_);

@@ -50,7 +50,7 @@ constexpr const char* kFirstProgress =
 class Trainer : public ::testing::Test {
  protected:
   std::string play(const std::string& script) {
-    std::string stream = dir_.file("stream-" + std::to_string(++plays_) + ".bin");
+    const std::string stream = dir_.file("stream-" + std::to_string(++plays_) + ".bin");
     const Finished sim =
         run_to_end(PLECTREL_SIM_EXECUTABLE,
                    {"-f", keymap_, "--out", stream, "--fast", dir_.write("s.sim", script)}, dir_);

@@ -93,7 +93,7 @@ class WinePrefix {
   }
 
   std::filesystem::path write_registry() const {
-    auto path = folder_ / "settings.reg";
+    const auto path = folder_ / "settings.reg";
     std::ofstream reg(path);
     reg << "REGEDIT4\n\n"
         << "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Graphics\"=\"null\"\n\n"

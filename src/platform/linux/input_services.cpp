@@ -67,7 +67,7 @@ std::int16_t LinuxInputServices::VkKeyScanA(char character) {
 
 CharacterTyping LinuxInputServices::type_text_unit(const TextUnit& unit) {
   // unit.value is the byte itself for a lone byte: Latin-1 has the same numbers as Unicode.
-  CharacterTyping typing = layout_.typing_of(unit.value);
+  const CharacterTyping typing = layout_.typing_of(unit.value);
   if (typing.way != TypingWay::Cannot || unit.value < 0x80) return typing;
   if (unicode_input_ == UnicodeInput::CtrlShiftU) return unicode_entry_typing(unit.value, layout_);
   return typing;

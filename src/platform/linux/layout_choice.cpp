@@ -11,7 +11,7 @@ std::string compose_locale_of_environment() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
-    std::string locale = value;
+    const std::string locale = value;
     if (locale == "C" || locale == "POSIX" || locale.starts_with("C.")) return kUtf8Default;
     return locale;
   }

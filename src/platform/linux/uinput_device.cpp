@@ -41,7 +41,7 @@ bool enable_codes(libevdev* description, unsigned type, std::span<const std::uin
 }  // namespace
 
 std::string uinput_open_error_message(const std::string& node, int error_number) {
-  std::string head = "cannot open " + node + ": " + system_text(error_number);
+  const std::string head = "cannot open " + node + ": " + system_text(error_number);
   switch (error_number) {
     case ENOENT:
     case ENODEV:

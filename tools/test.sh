@@ -108,7 +108,7 @@ fresh_stage() {
     echo "== fresh: skipped (debootstrap and chroot need root)"
     return 0
   fi
-  timed fresh nice -n 10 tools/fresh_machine.sh
+  timed fresh tools/fresh_machine.sh
 }
 style_stage() {
   timed style-tidy nice -n 10 tools/check_tidy.sh build-ci

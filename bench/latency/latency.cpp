@@ -19,8 +19,11 @@
 // the readers then take their turns on the same processor, none sharing one with the tool, and
 // the figures do not depend on where the scheduler happened to put each of them.
 //
+// Should a program not answer in time (--timeout, 10 s), the tool says which and what it was
+// waiting for, and ends every program it started before it exits with status 1.
+//
 //   plectrel_latency [--chords N] [--idle-seconds S] [--plectrel PATH] [--only latency|idle]
-//                    [--cpus T,R]
+//                    [--cpus T,R] [--timeout S]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -51,10 +54,50 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// Ends the run: main reports it and ends every program the tool started.
+struct Fault {
+  std::string what;
+};
+
 [[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "plectrel_latency: %s: %s\n", what.c_str(), std::strerror(errno));
-  std::exit(1);
+  throw Fault{what + ": " + std::strerror(errno)};
 }
+
+// The programs the tool started and has not ended yet, each with its name.
+struct Started {
+  struct Program {
+    pid_t pid;
+    std::string name;
+  };
+  std::vector<Program> programs;
+
+  void add(pid_t pid, const std::string& name) { programs.push_back({pid, name}); }
+  void forget(pid_t pid) {
+    std::erase_if(programs, [pid](const Program& p) { return p.pid == pid; });
+  }
+
+  // SIGTERM to each, SIGKILL to any still there after a second; says what it ended.
+  void end_all() {
+    for (const Program& program : programs) ::kill(program.pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (const Program& program : programs) {
+      int status = 0;
+      pid_t done = 0;
+      while ((done = ::waitpid(program.pid, &status, WNOHANG)) == 0 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const bool killed = done == 0;
+      if (killed) {
+        ::kill(program.pid, SIGKILL);
+        ::waitpid(program.pid, &status, 0);
+      }
+      std::fprintf(stderr, "plectrel_latency: ended the %s (pid %d)%s\n", program.name.c_str(),
+                   program.pid, killed ? " with SIGKILL: it ignored SIGTERM" : "");
+    }
+    programs.clear();
+  }
+};
 
 struct Options {
   int chords = 3000;
@@ -63,6 +106,7 @@ struct Options {
   std::string only;   // "latency" or "idle": just that part
   int tool_cpu = -1;  // -1: free to run on any processor
   int measured_cpu = -1;
+  int timeout_seconds = 10;  // for each answer, and for each read of the bytes sent
 };
 
 Options parse_options(int argc, char** argv) {
@@ -73,6 +117,7 @@ Options parse_options(int argc, char** argv) {
     if (name == "--idle-seconds") options.idle_seconds = std::atoi(argv[i + 1]);
     if (name == "--plectrel") options.plectrel = argv[i + 1];
     if (name == "--only") options.only = argv[i + 1];
+    if (name == "--timeout") options.timeout_seconds = std::atoi(argv[i + 1]);
     if (name == "--cpus" &&
         std::sscanf(argv[i + 1], "%d,%d", &options.tool_cpu, &options.measured_cpu) != 2) {
       std::fprintf(stderr, "plectrel_latency: --cpus wants two processor numbers, as 2,3\n");
@@ -113,12 +158,20 @@ struct Line {
     }
   }
 
-  // Until the reader has taken every byte written but at most `may_remain`: the start of a
+  // Until `reader` has taken every byte written but at most `may_remain`: the start of a
   // packet, which a reader waiting for whole packets leaves until the rest is in.
-  void wait_until_taken(int may_remain) const {
+  void wait_until_taken(int may_remain, const std::string& reader, int timeout_seconds) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
     for (int unread = may_remain + 1; unread > may_remain;) {
       if (::ioctl(slave, TIOCINQ, &unread) != 0) die("TIOCINQ");
-      if (unread > may_remain) std::this_thread::sleep_for(100us);
+      if (unread <= may_remain) break;
+      if (Clock::now() > deadline) {
+        throw Fault{"the " + reader + " did not read the chord's bytes within " +
+                    std::to_string(timeout_seconds) + " s (" + std::to_string(unread) +
+                    " unread on " + path + ", at most " + std::to_string(may_remain) +
+                    " may wait)"};
+      }
+      std::this_thread::sleep_for(100us);
     }
   }
 
@@ -160,10 +213,13 @@ std::string chord_line(plectrel::ChordCode code) {
 struct Reader {
   pid_t pid = -1;
   int output = -1;
-  std::string unread;  // received, not yet taken as a line
+  std::string name;          // "driver", "minimal reader": who did not answer, in a fault
+  int timeout_seconds = 10;  // for each line
+  std::string unread;        // received, not yet taken as a line
 
   // The next complete line, and when the chunk that completed it arrived.
-  std::pair<std::string, Clock::time_point> next_line() {
+  // `awaited` says what it is, for a fault.
+  std::pair<std::string, Clock::time_point> next_line(const std::string& awaited) {
     for (;;) {
       const auto end = unread.find('\n');
       if (end != std::string::npos) {
@@ -172,10 +228,19 @@ struct Reader {
         return {line, last_arrival};
       }
       pollfd ready{output, POLLIN, 0};
-      if (::poll(&ready, 1, 10'000) != 1) die("no answer within 10 s");
+      const int answered = ::poll(&ready, 1, timeout_seconds * 1000);
+      if (answered < 0) die("poll on the " + name + "'s output");
+      if (answered == 0) {
+        throw Fault{"the " + name + " (pid " + std::to_string(pid) + ") did not answer within " +
+                    std::to_string(timeout_seconds) + " s: waiting for " + awaited + unread_text()};
+      }
       char chunk[512];
       const ssize_t got = ::read(output, chunk, sizeof chunk);
-      if (got <= 0) die("reader ended");
+      if (got < 0) die("read from the " + name + "'s output");
+      if (got == 0) {
+        throw Fault{"the " + name + " (pid " + std::to_string(pid) +
+                    ") closed its output: waiting for " + awaited + unread_text()};
+      }
       last_arrival = Clock::now();
       unread.append(chunk, static_cast<std::size_t>(got));
     }
@@ -186,9 +251,9 @@ struct Reader {
   // of the measurement, not a late answer, and ends it.
   Clock::time_point await_chord(plectrel::ChordCode code, int trailing) {
     const std::string wanted = chord_line(code);
-    auto [line, arrived] = next_line();
+    auto [line, arrived] = next_line("\"" + wanted + "\"");
     if (line != wanted) fail("\"" + line + "\" where \"" + wanted + "\" was due");
-    for (int i = 0; i < trailing; ++i) next_line();
+    for (int i = 0; i < trailing; ++i) next_line(following(wanted, i));
     return arrived;
   }
 
@@ -196,9 +261,9 @@ struct Reader {
   // lines that belong to it: what the program printed while starting.
   void skip_until_chord(plectrel::ChordCode code, int trailing) {
     const std::string wanted = chord_line(code);
-    while (next_line().first != wanted) {
+    while (next_line("\"" + wanted + "\", the answer to the first chord").first != wanted) {
     }
-    for (int i = 0; i < trailing; ++i) next_line();
+    for (int i = 0; i < trailing; ++i) next_line(following(wanted, i));
   }
 
   // Nothing may wait to be read when a chord is timed: it would be taken for the answer.
@@ -209,9 +274,18 @@ struct Reader {
     }
   }
 
-  [[noreturn]] static void fail(const std::string& what) {
-    std::fprintf(stderr, "plectrel_latency: measurement fault: %s\n", what.c_str());
-    std::exit(1);
+  [[noreturn]] void fail(const std::string& what) const {
+    throw Fault{"measurement fault: " + what + " from the " + name};
+  }
+
+  static std::string following(const std::string& wanted, int i) {
+    return "line " + std::to_string(i + 2) + " of the answer to \"" + wanted + "\"";
+  }
+
+  // What arrived without a line's end, if anything.
+  std::string unread_text() const {
+    return unread.empty() ? std::string(" (nothing arrived)")
+                          : " (\"" + unread.substr(0, 80) + "\" arrived without a line's end)";
   }
 
   long long cpu_ns() const {
@@ -223,7 +297,8 @@ struct Reader {
     return used.tv_sec * 1'000'000'000LL + used.tv_nsec;
   }
 
-  void end() {
+  void end(Started& started) {
+    started.forget(pid);
     ::kill(pid, SIGTERM);
     int status = 0;
     const auto deadline = Clock::now() + 5s;
@@ -237,12 +312,11 @@ struct Reader {
     ::close(output);
   }
 
- private:
-  Clock::time_point last_arrival{};
+  Clock::time_point last_arrival{};  // of the chunk last read
 };
 
-Reader start_driver(const Options& options, const std::string& keymap, const std::string& port,
-                    const std::vector<std::string>& more_args = {}) {
+Reader start_driver(const Options& options, Started& started, const std::string& keymap,
+                    const std::string& port, const std::vector<std::string>& more_args = {}) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) die("pipe2");
   posix_spawn_file_actions_t actions;
@@ -256,10 +330,15 @@ Reader start_driver(const Options& options, const std::string& keymap, const std
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   Reader driver;
-  if (posix_spawn(&driver.pid, options.plectrel.c_str(), &actions, nullptr, argv.data(), environ) !=
-      0) {
+  driver.name = "driver";
+  driver.timeout_seconds = options.timeout_seconds;
+  if (const int error = posix_spawn(&driver.pid, options.plectrel.c_str(), &actions, nullptr,
+                                    argv.data(), environ);
+      error != 0) {
+    errno = error;
     die("spawning " + options.plectrel);
   }
+  started.add(driver.pid, "driver " + options.plectrel);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[1]);
   driver.output = pipe_ends[0];
@@ -299,16 +378,24 @@ enum class ReaderWait {
   }
 }
 
-Reader start_minimal_reader(const std::string& path, ReaderWait wait) {
+const char* name_of(ReaderWait wait) {
+  return wait == ReaderWait::InRead ? "minimal reader" : "polling reader";
+}
+
+Reader start_minimal_reader(const Options& options, Started& started, const std::string& path,
+                            ReaderWait wait) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) die("pipe2");
   Reader reader;
+  reader.name = name_of(wait);
+  reader.timeout_seconds = options.timeout_seconds;
   reader.pid = ::fork();
   if (reader.pid < 0) die("fork");
   if (reader.pid == 0) {
     ::dup2(pipe_ends[1], 1);
     minimal_reader(path, wait);
   }
+  started.add(reader.pid, reader.name);
   ::close(pipe_ends[1]);
   reader.output = pipe_ends[0];
   return reader;
@@ -327,7 +414,7 @@ std::chrono::nanoseconds time_one_chord(const Line& line, Reader& reader, int tr
     line.send(bytes.substr(i, 1));
     std::this_thread::sleep_for(100us);
   }
-  line.wait_until_taken(plectrel::kPacketSize - 1);
+  line.wait_until_taken(plectrel::kPacketSize - 1, reader.name, reader.timeout_seconds);
   std::this_thread::sleep_for(200us);  // back in its wait, not still handling the bytes
   line.send(bytes.substr(bytes.size() - 1));
   const auto sent = Clock::now();
@@ -376,21 +463,22 @@ struct Contestant {
   std::vector<std::chrono::nanoseconds> times;
 };
 
-void measure_latency(const Options& options, const std::string& keymap) {
+void measure_latency(const Options& options, Started& started, const std::string& keymap) {
   std::vector<Contestant> contestants;
   {
     Line line = open_line();
     line.send(packets({0, 0, 0, 0}));  // the probe
-    Reader driver =
-        started_on_measured_cpu(options, [&] { return start_driver(options, keymap, line.path); });
+    Reader driver = started_on_measured_cpu(
+        options, [&] { return start_driver(options, started, keymap, line.path); });
     contestants.push_back({"driver", line, driver, kTraceLinesAfterChord, {}});
   }
   for (auto [name, wait] : {std::pair{"minimal reader", ReaderWait::InRead},
                             std::pair{"polling reader", ReaderWait::InPoll}}) {
     Line line = open_line();
     // wait by copy: clang before 16 cannot capture a structured binding.
-    Reader reader = started_on_measured_cpu(
-        options, [&, wait = wait] { return start_minimal_reader(line.path, wait); });
+    Reader reader = started_on_measured_cpu(options, [&, wait = wait] {
+      return start_minimal_reader(options, started, line.path, wait);
+    });
     contestants.push_back({name, line, reader, 0, {}});
   }
   for (Contestant& contestant : contestants) {
@@ -405,7 +493,7 @@ void measure_latency(const Options& options, const std::string& keymap) {
       next.times.push_back(time_one_chord(next.line, next.reader, next.trailing_lines, code));
     }
   }
-  for (Contestant& contestant : contestants) contestant.reader.end();
+  for (Contestant& contestant : contestants) contestant.reader.end(started);
 
   std::printf("latency over %d chords, last byte of the release to the first line:\n",
               options.chords);
@@ -443,19 +531,20 @@ double milliseconds(long long nanoseconds) {
   return static_cast<double>(nanoseconds) / 1e6;
 }
 
-void measure_idle(const Options& options, const std::string& keymap) {
+void measure_idle(const Options& options, Started& started, const std::string& keymap) {
   const std::chrono::seconds stretch(options.idle_seconds);
   Line driver_line = open_line();
   driver_line.send(packets({0, 0, 0, 0}));
   const std::string link = keymap + ".port";
   std::filesystem::remove(link);
   std::filesystem::create_symlink(driver_line.path, link);
-  Reader driver =
-      started_on_measured_cpu(options, [&] { return start_driver(options, keymap, link); });
+  Reader driver = started_on_measured_cpu(
+      options, [&] { return start_driver(options, started, keymap, link); });
   warm_up(driver_line, driver, kTraceLinesAfterChord);
   Line reader_line = open_line();
-  Reader reader = started_on_measured_cpu(
-      options, [&] { return start_minimal_reader(reader_line.path, ReaderWait::InRead); });
+  Reader reader = started_on_measured_cpu(options, [&] {
+    return start_minimal_reader(options, started, reader_line.path, ReaderWait::InRead);
+  });
 
   std::printf("idle CPU time over %d s, device connected and still (idle packets at 2400 baud):\n",
               options.idle_seconds);
@@ -468,7 +557,7 @@ void measure_idle(const Options& options, const std::string& keymap) {
                 milliseconds(driver.cpu_ns() - driver_before),
                 milliseconds(reader.cpu_ns() - reader_before));
   }
-  reader.end();
+  reader.end(started);
   const long long silent_before = driver.cpu_ns();
   std::this_thread::sleep_for(stretch);
   std::printf("  no bytes at all (the device sends nothing): driver %6.2f ms\n",
@@ -481,18 +570,18 @@ void measure_idle(const Options& options, const std::string& keymap) {
   std::this_thread::sleep_for(stretch);
   std::printf("idle CPU time over %d s, device gone (driver waiting for it): driver %6.2f ms\n",
               options.idle_seconds, milliseconds(driver.cpu_ns() - gone_before));
-  driver.end();
+  driver.end(started);
 
   // Started with --wait before the device is there, as a service at boot: it looks for it once a
   // second.
   Reader waiting = started_on_measured_cpu(
-      options, [&] { return start_driver(options, keymap, link, {"--wait"}); });
+      options, [&] { return start_driver(options, started, keymap, link, {"--wait"}); });
   std::this_thread::sleep_for(1s);
   const long long waiting_before = waiting.cpu_ns();
   std::this_thread::sleep_for(stretch);
   std::printf("idle CPU time over %d s, device absent at start (--wait): driver %6.2f ms\n",
               options.idle_seconds, milliseconds(waiting.cpu_ns() - waiting_before));
-  waiting.end();
+  waiting.end(started);
 }
 
 }  // namespace
@@ -501,9 +590,19 @@ int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   run_on(options.tool_cpu);
   const std::string keymap = write_keymap();
-  if (options.only != "idle") measure_latency(options, keymap);
-  std::fflush(stdout);
-  if (options.only != "latency") measure_idle(options, keymap);
+  Started started;
+  try {
+    if (options.only != "idle") measure_latency(options, started, keymap);
+    std::fflush(stdout);
+    if (options.only != "latency") measure_idle(options, started, keymap);
+  } catch (const Fault& fault) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "plectrel_latency: %s\n", fault.what.c_str());
+    started.end_all();
+    std::filesystem::remove(keymap);
+    std::filesystem::remove(keymap + ".port");
+    return 1;
+  }
   std::filesystem::remove(keymap);
   return 0;
 }

@@ -32,4 +32,17 @@ void ByteRecorder::record(std::uint8_t byte) {
   file_.reset();
 }
 
+void ByteRecorder::record(std::span<const std::uint8_t> bytes) {
+  if (!file_) return;
+  errno = 0;
+  const auto count = static_cast<std::streamsize>(bytes.size());
+  if (file_->sputn(reinterpret_cast<const char*>(bytes.data()), count) == count &&
+      file_->pubsync() == 0) {
+    return;
+  }
+  *err_ << "plectrel: recording to " << path_
+        << " stopped: " << (errno != 0 ? std::strerror(errno) : "write error") << "\n";
+  file_.reset();
+}
+
 }  // namespace plectrel

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "base/result.hpp"
@@ -18,6 +19,8 @@ class ByteRecorder {
   static Result<ByteRecorder> open(const std::string& path, std::ostream& err);
 
   void record(std::uint8_t byte);
+  // Bytes that arrived together, in one write.
+  void record(std::span<const std::uint8_t> bytes);
 
  private:
   ByteRecorder(std::unique_ptr<std::filebuf> file, std::string path, std::ostream& err)

@@ -25,13 +25,33 @@ struct HelpLine {
 // cannot use goes into line.problems.
 using ApplyOption = std::function<void(CommandLine& line, const std::string& value)>;
 
+// The systems that have an option: the XKB layout and the GTK Unicode entry are Linux's.
+enum class OnlyOn { Any, Linux, Windows };
+
 struct OptionRow {
   std::string_view name;
   TakesValue takes_value;
   Repeats repeats;
   ApplyOption apply;
   std::vector<HelpLine> help;
+  OnlyOn only_on = OnlyOn::Any;
 };
+
+bool has_option(OperatingSystem system, const OptionRow& row) {
+  switch (row.only_on) {
+    case OnlyOn::Linux:
+      return system == OperatingSystem::Linux;
+    case OnlyOn::Windows:
+      return system == OperatingSystem::Windows;
+    case OnlyOn::Any:
+      break;
+  }
+  return true;
+}
+
+std::string_view system_name(OnlyOn system) {
+  return system == OnlyOn::Linux ? "Linux" : "Windows";
+}
 
 struct OutputChoice {
   std::string_view name;
@@ -72,6 +92,47 @@ void choose_seed(CommandLine& line, const std::string& value) {
     return;
   }
   line.seed = static_cast<std::uint32_t>(seed);
+}
+
+// A whole number from `low` to `high`, or nothing (and a problem naming the range).
+std::optional<std::int32_t> number_in_range(CommandLine& line, std::string_view option,
+                                            const std::string& value, std::int32_t low,
+                                            std::int32_t high, std::string_view unit) {
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(value.c_str(), &end, 10);
+  const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || *end != '\0' || errno != 0 || number < low || number > high) {
+    line.problems.push_back(std::string(option) + " needs " + std::string(unit) + " from " +
+                            std::to_string(low) + " to " + std::to_string(high) + ", not \"" +
+                            value + "\"");
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+// The device sends about 48 packets a second; the driver counts time in packets.
+constexpr std::int32_t kPacketsPerSecond = 48;
+
+std::int32_t packets_of_milliseconds(std::int32_t milliseconds) {
+  return (milliseconds * kPacketsPerSecond + 500) / 1000;
+}
+
+// An option in milliseconds, kept as the nearest number of packets.
+ApplyOption to_packets(std::string_view option, std::int32_t low, std::int32_t high,
+                       std::int32_t RepeatTiming::*field) {
+  return [=](CommandLine& line, const std::string& value) {
+    if (const auto ms = number_in_range(line, option, value, low, high, "milliseconds")) {
+      line.driver_settings.repeat.*field = packets_of_milliseconds(*ms);
+    }
+  };
+}
+
+void choose_pointer_speed(CommandLine& line, const std::string& value) {
+  if (const auto percent =
+          number_in_range(line, "--pointer-speed", value, 10, 1000, "a percentage")) {
+    line.driver_settings.pointer_speed_percent = *percent;
+  }
 }
 
 // Seconds, as "0.5" or "2": zero turns the rule off; below a tenth of a second the pause between
@@ -167,23 +228,54 @@ const std::vector<OptionRow>& option_table() {
        Repeats::No,
        [](CommandLine& line, const std::string& path) { line.tape_path = path; },
        {{"--tape FILE",
-         "also append each chord in keymap notation with what it typed to\n"
-         "FILE (- for standard output), a line as each chord is typed,\n"
+         "also append each chord in keymap notation with what it typed\n"
+         "to FILE (- for standard output), a line as each chord is typed,\n"
          "beside the output: watch it with tail -f FILE"}}},
+      {"--repeat-delay",
+       TakesValue::Yes,
+       Repeats::No,
+       to_packets("--repeat-delay", 50, 2000, &RepeatTiming::delay),
+       {{"--repeat-delay MS",
+         "how long a chord tapped and pressed again is held before it\n"
+         "repeats (50 to 2000; default 313, the keyboard's 15 packets)"}}},
+      {"--repeat-interval",
+       TakesValue::Yes,
+       Repeats::No,
+       to_packets("--repeat-interval", 20, 1000, &RepeatTiming::interval),
+       {{"--repeat-interval MS",
+         "the time between two repeats (20 to 1000; default 21, every\n"
+         "packet)"}}},
+      {"--repeat-window",
+       TakesValue::Yes,
+       Repeats::No,
+       to_packets("--repeat-window", 0, 2000, &RepeatTiming::window),
+       {{"--repeat-window MS",
+         "a chord repeats when pressed again within this time after it\n"
+         "was typed, and held (0 to 2000, 0: never; default 396, 19\n"
+         "packets)"}}},
+      {"--pointer-speed",
+       TakesValue::Yes,
+       Repeats::No,
+       choose_pointer_speed,
+       {{"--pointer-speed PERCENT",
+         "scale the pointer's motion in mouse mode (10 to 1000;\n"
+         "default 100)"}}},
       {"--layout",
        TakesValue::Yes,
        Repeats::No,
        [](CommandLine& line, const std::string& name) { line.layout = name; },
        {{"--layout NAME",
          "type text for this keyboard layout (an XKB name like de or fr;\n"
-         "Linux; the default is the one in /etc/default/keyboard, else US)"}}},
+         "the default is the one in /etc/default/keyboard, else US)"}},
+       OnlyOn::Linux},
       {"--unicode-input",
        TakesValue::Yes,
        Repeats::No,
        choose_unicode_input,
        {{"--unicode-input ctrl-shift-u",
          "type characters the layout has no key for through the GTK/IBus\n"
-         "Unicode entry (Linux; without it such keymap lines are rejected)"}}},
+         "Unicode entry (without it such keymap lines are rejected)"}},
+       OnlyOn::Linux},
       {"--check",
        TakesValue::No,
        Repeats::Yes,
@@ -232,6 +324,22 @@ const std::vector<OptionRow>& option_table() {
        Repeats::No,
        choose_seed,
        {{"--seed N", "the trainer's targets from this seed (for the same session again)"}}},
+      {"--reload",
+       TakesValue::No,
+       Repeats::Yes,
+       to_mode(RunMode::Reload),
+       {{"--reload",
+         "make the plectrel running in this session read its keymap files\n"
+         "again (all or nothing: on any fault it keeps the keymap it has)"}},
+       OnlyOn::Windows},
+      {"--quit",
+       TakesValue::No,
+       Repeats::Yes,
+       to_mode(RunMode::Quit),
+       {{"--quit",
+         "stop the plectrel running in this session (it lets go of the keys\n"
+         "it holds first), and wait until it has ended"}},
+       OnlyOn::Windows},
       {"--help",
        TakesValue::No,
        Repeats::Yes,
@@ -285,6 +393,14 @@ const std::vector<Conflict>& conflict_table() {
        {"--check", "--dump", "--chart", "--chart-compact", "--which", "--replay", "--record",
         "--port"},
        "--stats only loads the keymaps and reports"},
+      {"--reload",
+       {"--quit", "--port", "--replay", "--record", "--list-ports", "--wait", "--check", "--dump",
+        "--chart", "--chart-compact", "--which", "--train", "--stats"},
+       "--reload only asks the running plectrel to read its keymaps again"},
+      {"--quit",
+       {"--port", "--replay", "--record", "--list-ports", "--wait", "--check", "--dump", "--chart",
+        "--chart-compact", "--which", "--train", "--stats"},
+       "--quit only asks the running plectrel to stop"},
       {"--tape",
        {"--list-ports", "--check", "--dump", "--chart", "--chart-compact", "--which", "--train",
         "--stats"},
@@ -300,10 +416,10 @@ const OptionRow* find_option(std::string_view name) {
   return row == table.end() ? nullptr : &*row;
 }
 
-std::string unknown_option(std::string_view name) {
+std::string unknown_option(std::string_view name, OperatingSystem system) {
   std::vector<std::string_view> long_names;
   for (const OptionRow& row : option_table()) {
-    if (row.name.starts_with("--")) long_names.push_back(row.name);
+    if (row.name.starts_with("--") && has_option(system, row)) long_names.push_back(row.name);
   }
   // "--DUMP" is nearest to "--dump": case is no part of the likeness.
   std::string lower(name);
@@ -325,13 +441,16 @@ std::string skipped(const std::string& arg) {
 
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+  Parser(const std::vector<std::string>& args, OperatingSystem system)
+      : args_(args), system_(system) {}
 
   CommandLine parse() {
     for (next_ = 0; next_ < args_.size();) {
       const std::string& arg = args_[next_++];
       if (arg == "-f") {
         keymap_option();
+      } else if (arg == "/?" && system_ == OperatingSystem::Windows) {
+        choose_mode(line_, RunMode::Help);
       } else if (arg.starts_with("--")) {
         long_option(arg);
       } else {
@@ -356,8 +475,16 @@ class Parser {
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     const OptionRow* row = find_option(name);
+    if (row != nullptr && !has_option(system_, *row)) {
+      line_.problems.push_back(name + " is an option of " + std::string(system_name(row->only_on)) +
+                               " only");
+      // Its value goes with it.
+      const bool value_follows = row->takes_value == TakesValue::Yes && equals == std::string::npos;
+      if (value_follows && next_ < args_.size()) ++next_;
+      return;
+    }
     if (row == nullptr) {
-      line_.problems.push_back(unknown_option(name));
+      line_.problems.push_back(unknown_option(name, system_));
       // A plain word after it is most likely its value ("--ouptut trace"), not a stray word.
       if (equals == std::string::npos && next_ < args_.size() && !args_[next_].starts_with("-")) {
         ++next_;
@@ -417,6 +544,7 @@ class Parser {
   }
 
   const std::vector<std::string>& args_;
+  OperatingSystem system_;
   std::size_t next_ = 0;
   CommandLine line_;
   std::vector<std::string_view> given_;  // options applied, in order
@@ -426,7 +554,9 @@ constexpr std::size_t kHelpColumn = 20;
 
 void append_help_line(std::string& text, const HelpLine& help) {
   std::string synopsis = "  " + std::string(help.synopsis);
-  synopsis.resize(std::max(kHelpColumn, synopsis.size() + 1), ' ');
+  // A synopsis that reaches the column stands on a line of its own, the text below it.
+  if (synopsis.size() >= kHelpColumn) synopsis += "\n";
+  synopsis.resize(synopsis.ends_with('\n') ? synopsis.size() + kHelpColumn : kHelpColumn, ' ');
   text += synopsis;
   for (const char c : help.text) {
     text += c;
@@ -437,11 +567,11 @@ void append_help_line(std::string& text, const HelpLine& help) {
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
-  return Parser(args).parse();
+CommandLine parse_command_line(const std::vector<std::string>& args, OperatingSystem system) {
+  return Parser(args, system).parse();
 }
 
-std::string usage_text() {
+std::string usage_text(OperatingSystem system) {
   std::string text =
       "Usage: plectrel [-f KEYMAP]... [options]\n"
       "\n"
@@ -449,9 +579,12 @@ std::string usage_text() {
       "Options with a value may also be written --name=value.\n"
       "\n";
   for (const OptionRow& row : option_table()) {
+    if (!has_option(system, row)) continue;
     for (const HelpLine& help : row.help) append_help_line(text, help);
   }
-  text += "\nOn Linux, SIGHUP makes the running driver read its keymap files again.\n";
+  if (system == OperatingSystem::Linux) {
+    text += "\nSIGHUP makes the running driver read its keymap files again.\n";
+  }
   return text;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "recognizer/driver_settings.hpp"
 
 namespace plectrel {
 
@@ -23,6 +24,8 @@ enum class RunMode {
   Train,      // read the device (or a replay) as the trainer, typing nothing
   Stats,      // load the keymaps, report the trainer's progress with them, and stop
   ListPorts,  // list the serial ports present, and stop
+  Reload,     // ask the session's running driver to read its keymaps again (Windows)
+  Quit,       // ask the session's running driver to stop, and wait for it (Windows)
   Help,
   Version,
 };
@@ -40,9 +43,11 @@ struct CommandLine {
   RunMode mode = RunMode::Drive;
   std::optional<std::string> replay_path;  // "-" for standard input
   std::optional<std::string> record_path;  // every byte read from the device is appended here
-  std::optional<std::string> tape_path;    // --tape: the chords and what they typed, "-" stdout
-  std::vector<std::string> ports;          // replaces the default port list when given
-  std::string layout;                      // --layout: keyboard layout of the system output
+  // --repeat-delay, --repeat-interval, --repeat-window (in packets), --pointer-speed.
+  DriverSettings driver_settings;
+  std::optional<std::string> tape_path;  // --tape: the chords and what they typed, "-" stdout
+  std::vector<std::string> ports;        // replaces the default port list when given
+  std::string layout;                    // --layout: keyboard layout of the system output
   UnicodeInput unicode_input = UnicodeInput::None;  // --unicode-input
   std::optional<std::string> chart_path;            // --chart: write the chord chart here, and stop
   std::optional<std::string> card_path;   // --chart-compact: write the one-page card, and stop
@@ -66,10 +71,12 @@ struct CommandLine {
   }
 };
 
-// `args` excludes the program name.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+// `args` excludes the program name. The options of the other system are problems; on Windows
+// "/?" asks for the help, as it does of every Windows program.
+CommandLine parse_command_line(const std::vector<std::string>& args,
+                               OperatingSystem system = OperatingSystem::Linux);
 
-// The text --help prints, made from the option table.
-std::string usage_text();
+// The text --help prints, made from the option table: the options of `system`.
+std::string usage_text(OperatingSystem system = OperatingSystem::Linux);
 
 }  // namespace plectrel

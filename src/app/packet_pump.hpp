@@ -43,6 +43,35 @@ class PacketPump {
     for (std::uint8_t byte : bytes) push(byte);
   }
 
+  // Bytes that arrived together (a block of a replay): the output of all their packets is
+  // gathered and written once they have been handled, in large writes rather than one a packet.
+  // `stop_requested` is asked after each packet; on true the bytes after it are dropped and
+  // false is returned.
+  template <typename StopRequested>
+  bool push_block(std::span<const std::uint8_t> bytes, const StopRequested& stop_requested) {
+    if (batch_ != nullptr) batch_->packet_begins();
+    if (recorder_ != nullptr) recorder_->record(bytes);
+    // Framed by a copy of the framer that nothing else can see, which the compiler keeps in
+    // registers; the pump's own is brought up to date around the work of each packet.
+    PacketFramer framer = framer_;
+    bool stopped = false;
+    for (std::uint8_t byte : bytes) {
+      auto packet = framer.push(byte);
+      if (!packet) continue;
+      framer_ = framer;
+      if (between_packets_ != nullptr) between_packets_->before_packet(*this);
+      handle_packet(*packet, state_, services_);
+      framer = framer_;
+      if (stop_requested()) {
+        stopped = true;
+        break;
+      }
+    }
+    framer_ = framer;
+    if (batch_ != nullptr) batch_->packet_handled();
+    return !stopped;
+  }
+
   // `hook` (may be null) runs before every packet from now on.
   void set_between_packets(BetweenPackets* hook) { between_packets_ = hook; }
 

@@ -2,26 +2,23 @@
 
 #include <algorithm>
 
-#include "recognizer/packet.hpp"
+#include "recognizer/packet_framer.hpp"
 
 namespace plectrel {
 
-std::optional<std::size_t> find_probe_start(std::span<const std::uint8_t> probe) {
-  const std::size_t candidates = std::min<std::size_t>(probe.size(), kPacketSize);
-  for (std::size_t index = 0; index < candidates; ++index) {
-    if (byte_fits_position(probe[index], 0)) return index;
+int count_well_formed_packets(std::span<const std::uint8_t> probe) {
+  PacketFramer framer;
+  int well_formed = 0;
+  for (const std::uint8_t byte : probe) {
+    const auto packet = framer.push(byte);
+    if (packet && byte_fits_position((*packet)[4], 4)) ++well_formed;
   }
-  return std::nullopt;
+  return well_formed;
 }
 
 ProbeVerdict judge_probe(std::span<const std::uint8_t> probe) {
-  const auto start = find_probe_start(probe);
-  if (!start) return ProbeVerdict::NoStartByte;
-  for (std::size_t index = *start; index < probe.size(); ++index) {
-    const int position = static_cast<int>((index - *start) % kPacketSize);
-    if (!byte_fits_position(probe[index], position)) return ProbeVerdict::ByteOutOfPlace;
-  }
-  return ProbeVerdict::Passed;
+  return count_well_formed_packets(probe) >= kProbeWellFormedPackets ? ProbeVerdict::Passed
+                                                                     : ProbeVerdict::TooFewPackets;
 }
 
 }  // namespace plectrel

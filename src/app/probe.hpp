@@ -1,10 +1,9 @@
 #pragma once
 // The probe read that tells the device apart from whatever else sits on a serial port: 20 bytes
-// read in one go must look like the device's packet stream. Pure rules, shared by every OS.
+// read in one go must hold the device's packets. Pure rules, shared by every OS.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "platform/serial_port.hpp"
@@ -15,18 +14,23 @@ inline constexpr std::size_t kProbeSize = 20;
 
 inline constexpr std::chrono::milliseconds kProbeTimeout = kProbeTimePerByte * kProbeSize;
 
-// The probe start: the first of bytes 0-4 that can begin a packet (bit 7 clear). Earlier bytes
-// are the tail of a packet the device was sending when the port was opened.
-std::optional<std::size_t> find_probe_start(std::span<const std::uint8_t> probe);
+// The probe is framed as the link frames every later byte (recognizer/packet_framer): bytes
+// before the first packet start are the tail of a packet the device was sending when the port
+// was opened, and noise (a stray byte at open, a byte lost or garbled on the line) drops only the
+// packets it touches. The port is the device when at least this many well-formed packets were
+// framed: four fit in a probe, three wherever the stream starts, and a single stray byte spoils
+// at most two of them; bytes of another kind of sender (text, which never sets bit 7; a line
+// stuck high, which never clears it; noise) hardly ever frame two.
+inline constexpr int kProbeWellFormedPackets = 2;
 
 enum class ProbeVerdict {
   Passed,
-  NoStartByte,     // none of the first five bytes can begin a packet
-  ByteOutOfPlace,  // a byte after the start breaks the framing rules at its position
+  TooFewPackets,  // fewer than kProbeWellFormedPackets well-formed packets could be framed
 };
 
-// From the probe start to the last byte, every byte must fit its position in a packet; a partial
-// packet at the end is checked as far as it goes.
+// Well-formed: framed, and every byte fits its position (byte 4 is 0x80 to 0x8F).
+int count_well_formed_packets(std::span<const std::uint8_t> probe);
+
 ProbeVerdict judge_probe(std::span<const std::uint8_t> probe);
 
 }  // namespace plectrel

@@ -65,12 +65,16 @@ Result<Output> open_chosen_output(const CommandLine& line, const RunEnvironment&
     PacketOutputBatch* batch = trace.get();
     return output_of(std::move(trace), observer, batch);
   }
-  if (line.output == OutputKind::Text) return output_of(std::make_unique<TextOutput>(out));
+  if (line.output == OutputKind::Text) {
+    auto text = std::make_unique<TextOutput>(out);
+    PacketOutputBatch* batch = text.get();
+    return output_of(std::move(text), nullptr, batch);
+  }
   if (line.output == OutputKind::Chords) {
     auto lines = std::make_unique<StreamTapeLines>(out);
     auto tape = std::make_unique<ChordTape>(*lines);
     ChordObserver* observer = tape.get();
-    Output chords = output_of(std::move(tape), observer);
+    Output chords = output_of(std::move(tape), observer, lines.get());
     chords.stream_lines = std::move(lines);
     return chords;
   }
@@ -166,6 +170,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
           std::ostream& out, const RunEnvironment& env, const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
+  state.settings = line.driver_settings;
   HeldInput held(*output.input);
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
   PacketPump pump(state, services, held);
@@ -211,7 +216,8 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
                                  trainer_seed(line, env)};
   Trainer trainer(ways, std::move(progress.value()), settings, out);
   DriverState state;
-  HeldInput held(trainer.keys());  // the trainer types nothing, so nothing is ever held
+  state.settings = line.driver_settings;  // the hand practises with the timing it types with
+  HeldInput held(trainer.keys());         // the trainer types nothing, so nothing is ever held
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, &trainer};
   PacketPump pump(state, services, held);
   pump.set_between_packets(&trainer);
@@ -312,10 +318,34 @@ int with_output_checked(int status, const WatchedOutput& watched, const MessageS
   return 1;
 }
 
+// --reload and --quit: the answer of the session's running driver.
+int ask_running_driver(const CommandLine& line, const RunEnvironment& env, const Console& console) {
+  const SessionRequest request =
+      line.mode == RunMode::Quit ? SessionRequest::Quit : SessionRequest::Reload;
+  const auto outcome =
+      env.ask_session_driver ? env.ask_session_driver(request) : SessionRequestOutcome::NoneRunning;
+  switch (outcome) {
+    case SessionRequestOutcome::Done:
+      return 0;
+    case SessionRequestOutcome::NoneRunning:
+      console.diagnostics.error("no plectrel is running\n");
+      return 1;
+    case SessionRequestOutcome::StillRunning:
+      console.diagnostics.error("plectrel: the running plectrel was asked to stop, and has not\n");
+      return 1;
+  }
+  return 1;
+}
+
+// Whether this run reads the keyboard on a serial port, which one copy at a time may do.
+bool reads_the_device(const CommandLine& line) {
+  return !line.replay_path && (line.mode == RunMode::Drive || line.mode == RunMode::Train);
+}
+
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
-  const CommandLine line = parse_command_line(args);
+  const CommandLine line = parse_command_line(args, env.system);
   const Console console = console_for(env.console, line, env.out, env.err, env.err_marks);
   for (const auto& warning : line.warnings) {
     console.diagnostics.warning("plectrel: warning: " + warning + "\n");
@@ -323,16 +353,28 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   for (const auto& problem : line.problems)
     console.diagnostics.error("plectrel: " + problem + "\n");
   if (!line.problems.empty()) return kCommandLineProblemStatus;
-  const auto clashes = outputs_that_are_keymaps(line, env.default_keymap_path);
+  std::vector<OutputFile> outputs = output_files(line);
+  if (line.mode == RunMode::Train) {
+    // Written as PATH.new, then renamed over PATH.
+    if (const std::string path = trainer_progress_path(line, env); !path.empty()) {
+      outputs.push_back({"the trainer's progress file", path});
+      outputs.push_back({"the trainer's progress file", path + ".new"});
+    }
+  }
+  const auto clashes = outputs_that_are_inputs(
+      outputs, input_files(line, env.default_keymap_path, env.default_ports));
   for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
   if (!clashes.empty()) return kCommandLineProblemStatus;
   if (line.mode == RunMode::Help) {
-    env.out << usage_text();
+    env.out << usage_text(env.system);
     return with_output_checked(0, env.out, console.diagnostics);
   }
   if (line.mode == RunMode::Version) {
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
     return with_output_checked(0, env.out, console.diagnostics);
+  }
+  if (line.mode == RunMode::Reload || line.mode == RunMode::Quit) {
+    return ask_running_driver(line, env, console);
   }
   if (line.mode == RunMode::ListPorts) {
     const auto ports =
@@ -349,6 +391,17 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   // From here on the driver runs. The events come first, so that even the first write to the
   // output can end on a stop request.
   const auto events = listen_for_process_events(env, console);
+  if (reads_the_device(line)) {
+    const auto claimed = events->become_session_driver();
+    if (!claimed) {
+      console.diagnostics.error("plectrel: " + claimed.error().message + "\n");
+      return 1;
+    }
+    if (!claimed.value()) {
+      console.diagnostics.error("plectrel is already running (use plectrel --quit to stop it)\n");
+      return 1;
+    }
+  }
   const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
   std::ostream& out = watched ? watched->stream() : env.out;
   int status = start(line, env, out, events.get());

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "chart/chord_label.hpp"
+#include "chart/visible_text.hpp"
 
 namespace plectrel {
 namespace {
@@ -42,7 +43,8 @@ ChordLabel index_label(const std::string& typed, const ChordWay& way) {
   const std::string note = how_note(way);
   if (typed == "{SPACE}") return {"Space", LabelStyle::Keys, note};
   if (is_character(typed)) {
-    return {typed, LabelStyle::Text, note.empty() ? punctuation_name(typed[0]) : note};
+    return {visible_text(typed), LabelStyle::Text,
+            note.empty() ? punctuation_name(typed[0]) : note};
   }
   return {typed.substr(1, typed.size() - 2), LabelStyle::Keys, note};
 }

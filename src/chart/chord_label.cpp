@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "base/win32_constants.hpp"
 #include "chart/key_caption.hpp"
+#include "chart/visible_text.hpp"
 #include "keymap/line_items.hpp"
 #include "layout/us_layout.hpp"
 
@@ -206,7 +207,7 @@ ChordLabel chord_label(const Binding& binding) {
   // Key output toggles the NUM latch for a chord whose own binding starts with this press.
   if (starts_with_num_lock(binding)) text += " (latch)";
   const bool one_character = single_item && only_text && text.size() == 1;
-  return {text, only_text ? LabelStyle::Text : LabelStyle::Keys,
+  return {visible_text(text), only_text ? LabelStyle::Text : LabelStyle::Keys,
           one_character ? punctuation_name(text[0]) : ""};
 }
 

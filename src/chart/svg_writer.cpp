@@ -2,9 +2,14 @@
 
 #include <cstdio>
 
+#include "chart/visible_text.hpp"
+
 namespace plectrel {
 
-std::string xml_escaped(std::string_view text) {
+std::string xml_escaped(std::string_view raw) {
+  // What no XML document may hold (most control characters, bytes that are no UTF-8) is shown
+  // as an escape, so that the document stays well-formed whatever a keymap's text holds.
+  const std::string text = visible_text(raw);
   std::string escaped;
   for (char c : text) {
     switch (c) {

@@ -9,6 +9,7 @@
 
 #include "output/chord_observer.hpp"
 #include "output/key_output.hpp"
+#include "output/packet_output_batch.hpp"
 #include "output/typed_text.hpp"
 
 namespace plectrel {
@@ -24,14 +25,24 @@ class TapeLines {
   virtual void write_line(std::string_view line) = 0;
 };
 
-// Lines onto a stream, flushed at once.
-class StreamTapeLines final : public TapeLines {
+// Lines onto a stream, flushed at once; the lines of one packet (or of a replay's block of
+// packets) are gathered and written together once it has been handled.
+class StreamTapeLines final : public TapeLines, public PacketOutputBatch {
  public:
   explicit StreamTapeLines(std::ostream& out) : out_(out) {}
-  void write_line(std::string_view line) override { out_ << line << std::flush; }
+  void write_line(std::string_view line) override {
+    out_ << line;
+    if (!gathering_) out_.flush();
+  }
+  void packet_begins() override { gathering_ = true; }
+  void packet_handled() override {
+    gathering_ = false;
+    out_.flush();
+  }
 
  private:
   std::ostream& out_;
+  bool gathering_ = false;
 };
 
 class ChordTape final : public UsLayoutQueries, public ChordObserver {

@@ -26,20 +26,28 @@ void send_button(std::uint32_t flag, InputServices& input) {
   input.mouse_event(flag, 0, 0);
 }
 
-void move_pointer(const TiltHistory& tilt, std::int32_t n, std::int32_t divisor,
+// `amount` times percent / 100, rounded toward zero; the hundredths left over go into `carry`
+// and are added to the next packet's, so that the scaled moves add up to the scaled travel.
+std::int32_t scaled(std::int32_t amount, std::int32_t percent, std::int32_t& carry) {
+  const std::int32_t hundredths = amount * percent + carry;
+  const std::int32_t whole = hundredths / 100;  // toward zero
+  carry = hundredths - whole * 100;
+  return whole;
+}
+
+PointerMotion scaled_motion(PointerMotion motion, PointerSpeed speed) {
+  if (speed.percent == 100) return motion;
+  return {scaled(motion.dx, speed.percent, speed.carry.x),
+          scaled(motion.dy, speed.percent, speed.carry.y)};
+}
+
+void move_pointer(const TiltHistory& tilt, std::int32_t n, std::int32_t divisor, PointerSpeed speed,
                   InputServices& input) {
-  const PointerMotion motion = sum_tilt_window(tilt, n, divisor);
+  const PointerMotion motion = scaled_motion(sum_tilt_window(tilt, n, divisor), speed);
   // At the slowest speed the pointer is nudged every packet, even by nothing.
   if (motion.dx != 0 || motion.dy != 0 || divisor == 8) {
     input.mouse_event(win32::MOUSEEVENTF_MOVE, motion.dx, motion.dy);
   }
-}
-
-void release_all_buttons(MouseButtons& buttons, InputServices& input) {
-  if (buttons.left) send_button(win32::MOUSEEVENTF_LEFTUP, input);
-  if (buttons.middle) send_button(win32::MOUSEEVENTF_MIDDLEUP, input);
-  if (buttons.right) send_button(win32::MOUSEEVENTF_RIGHTUP, input);
-  buttons = MouseButtons{};
 }
 
 void double_click(MouseButtons& buttons, InputServices& input) {
@@ -75,10 +83,17 @@ void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& in
 
 }  // namespace
 
+void release_all_buttons(MouseButtons& buttons, InputServices& input) {
+  if (buttons.left) send_button(win32::MOUSEEVENTF_LEFTUP, input);
+  if (buttons.middle) send_button(win32::MOUSEEVENTF_MIDDLEUP, input);
+  if (buttons.right) send_button(win32::MOUSEEVENTF_RIGHTUP, input);
+  buttons = MouseButtons{};
+}
+
 MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
-                                   InputServices& input) {
-  move_pointer(tilt, n, speed_divisor(current_code), input);
+                                   PointerSpeed speed, InputServices& input) {
+  move_pointer(tilt, n, speed_divisor(current_code), speed, input);
   if (!pending) return MouseModeOutcome::ChordGoesOn;
 
   if ((current_code & kFingerBits) == 0) {

@@ -16,6 +16,19 @@ struct MouseButtons {
   std::int16_t right = 0;
 };
 
+// What the scaling of the motion (--pointer-speed) left over, in hundredths of a unit, carried
+// to the next packet so that a slow pointer still moves on a small tilt.
+struct PointerCarry {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// The motion of every packet is the window sum scaled by percent / 100; 100 sends it as it is.
+struct PointerSpeed {
+  std::int32_t percent = 100;
+  PointerCarry& carry;
+};
+
 // What a mouse-mode packet asks of the recognizer's state.
 enum class MouseModeOutcome : std::uint8_t {
   ChordGoesOn,  // nothing: the pending flag stays as it is
@@ -28,6 +41,9 @@ enum class MouseModeOutcome : std::uint8_t {
 // size from that update, `pending` the recognizer's pending flag.
 MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
-                                   InputServices& input);
+                                   PointerSpeed speed, InputServices& input);
+
+// Sends the release of every button held, left, middle, right, and notes them up.
+void release_all_buttons(MouseButtons& buttons, InputServices& input);
 
 }  // namespace plectrel

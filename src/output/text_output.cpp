@@ -43,7 +43,8 @@ void TextOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*
     return;
   }
   if (virtual_key == kEnter) {
-    out_ << '\n' << std::flush;
+    out_ << '\n';
+    flush_unless_gathering();
     line_.clear();
     return;
   }
@@ -63,7 +64,8 @@ void TextOutput::send_unicode(char32_t character, std::uint32_t flags) {
 }
 
 void TextOutput::print(const std::string& text) {
-  out_ << text << std::flush;
+  out_ << text;
+  flush_unless_gathering();
   line_.push_back(columns_of(text));
 }
 
@@ -71,8 +73,17 @@ void TextOutput::erase_last() {
   if (line_.empty()) return;
   const std::size_t width = line_.back();
   line_.pop_back();
-  out_ << std::string(width, '\b') << std::string(width, ' ') << std::string(width, '\b')
-       << std::flush;
+  out_ << std::string(width, '\b') << std::string(width, ' ') << std::string(width, '\b');
+  flush_unless_gathering();
+}
+
+void TextOutput::flush_unless_gathering() {
+  if (!gathering_) out_.flush();
+}
+
+void TextOutput::packet_handled() {
+  gathering_ = false;
+  out_.flush();
 }
 
 }  // namespace plectrel

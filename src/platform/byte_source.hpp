@@ -3,11 +3,12 @@
 // loop is written once against this.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace plectrel {
 
 enum class ReadOutcome {
-  Byte,    // one byte delivered
+  Byte,    // one byte delivered (read_bytes: one or more)
   NoData,  // nothing delivered (the wait ended on a stop request); try again
   Lost,    // no more bytes: the device is gone (hang-up, read error), or a replay ended
   Silent,  // a serial port only: no byte for its silence time-out (SerialPort), the source open
@@ -24,6 +25,17 @@ class ByteSource {
 
   // One blocking one-byte read.
   virtual ReadOutcome read_byte(std::uint8_t& byte) = 0;
+
+  // One blocking read of what has arrived, at most `buffer.size()` bytes (at least one): `count`
+  // says how many it delivered (with Byte; 0 otherwise). A source that holds many bytes at once
+  // (a replay file, a pipe that filled up) hands them over in one call; by default a source
+  // delivers one byte per call, as read_byte does.
+  virtual ReadOutcome read_bytes(std::span<std::uint8_t> buffer, std::size_t& count) {
+    count = 0;
+    const ReadOutcome outcome = read_byte(buffer[0]);
+    if (outcome == ReadOutcome::Byte) count = 1;
+    return outcome;
+  }
 };
 
 }  // namespace plectrel

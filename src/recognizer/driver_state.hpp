@@ -5,15 +5,18 @@
 #include "output/key_output.hpp"
 #include "output/mouse_mode.hpp"
 #include "output/tilt_history.hpp"
+#include "recognizer/driver_settings.hpp"
 #include "recognizer/recognizer_state.hpp"
 
 namespace plectrel {
 
 struct DriverState {
+  DriverSettings settings;  // set before the first packet, then only read
   RecognizerState recognizer;
   TiltHistory tilt;
   KeyOutputState keys;
   MouseButtons mouse;
+  PointerCarry pointer_carry;
 };
 
 }  // namespace plectrel

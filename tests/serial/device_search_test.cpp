@@ -40,13 +40,26 @@ std::vector<StreamCase> stream_cases() {
       {"well_formed", five_packets, nullptr},
       {"starts_mid_packet", five_packets.substr(3), nullptr},
       {"starts_at_byte_4", five_packets.substr(1), nullptr},
-      {"first_five_bytes_continuations", std::string(5, '\x81') + five_packets, kNotPacketFormat},
-      {"bad_byte_at_position_0", with_byte(five_packets, 10, 0x81), kNotPacketFormat},
-      {"bad_byte_at_position_1", with_byte(five_packets, 6, 0x01), kNotPacketFormat},
-      {"bad_byte_at_position_2", with_byte(five_packets, 12, 0x7F), kNotPacketFormat},
-      {"bad_byte_at_position_3", with_byte(five_packets, 18, 0x00), kNotPacketFormat},
-      {"bad_byte_at_position_4", with_byte(five_packets, 9, 0x90), kNotPacketFormat},
-      {"bad_byte_in_the_last_partial_packet", with_byte(five_packets.substr(2), 19, 0x02),
+      // Noise at open or on the line spoils only the packets it touches.
+      {"continuation_bytes_at_open", std::string(5, '\x81') + five_packets, nullptr},
+      {"a_stray_start_byte_at_open", "\x05" + five_packets, nullptr},
+      {"a_partial_packet_at_open", five_packets.substr(0, 3) + five_packets, nullptr},
+      {"bad_byte_at_position_0", with_byte(five_packets, 10, 0x81), nullptr},
+      {"bad_byte_at_position_1", with_byte(five_packets, 6, 0x01), nullptr},
+      {"bad_byte_at_position_2", with_byte(five_packets, 12, 0x7F), nullptr},
+      {"bad_byte_at_position_3", with_byte(five_packets, 18, 0x00), nullptr},
+      {"bad_byte_at_position_4", with_byte(five_packets, 9, 0x90), nullptr},
+      // What is not the device's stream.
+      {"continuation_bytes_only", std::string(20, '\x81'), kNotPacketFormat},
+      {"text", "login: root\r\nPassword: ", kNotPacketFormat},
+      {"one_packet_in_noise",
+       std::string(7, '\x33') + five_packets.substr(5, 5) +
+           "\x91\x22\x33\xc4"
+           "\x05\x96\x07\x88",
+       kNotPacketFormat},
+      {"every_byte_4_out_of_range",
+       with_byte(with_byte(with_byte(with_byte(five_packets, 4, 0x90), 9, 0x90), 14, 0x90), 19,
+                 0x90),
        kNotPacketFormat},
       {"fewer_than_20_bytes", five_packets.substr(0, 19), "only 19 of 20 bytes within 400 ms"},
       {"silent", "", "no data within 400 ms"},
@@ -95,7 +108,7 @@ TEST(DeviceSearch, GoesOnPastFailingPortsToTheFirstGoodOne) {
   PseudoTerminal held;
   ASSERT_EQ(ioctl(held.slave(), TIOCEXCL), 0);
   PseudoTerminal misformatted;
-  misformatted.write(with_byte(device_packets({0, 0, 0, 0, 0}).substr(3), 12, 0x81));
+  misformatted.write("login: root\r\nPassword: ");
   PseudoTerminal good;
   good.write(idle_probe());
   PseudoTerminal unused;

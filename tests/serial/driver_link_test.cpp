@@ -101,7 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
                   device_packets({0}).substr(3) + device_packets({0, 0, 0, 0x08, 0}) + tap(0x04),
                   joined(kTypedB, kTypedA)},
         ProbeCase{"TapAfterTheProbe", idle_probe() + tap(0x04) + tap(0x08),
-                  joined(kTypedA, kTypedB)}),
+                  joined(kTypedA, kTypedB)},
+        // Noise at open, or a byte lost within the probe, fails neither the probe nor the tap
+        // in it: the probe frames its bytes as the link does.
+        ProbeCase{"TapWithinTheProbeAfterAStrayByte",
+                  "\x33" + device_packets({0x08, 0, 0, 0}) + tap(0x04), joined(kTypedB, kTypedA)},
+        ProbeCase{"TapWithinTheProbeAfterAPartialPacket",
+                  device_packets({0x08}).substr(0, 3) + device_packets({0x08, 0, 0, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)},
+        ProbeCase{"AByteLostWithinTheProbe",
+                  device_packets({0, 0}).erase(6, 1) + device_packets({0x08, 0}) + tap(0x04),
+                  joined(kTypedB, kTypedA)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Opened in the middle of a packet: the probe starts at the first packet start, and the loop

@@ -129,6 +129,22 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
        "types\n"},
       {{"--tape", dir_.file("t.txt"), "--replay", stream_, "--tape", dir_.file("u.txt")},
        "plectrel: --tape given twice\n"},
+      // The comfort settings say their range.
+      {{"--repeat-delay", "40", "--replay", stream_},
+       "plectrel: --repeat-delay needs milliseconds from 50 to 2000, not \"40\"\n"},
+      {{"--repeat-delay=2001", "--replay", stream_},
+       "plectrel: --repeat-delay needs milliseconds from 50 to 2000, not \"2001\"\n"},
+      {{"--repeat-interval", "0.5s", "--replay", stream_},
+       "plectrel: --repeat-interval needs milliseconds from 20 to 1000, not \"0.5s\"\n"},
+      {{"--repeat-window", "-1", "--replay", stream_},
+       "plectrel: --repeat-window needs milliseconds from 0 to 2000, not \"-1\"\n"},
+      {{"--repeat-window", "99999999999999999999", "--replay", stream_},
+       "plectrel: --repeat-window needs milliseconds from 0 to 2000, not "
+       "\"99999999999999999999\"\n"},
+      {{"--pointer-speed", "5", "--replay", stream_},
+       "plectrel: --pointer-speed needs a percentage from 10 to 1000, not \"5\"\n"},
+      {{"--pointer-speed", "+50", "--replay", stream_},
+       "plectrel: --pointer-speed needs a percentage from 10 to 1000, not \"+50\"\n"},
       // Every problem is named, not just the first.
       {{"--chekc", "--output", "x"},
        "plectrel: unknown option --chekc (did you mean --check? --help lists the options)\n"
@@ -173,6 +189,33 @@ TEST_F(CommandLineThroughTheProgram, RefusesToWriteOverAKeymap) {
   }
 }
 
+// The settings reach the driver: a tap, then the chord held for 20 packets, typed as text.
+TEST_F(CommandLineThroughTheProgram, TheRepeatSettingsReachTheDriver) {
+  std::string stream;
+  for (const ChordCode code :
+       {0, 4, 0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 0}) {
+    const Packet p = encode_packet(code, MouseMode::Off, 0, 0);
+    stream.append(p.begin(), p.end());
+  }
+  const std::string held = dir_.write("held.bin", stream);
+  const struct {
+    std::vector<std::string> options;
+    std::string typed;
+  } kCases[] = {
+      {{}, std::string(8, 'a')},  // from the 15th packet of the hold: 6 repeats
+      {{"--repeat-window", "0"}, "aa"},
+      {{"--repeat-delay", "104"}, std::string(18, 'a')},    // 5 packets: 16 repeats
+      {{"--repeat-interval", "125"}, std::string(3, 'a')},  // 6 packets: packet 15 only
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args{"-f", keymap_, "--replay", held, "--output", "text"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto result = testing::run_program(args, dir_);
+    EXPECT_EQ(result.status, 0) << ::testing::PrintToString(args) << result.err;
+    EXPECT_EQ(result.out, c.typed) << ::testing::PrintToString(args);
+  }
+}
+
 TEST_F(CommandLineThroughTheProgram, ValuesMayFollowAnEqualsSign) {
   const auto spaced =
       testing::run_program({"-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
@@ -214,6 +257,109 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
       0u)
       << typed.err;
   EXPECT_NE(typed.out.find("key down 0x41"), std::string::npos) << typed.out;
+}
+
+// Milliseconds to the nearest packet at the device's 48 packets a second; without the options,
+// the keyboard's own counts.
+TEST(CommandLine, ComfortSettingsAreKeptInPacketsOfTheDevice) {
+  const struct {
+    std::vector<std::string> args;
+    DriverSettings settings;
+  } kCases[] = {
+      {{}, {{15, 1, 19}, 100}},
+      {{"--repeat-delay", "313", "--repeat-interval", "21", "--repeat-window", "396"},
+       {{15, 1, 19}, 100}},
+      {{"--repeat-delay=50", "--repeat-interval=20", "--repeat-window=0"}, {{2, 1, 0}, 100}},
+      {{"--repeat-delay", "2000", "--repeat-interval", "1000", "--repeat-window", "2000"},
+       {{96, 48, 96}, 100}},
+      // 500 ms is 24 packets; 100 ms is 4.8, so 5; 31 ms is 1.488, so 1; 32 ms 1.536, so 2.
+      {{"--repeat-delay", "500", "--repeat-interval", "100", "--repeat-window", "31"},
+       {{24, 5, 1}, 100}},
+      {{"--repeat-window", "32", "--pointer-speed", "250"}, {{15, 1, 2}, 250}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = parse_command_line(c.args);
+    EXPECT_TRUE(line.problems.empty()) << ::testing::PrintToString(line.problems);
+    EXPECT_EQ(line.driver_settings.repeat.delay, c.settings.repeat.delay);
+    EXPECT_EQ(line.driver_settings.repeat.interval, c.settings.repeat.interval);
+    EXPECT_EQ(line.driver_settings.repeat.window, c.settings.repeat.window);
+    EXPECT_EQ(line.driver_settings.pointer_speed_percent, c.settings.pointer_speed_percent);
+  }
+  const DriverSettings defaults;
+  EXPECT_EQ(defaults.repeat.delay, 15);
+  EXPECT_EQ(defaults.repeat.interval, 1);
+  EXPECT_EQ(defaults.repeat.window, 19);
+  EXPECT_EQ(defaults.pointer_speed_percent, 100);
+}
+
+// Each system reads and lists only its own options: Linux's XKB layout, Unicode entry and
+// SIGHUP are nothing on Windows, where "/?" asks for the help as of any Windows program.
+TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
+  using OS = OperatingSystem;
+  const struct {
+    OS system;
+    std::vector<std::string> args;
+    RunMode mode;
+    std::vector<std::string> problems;
+    std::vector<std::string> warnings;
+  } kCases[] = {
+      {OS::Windows, {"/?"}, RunMode::Help, {}, {}},
+      {OS::Windows, {"-f", "k.ini", "/?"}, RunMode::Help, {}, {}},
+      {OS::Linux,
+       {"/?", "--check"},
+       RunMode::Check,
+       {},
+       {"ignoring /?: a keymap is named with -f /?"}},
+      {OS::Linux, {"--layout", "de", "--check"}, RunMode::Check, {}, {}},
+      {OS::Windows,
+       {"--layout", "de", "--check"},
+       RunMode::Check,
+       {"--layout is an option of Linux only"},
+       {}},
+      {OS::Windows,
+       {"--unicode-input=ctrl-shift-u"},
+       RunMode::Drive,
+       {"--unicode-input is an option of Linux only"},
+       {}},
+      // Linux has SIGHUP and its service manager for these.
+      {OS::Windows, {"--reload"}, RunMode::Reload, {}, {}},
+      {OS::Windows, {"--quit"}, RunMode::Quit, {}, {}},
+      {OS::Linux, {"--quit"}, RunMode::Drive, {"--quit is an option of Windows only"}, {}},
+      {OS::Windows,
+       {"--quit", "--check"},
+       RunMode::Check,
+       {"--quit and --check cannot go together: --quit only asks the running plectrel to stop"},
+       {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = parse_command_line(c.args, c.system);
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.problems, c.problems);
+    EXPECT_EQ(line.warnings, c.warnings);
+  }
+  const std::string linux_help = usage_text(OS::Linux);
+  const std::string windows_help = usage_text(OS::Windows);
+  for (const std::string_view linux_only : {"--layout", "--unicode-input", "SIGHUP"}) {
+    EXPECT_NE(linux_help.find(linux_only), std::string::npos) << linux_only;
+    EXPECT_EQ(windows_help.find(linux_only), std::string::npos) << linux_only;
+  }
+  for (const std::string_view windows_only : {"--reload", "--quit"}) {
+    EXPECT_NE(windows_help.find(windows_only), std::string::npos) << windows_only;
+    EXPECT_EQ(linux_help.find(windows_only), std::string::npos) << windows_only;
+  }
+  for (const std::string_view both : {"-f KEYMAP", "--port PATH", "--wait", "--check", "--help"}) {
+    EXPECT_NE(windows_help.find(both), std::string::npos) << both;
+    EXPECT_NE(linux_help.find(both), std::string::npos) << both;
+  }
+  // A misspelt option is likened to the system's own options only.
+  EXPECT_EQ(parse_command_line({"--layuot"}, OS::Linux).problems,
+            std::vector<std::string>{
+                "unknown option --layuot (did you mean --layout? --help lists the options)"});
+  EXPECT_EQ(parse_command_line({"--layuot"}, OS::Windows).problems.size(), 1u);
+  EXPECT_EQ(parse_command_line({"--layuot"}, OS::Windows).problems[0].find("--layout"),
+            std::string::npos);
 }
 
 // The silence time-out in seconds, to the millisecond; half a second unless given.

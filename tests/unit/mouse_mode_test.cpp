@@ -2,7 +2,9 @@
 // release the mouse buttons, and changes of tilt move the pointer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recognizer/packet_handler.hpp"
@@ -134,6 +136,65 @@ TEST_F(MouseModeTest, InvertingYReversesTheMotionFromTheNextPacket) {
   ASSERT_EQ(state_.tilt.invert_y, 1);
   EXPECT_EQ(hold(0x50, 10, 0, 30),
             moves({"0 -14", "0 -32", "0 -39", "0 -39", "0 -39", "0 -39", "0 -27", "0 -12"}));
+}
+
+// The total travel of a hold, in x and y, from the "mouse move" lines.
+std::pair<int, int> travel(const Lines& events) {
+  int x = 0;
+  int y = 0;
+  for (const std::string& line : events) {
+    int dx = 0;
+    int dy = 0;
+    if (std::sscanf(line.c_str(), "mouse move %d %d", &dx, &dy) == 2) {
+      x += dx;
+      y += dy;
+    }
+  }
+  return {x, y};
+}
+
+TEST_F(MouseModeTest, ThePointerSpeedScalesEveryMoveAndCarriesWhatRoundingLeaves) {
+  state_.settings.pointer_speed_percent = 50;
+  EXPECT_EQ(hold(0x00, 12, 30, 0),
+            moves({"4 0", "7 0", "10 0", "9 0", "10 0", "9 0", "6 0", "3 0"}));
+  state_ = DriverState{};
+  state_.settings.pointer_speed_percent = 200;
+  EXPECT_EQ(hold(0x00, 12, 30, 0),
+            moves({"18 0", "28 0", "38 0", "38 0", "38 0", "38 0", "24 0", "10 0"}));
+  // The 116 units of one change of tilt, scaled, with nothing lost to rounding but the last
+  // fraction, the other way and on the other axis too.
+  for (const int percent : {10, 33, 75, 100, 150, 1000}) {
+    SCOPED_TRACE(percent);
+    state_ = DriverState{};
+    state_.settings.pointer_speed_percent = percent;
+    EXPECT_EQ(travel(hold(0x00, 12, 30, 0)), std::make_pair(116 * percent / 100, 0));
+    state_ = DriverState{};
+    state_.settings.pointer_speed_percent = percent;
+    EXPECT_EQ(travel(hold(0x00, 12, -30, -30)),
+              std::make_pair(-116 * percent / 100, -116 * percent / 100));
+  }
+}
+
+TEST_F(MouseModeTest, AtTheSlowestDivisorAScaledPointerStillSendsItsZeroMoves) {
+  state_.settings.pointer_speed_percent = 10;
+  EXPECT_EQ(hold(0x20, 4, 0, 0), Lines(4, kStill));
+}
+
+// Leaving mouse mode lets go of every button it holds, left, middle, right, on the first
+// keyboard-mode packet, before that packet's chord steps; later keyboard packets send nothing
+// more for them, and a chord carried across the change is still typed on its release.
+TEST_F(MouseModeTest, TheFirstKeyboardPacketLetsGoOfTheButtons) {
+  table_.store(0x03, Binding{{key_press(0x58, 0x2d), key_release(0x58, 0x2d)}});
+  // Right (finger 1 on L), grown to middle (L and M); then left (R) added on top.
+  EXPECT_EQ(send({0x01, 0x02, 0x03}), (Lines{kRightDown, kMiddleDown, kLeftDown}));
+  input_.events.clear();
+  handle_packet(encode_packet(0x03, MouseMode::Off, 0, 0), state_, services_);
+  EXPECT_EQ(input_.events, (Lines{kLeftUp, kMiddleUp, kRightUp}));
+  input_.events.clear();
+  handle_packet(encode_packet(0x03, MouseMode::Off, 0, 0), state_, services_);
+  EXPECT_EQ(input_.events, Lines{});
+  handle_packet(encode_packet(0, MouseMode::Off, 0, 0), state_, services_);
+  EXPECT_EQ(input_.events, (Lines{"chord 0x0003", "key down 0x58 0x2d", "key up 0x58 0x2d"}));
 }
 
 }  // namespace

@@ -114,12 +114,45 @@ TEST(PacketFramer, DropsContinuationBytesUntilAStartByte) {
   EXPECT_EQ(framed.packets[0], (Packet{0x04, 0x80, 0x81, 0x82, 0x83}));
 }
 
-TEST(PacketFramer, StoresAStartByteThatArrivesInsideAPacket) {
-  const Framed framed = frame({0x04, 0x80, 0x05, 0x82, 0x83, 0x86, 0x06, 0x80});
-  ASSERT_EQ(framed.packets.size(), 1u);
-  EXPECT_EQ(framed.packets[0], (Packet{0x04, 0x80, 0x05, 0x82, 0x83}));
-  // 0x86 is dropped at position 0; 0x06 starts the next packet.
-  EXPECT_EQ(framed.position, 2);
+// A byte with bit 7 clear at positions 1 to 4 is a packet start: a byte of the packet before
+// it was lost, so that partial packet is dropped and counted, and framing goes on from there.
+TEST(PacketFramer, APacketStartInsideAPacketDropsThePartialOne) {
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    std::vector<Packet> packets;
+    int position;  // of the packet being framed at the end
+    std::uint64_t dropped;
+  } kCases[] = {
+      {"start at position 2",
+       {0x04, 0x80, 0x05, 0x82, 0x83, 0x86, 0x87},
+       {{0x05, 0x82, 0x83, 0x86, 0x87}},
+       0,
+       1},
+      {"start at each of positions 1 to 4",
+       {0x01, 0x02, 0x81, 0x03, 0x81, 0x82, 0x04, 0x81, 0x82, 0x83, 0x05, 0x81, 0x82, 0x83, 0x84},
+       {{0x05, 0x81, 0x82, 0x83, 0x84}},
+       0,
+       4},
+      // Byte 1 of a tilted packet lost: its tilt byte is not taken for the thumb bits.
+      {"byte 1 lost",
+       {0x10, 0x85, 0x86, 0x87, 0x10, 0x81, 0x85, 0x86, 0x87},
+       {{0x10, 0x81, 0x85, 0x86, 0x87}},
+       0,
+       1},
+      {"a partial packet at the end is not counted yet", {0x04, 0x80, 0x81}, {}, 3, 0},
+      {"two starts in a row", {0x04, 0x05, 0x80}, {}, 2, 1},
+  };
+  for (const auto& c : kCases) {
+    PacketFramer framer;
+    std::vector<Packet> packets;
+    for (std::uint8_t byte : c.stream) {
+      if (auto packet = framer.push(byte)) packets.push_back(*packet);
+    }
+    EXPECT_EQ(packets, c.packets) << c.name;
+    EXPECT_EQ(framer.position(), c.position) << c.name;
+    EXPECT_EQ(framer.dropped_partial_packets(), c.dropped) << c.name;
+  }
 }
 
 TEST(PacketFramer, ResetForgetsAPartialPacket) {

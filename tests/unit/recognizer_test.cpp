@@ -194,6 +194,54 @@ TEST_F(RecognizerTest, WithTheLatchOnOnlyChordsHeldWithNumRepeat) {
             chord_at(0x204, {2, 17, 18, 19, 20, 21, 22, 23}));
 }
 
+// The comfort settings, in packets: a tap of 0x04 (typed on packet 2), `gap` empty packets, then
+// 0x04 held for `held` packets and let go. The hold starts on packet 3 + gap.
+struct RepeatTimingCase {
+  const char* name;
+  RepeatTiming timing;
+  int gap;
+  int held;
+  std::vector<int> typed_on;
+  bool armed_after;
+};
+
+// clang-format off
+const RepeatTimingCase kRepeatTimingCases[] = {
+    {"the keyboard's own timing", {15, 1, 19}, 3, 20, {2, 20, 21, 22, 23, 24, 25, 26}, false},
+    {"a shorter delay", {5, 1, 19}, 3, 10, {2, 10, 11, 12, 13, 14, 15, 16}, false},
+    {"a longer delay", {30, 1, 19}, 3, 31, {2, 35, 36, 37}, false},
+    {"a delay longer than the hold: no repeat", {30, 1, 19}, 3, 29, {2, 35}, true},
+    {"a repeat every third packet", {15, 3, 19}, 3, 24, {2, 20, 23, 26, 29, 30}, false},
+    {"an interval longer than the rest of the hold", {15, 10, 19}, 3, 20, {2, 20, 26}, false},
+    {"a short window, the chord back in time", {15, 1, 5}, 4, 16, {2, 21, 22, 23}, false},
+    {"a short window, the chord back too late", {15, 1, 5}, 5, 16, {2, 24}, true},
+    {"a long window", {15, 1, 40}, 39, 16, {2, 56, 57, 58}, false},
+    {"a long window, too late", {15, 1, 40}, 40, 16, {2, 59}, true},
+    {"window 0: never a repeat", {15, 1, 0}, 0, 20, {2, 23}, true},
+    {"all three at once", {3, 2, 2}, 1, 8, {2, 6, 8, 10, 12}, false},
+    {"all three at once, too late", {3, 2, 2}, 2, 8, {2, 13}, true},
+};
+// clang-format on
+
+TEST_F(RecognizerTest, TheRepeatFollowsTheDelayIntervalAndWindowSet) {
+  for (const RepeatTimingCase& c : kRepeatTimingCases) {
+    SCOPED_TRACE(c.name);
+    state_ = DriverState{};
+    state_.settings.repeat = c.timing;
+    const Lines found = emissions({{0x04, 1}, {0, 1}, {0, c.gap}, {0x04, c.held}, {0, 1}});
+    Lines expected;
+    for (int packet : c.typed_on) expected.push_back(chord_at(0x04, {packet}).front());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(state_.recognizer.repeat_armed, c.armed_after);
+  }
+}
+
+TEST_F(RecognizerTest, AfterARepeatWithAnIntervalTheNextPressIsPlain) {
+  state_.settings.repeat = {4, 3, 19};
+  EXPECT_EQ(emissions({{0x04, 1}, {0, 1}, {0x04, 5}, {0, 1}, {0x04, 20}, {0, 1}}),
+            chord_at(0x04, {2, 6, 8, 29}));
+}
+
 TEST_F(RecognizerTest, MouseModePacketsNeverTypeKeys) {
   const MouseMode mouse = MouseMode::On;
   EXPECT_EQ(
@@ -209,13 +257,15 @@ TEST_F(RecognizerTest, AllFingersOffInMouseModeCancelsTheChord) {
   EXPECT_EQ(emissions({{0x04, 2}, {0, 1, MouseMode::On}, {0, 1}}), Lines{});
 }
 
-TEST_F(RecognizerTest, MouseButtonsStayDownAcrossKeyboardPackets) {
+// A button mouse mode left down goes up on the first keyboard packet, before the chord carried
+// across the change is typed; back in mouse mode, nothing is left to let go of.
+TEST_F(RecognizerTest, TheFirstKeyboardPacketLetsGoOfTheMouseButtons) {
   EXPECT_EQ(send({{0x03, 1, MouseMode::On},
                   {0, 4},
                   {0, 2, MouseMode::On},
                   {0x04, 1, MouseMode::On},
                   {0, 1, MouseMode::On}}),
-            (Lines{"mouse left down", "chord 0x0003", "mouse left up"}));
+            (Lines{"mouse left down", "mouse left up", "chord 0x0003"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/linux/replay_source.hpp"
 #include "support/quiet_events.hpp"
@@ -62,6 +63,34 @@ TEST(ReplaySource, HandsOutWhatHasArrivedWithoutWaitingForMore) {
   alarm(0);
 }
 
+// A file is handed out in blocks as large as the reader's buffer; a live pipe, what has arrived.
+TEST(ReplaySource, HandsOutBlocksOfWhatHasArrived) {
+  testing::TempDir dir;
+  const std::string bytes(10000, 'x');
+  testing::QuietEvents events;
+  auto file = LinuxReplaySource::open(dir.write("long.bin", bytes), events);
+  ASSERT_TRUE(file) << file.error().message;
+  std::vector<std::uint8_t> buffer(4096);
+  std::size_t count = 0;
+  std::vector<std::size_t> counts;
+  while (file.value()->read_bytes(buffer, count) == ReadOutcome::Byte) counts.push_back(count);
+  EXPECT_EQ(counts, (std::vector<std::size_t>{4096, 4096, 1808}));
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(file.value()->read_error(), "");
+
+  Pipe pipe;
+  auto live = LinuxReplaySource::open(pipe.reader_path(), events);
+  ASSERT_TRUE(live) << live.error().message;
+  alarm(30);
+  pipe.write("01234");
+  ASSERT_EQ(live.value()->read_bytes(buffer, count), ReadOutcome::Byte);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count)),
+            "01234");
+  pipe.close_writer();
+  EXPECT_EQ(live.value()->read_bytes(buffer, count), ReadOutcome::Lost);
+  alarm(0);
+}
+
 TEST(ReplaySource, TellsAFailedReadFromTheEnd) {
   testing::TempDir dir;
   const std::string folder = dir.file("folder");
@@ -74,6 +103,13 @@ TEST(ReplaySource, TellsAFailedReadFromTheEnd) {
     EXPECT_EQ(source.value()->read_byte(byte), ReadOutcome::Lost) << path;
     EXPECT_NE(source.value()->read_error(), "") << path;
     EXPECT_EQ(source.value()->read_byte(byte), ReadOutcome::Lost) << path << ": stays ended";
+    auto blocks = LinuxReplaySource::open(path, events);
+    ASSERT_TRUE(blocks) << path << ": " << blocks.error().message;
+    std::uint8_t buffer[64];
+    std::size_t count = 1;
+    EXPECT_EQ(blocks.value()->read_bytes(buffer, count), ReadOutcome::Lost) << path;
+    EXPECT_EQ(count, 0u) << path;
+    EXPECT_NE(blocks.value()->read_error(), "") << path;
   }
 }
 

@@ -1,7 +1,9 @@
 // The trace through the real packet pump, over a stream that records what each flush hands on:
 // the lines of one packet leave in one flush once the packet has been handled, nothing of a
 // packet is left in the buffer for later, and lines written outside a packet (the keys let go of
-// when the driver stops) leave one by one as before.
+// when the driver stops) leave one by one as before. A replay's block of bytes leaves in one flush
+// once all of its packets are handled, the same lines as packet by packet, and a stop request
+// ends the block after the packet that saw it.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -59,6 +61,16 @@ class Trace : public ::testing::Test {
                    recorder_.flushes.end());
   }
 
+  // The bytes of the packets, as a replay's block of them.
+  static std::vector<std::uint8_t> block_of(std::initializer_list<ChordCode> codes) {
+    std::vector<std::uint8_t> bytes;
+    for (ChordCode code : codes) {
+      const Packet packet = encode_packet(code, MouseMode::Off, 0, 0);
+      bytes.insert(bytes.end(), packet.begin(), packet.end());
+    }
+    return bytes;
+  }
+
   testing::KeymapHarness keys_;
   FlushRecorder recorder_;
   std::ostream out_{&recorder_};
@@ -97,6 +109,35 @@ TEST_F(Trace, LinesOutsideAPacketLeaveOneByOne) {
   EXPECT_EQ(Flushes(recorder_.flushes.begin() + static_cast<std::ptrdiff_t>(before),
                     recorder_.flushes.end()),
             (Flushes{"key up 0x12 0x38\n", "key up 0x11 0x1d\n"}));
+  EXPECT_EQ(recorder_.pending, "");
+}
+
+TEST_F(Trace, ABlockLeavesInOneFlushWithTheLinesOfEachPacket) {
+  keymap("0 L000 = \"a\"");
+  keymap("0 M000 = \"b\"");
+  // Cut inside a packet: the framer carries the partial packet over to the next block.
+  const std::vector<std::uint8_t> bytes = block_of({kF1L, 0, kF1M, 0, kF1L});
+  const std::span<const std::uint8_t> all(bytes);
+  const auto never = [] { return false; };
+  EXPECT_TRUE(pump_.push_block(all.first(12), never));
+  EXPECT_EQ(recorder_.flushes, (Flushes{"chord 0x0001\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n"}));
+  EXPECT_TRUE(pump_.push_block(all.subspan(12), never));
+  EXPECT_EQ(recorder_.flushes, (Flushes{"chord 0x0001\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n",
+                                        "chord 0x0002\nkey down 0x42 0x30\nkey up 0x42 0x30\n"}));
+  EXPECT_EQ(send({0}), (Flushes{"chord 0x0001\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n"}));
+  EXPECT_EQ(recorder_.pending, "");
+}
+
+TEST_F(Trace, AStopRequestEndsTheBlockAfterItsPacket) {
+  keymap("0 L000 = \"a\"");
+  keymap("0 M000 = \"b\"");
+  const std::vector<std::uint8_t> bytes = block_of({kF1L, 0, kF1M, 0});
+  int packets = 0;
+  // Asked after each packet: the stop comes while the second is handled.
+  const auto stop_at_second = [&packets] { return ++packets == 2; };
+  EXPECT_FALSE(pump_.push_block(bytes, stop_at_second));
+  EXPECT_EQ(packets, 2);
+  EXPECT_EQ(recorder_.flushes, (Flushes{"chord 0x0001\nkey down 0x41 0x1e\nkey up 0x41 0x1e\n"}));
   EXPECT_EQ(recorder_.pending, "");
 }
 

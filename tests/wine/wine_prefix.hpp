@@ -1,7 +1,7 @@
 #pragma once
 // A Wine prefix of its own for the test run, made for running without a display: the null
 // graphics driver (message boxes and low-level hooks work, nothing is drawn), no pointer
-// acceleration (relative motion arrives unchanged), and COM1 to COM3 mapped to symbolic links
+// acceleration (relative motion arrives unchanged), and COM1 to COM3 and COM12 mapped to links
 // in the prefix's folder, which each test points at a pseudo-terminal or at nothing.
 #include <unistd.h>
 
@@ -21,6 +21,10 @@ namespace plectrel::testing {
 
 class WinePrefix {
  public:
+  // The COM ports the prefix has: the three the driver searches, and one past COM9, which opens
+  // only by its device path.
+  static constexpr int kPorts[] = {1, 2, 3, 12};
+
   // Creates the prefix under `folder` (which must exist); takes a while.
   explicit WinePrefix(const std::filesystem::path& folder)
       : folder_(folder), prefix_(folder / "prefix") {
@@ -40,7 +44,7 @@ class WinePrefix {
     environment_.push_back("WINEDEBUG=-all");
     // Without Mono and Gecko: nothing here needs them, and their installers want a display.
     environment_.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
-    for (int port = 1; port <= 3; ++port) point_port(port, "");
+    for (const int port : kPorts) point_port(port, "");
     run_wine({"wineboot", "--init"});
     run_wine({"reg", "import", write_registry().string()});
     end_session();  // the mount manager reads the port mapping when the next session starts
@@ -99,7 +103,7 @@ class WinePrefix {
         << "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Graphics\"=\"null\"\n\n"
         << "[HKEY_CURRENT_USER\\Control Panel\\Mouse]\n\"MouseSpeed\"=\"0\"\n\n"
         << "[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n";
-    for (int port = 1; port <= 3; ++port) {
+    for (const int port : kPorts) {
       reg << "\"COM" << port << "\"=\"" << port_link(port).string() << "\"\n";
     }
     return path;

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "recognizer/packet.hpp"
@@ -129,6 +131,8 @@ class WindowsProgram {
   std::optional<int> wait_for_exit(std::chrono::milliseconds limit = kWaitLimit) {
     return process_.wait_for_exit(limit);
   }
+  // The process that runs the program: wine replaces itself with the program's loader.
+  pid_t pid() const { return process_.pid(); }
 
  private:
   std::string stem_;
@@ -189,7 +193,7 @@ std::unique_ptr<WindowsProgram> start_driver(std::vector<std::string> args, cons
 class WineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int port = 1; port <= 3; ++port) wine().point_port(port, "");
+    for (const int port : WinePrefix::kPorts) wine().point_port(port, "");
   }
   void TearDown() override { wine().end_session(); }
 
@@ -323,6 +327,19 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
   EXPECT_TRUE(native.out.ends_with("1 binding, 8 lines rejected\n")) << native.out;
 }
 
+// "/?" as every Windows program takes it; the help lists the Windows options only.
+TEST_F(WineTest, SlashQuestionMarkShowsTheHelpOfWindows) {
+  auto driver = start_driver({"/?"}, dir_);
+  EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
+  const std::string help = driver->out();
+  EXPECT_NE(help.find("Usage: plectrel"), std::string::npos) << help;
+  EXPECT_NE(help.find("--port PATH"), std::string::npos) << help;
+  for (const std::string_view linux_only : {"--layout", "--unicode-input", "SIGHUP"}) {
+    EXPECT_EQ(help.find(linux_only), std::string::npos) << linux_only << " in\n" << help;
+  }
+  EXPECT_EQ(driver->err(), "");
+}
+
 // --- Files named in any script, in the encodings Windows editors save ---
 
 // C:\users\Δημήτρης: a user's own folder, in a script the ANSI code page (1252) lacks.
@@ -442,16 +459,21 @@ std::string without_ports_not_tried(const std::string& report,
   return report.substr(0, start);
 }
 
-// The COM ports the system has, one a line, among them the one the test points at a terminal.
+// The COM ports the system has, one a line, among them the ones the test points at terminals,
+// each by the name that --port takes (COM12 too).
 TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
-  PseudoTerminal com1;
+  PseudoTerminal com1, com12;
   wine().point_port(1, com1.path());
+  wine().point_port(12, com12.path());
   auto driver = start_driver({"--list-ports"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
   const auto ports = lines_of(driver->out());
-  EXPECT_TRUE(std::any_of(ports.begin(), ports.end(), [](const std::string& line) {
-    return line.starts_with("COM1  ");
-  })) << driver->out();
+  for (const std::string name : {"COM1  ", "COM12  "}) {
+    EXPECT_TRUE(std::any_of(ports.begin(), ports.end(),
+                            [&](const std::string& line) { return line.starts_with(name); }))
+        << name << " not in\n"
+        << driver->out();
+  }
   for (const auto& line : ports) EXPECT_TRUE(line.starts_with("COM")) << line;
 }
 
@@ -596,6 +618,23 @@ TEST_F(WineTest, PortOptionReplacesTheSearchList) {
   EXPECT_EQ(driver->err(), "");
 }
 
+// COM10 and above are no names of the Win32 namespace: the driver opens "COM12" as the device
+// path "\\.\COM12", so that the name --list-ports shows works as it is given.
+TEST_F(WineTest, PortAboveCom9WorksByItsPlainName) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal com12;
+  com12.write(probe_bytes() + tap(0x04));
+  wine().point_port(12, com12.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini", "--port", "COM12"}, dir_);
+  EXPECT_TRUE(recorder.wait_for_events(2)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x41 0x1e", "key up 0x41 0x1e"}));
+  EXPECT_EQ(driver->err(), "");
+}
+
 TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
   dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
   auto driver = start_driver({"-f", "keymap.ini", "--port", "\\\\.\\COM200"}, dir_);
@@ -642,6 +681,224 @@ TEST_F(WineTest, CtrlCReleasesAHeldKeyAndEndsTheDriverWithStatus0) {
   wine().end_session();
   EXPECT_EQ(recorder.events(),
             (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+// The processor time a process has used so far (user and system), from /proc.
+std::chrono::milliseconds processor_time(pid_t pid) {
+  std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The second field, the command's name in parentheses, holds no space here.
+  for (int index = 1; index <= 13; ++index) stat >> field;
+  long user = 0, system = 0;
+  stat >> user >> system;
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds((user + system) * 1000 / ticks_per_second);
+}
+
+// A device that stays silent (unplugged from a port that stays open, or switched off) leaves the
+// driver's read waiting with no byte to come: Ctrl+C must end that wait at once, and the key a
+// binding left down is released before the driver exits.
+TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
+  ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
+  ASSERT_TRUE(com1.wait_until_read());
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+// The terminal behind COM1 closes, as a USB adapter pulled out does: the driver says the device is
+// lost, waits for it without using the processor, and takes it up again when it is back.
+TEST_F(WineTest, ATerminalThatClosesIsALossAndTheDeviceIsTakenUpAgain) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  auto first = std::make_unique<PseudoTerminal>();
+  first->write(probe_bytes() + tap(0x04));
+  wine().point_port(1, first->path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  const std::string lost = "Plectrel connection lost on COM1, waiting for it to come back\n";
+  wine().point_port(1, "");
+  first->unplug();
+  ASSERT_TRUE(wait_until([&] { return driver->err().starts_with(lost); }, kWaitLimit))
+      << driver->err();
+  const auto before = processor_time(driver->pid());
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const auto used = processor_time(driver->pid()) - before;
+  EXPECT_LT(used, std::chrono::milliseconds(100)) << used.count() << " ms in 5 s";
+
+  PseudoTerminal second;
+  second.write(probe_bytes() + tap(0x08));
+  wine().point_port(1, second.path());
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x41 0x1e", "key up 0x41 0x1e",
+                                      "key down 0x42 0x30", "key up 0x42 0x30"}));
+  const auto messages = lines_of(driver->err());
+  ASSERT_GE(messages.size(), 2u) << driver->err();
+  EXPECT_EQ(messages.front() + "\n", lost);
+  EXPECT_EQ(messages.back(), "Plectrel reconnected on COM1");
+}
+
+// A replay of standard input, where that is the console: nobody types, and Ctrl+C ends the
+// driver at once all the same.
+TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  WindowsProgram stopper({PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f",
+                          "keymap.ini", "--replay", "-", "--output", "trace"},
+                         dir_, "stopper");
+  // The banner is out just before the driver starts reading its input.
+  ASSERT_TRUE(wait_until([&] { return stopper.out() == testing::kBanner; }, kWaitLimit))
+      << stopper.out() << stopper.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// --- The session's one driver: --reload, --quit, a second copy ---
+
+// Runs `plectrel.exe ARGS` to its end while the device keeps sending idle packets, as a device
+// does: a driver sees a request between two bytes.
+std::optional<int> run_while_idle(const std::vector<std::string>& args, PseudoTerminal& device,
+                                  const TempDir& dir, const std::string& name,
+                                  std::string* err = nullptr) {
+  std::vector<std::string> command{PLECTREL_WINDOWS_EXECUTABLE};
+  command.insert(command.end(), args.begin(), args.end());
+  WindowsProgram program(command, dir, name);
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        device.write(packets(0, 1));
+        status = program.wait_for_exit(std::chrono::milliseconds(0));
+        return status.has_value();
+      },
+      kWaitLimit);
+  if (err != nullptr) *err = program.err();
+  return status;
+}
+
+// The running copy reads its keymap again when asked and types the new binding; a keymap with
+// a faulty line is refused whole, and the binding in use stays.
+TEST_F(WineTest, ReloadMakesTheRunningDriverTypeTheNewBinding) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  dir_.write("keymap.ini", "0 0L00 = \"b\"\n");
+  std::string err;
+  EXPECT_EQ(run_while_idle({"--reload"}, com1, dir_, "reload", &err), 0) << err;
+  EXPECT_EQ(err, "");
+  com1.write(tap(0x04));
+  ASSERT_TRUE(recorder.wait_for_events(4)) << driver->err();
+
+  dir_.write("keymap.ini", "0 0L00 = \"c\"\nbad line\n");
+  EXPECT_EQ(run_while_idle({"--reload"}, com1, dir_, "reload", &err), 0) << err;
+  com1.write(tap(0x04));
+  ASSERT_TRUE(recorder.wait_for_events(6)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(), (std::vector<std::string>{
+                                   "key down 0x41 0x1e", "key up 0x41 0x1e",  // a
+                                   "key down 0x42 0x30", "key up 0x42 0x30",  // b, reloaded
+                                   "key down 0x42 0x30", "key up 0x42 0x30",  // b still
+                               }));
+  // Its messages go where the console program's messages go.
+  EXPECT_NE(driver->out().find("keymap.ini:2: error:"), std::string::npos)
+      << driver->out() << driver->err();
+}
+
+// --quit stops the running copy as Ctrl+C does: the key that a binding left down is released
+// first, and the copy has ended when --quit returns.
+TEST_F(WineTest, QuitReleasesAHeldKeyAndEndsTheRunningDriver) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+
+  std::string err;
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_while_idle({"--quit"}, com1, dir_, "quit", &err), 0) << err;
+  EXPECT_EQ(driver->wait_for_exit(std::chrono::seconds(1)), 0) << driver->err();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - asked);
+  std::cout << "--quit returned with the driver ended after " << took.count() << " ms\n";
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+TEST_F(WineTest, ReloadAndQuitWithNoDriverRunningSaySo) {
+  for (const std::string request : {"--reload", "--quit"}) {
+    auto asker = start_driver({request}, dir_);
+    EXPECT_EQ(asker->wait_for_exit(), 1) << request;
+    EXPECT_EQ(asker->err(), "no plectrel is running\n") << request;
+    EXPECT_EQ(asker->out(), "") << request;
+  }
+}
+
+// A second copy would fight the first for the port: it says so and ends, and the first goes on
+// typing. A replay reads no port and may run beside it.
+TEST_F(WineTest, ASecondCopyEndsWithStatus1AndTheFirstGoesOn) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  dir_.write("stream.bin", tap(0x04));
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  WindowsProgram second({PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_, "second");
+  EXPECT_EQ(second.wait_for_exit(), 1);
+  EXPECT_EQ(second.err(), "plectrel is already running (use plectrel --quit to stop it)\n");
+  WindowsProgram replay({PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini", "--replay", "stream.bin",
+                         "--output", "trace"},
+                        dir_, "replay");
+  EXPECT_EQ(replay.wait_for_exit(), 0) << replay.err();
+
+  com1.write(tap(0x04));
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events().size(), 4u);
 }
 
 }  // namespace

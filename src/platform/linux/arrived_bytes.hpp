@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace plectrel {
 
@@ -26,6 +27,13 @@ class ArrivedBytes {
   }
 
   bool empty() const { return next_ >= count_; }
+
+  // As many of the bytes left as fit in `into`; how many.
+  std::size_t take(std::span<std::uint8_t> into) {
+    std::size_t taken = 0;
+    while (taken < into.size() && next_ < count_) into[taken++] = bytes_[next_++];
+    return taken;
+  }
 
   // One read of whatever `descriptor` holds; the first byte goes to `byte`, the rest wait here.
   Refill refill(int descriptor, std::uint8_t& byte) {

@@ -56,4 +56,21 @@ ReadOutcome LinuxReplaySource::read_byte(std::uint8_t& byte) {
   return ReadOutcome::Lost;
 }
 
+ReadOutcome LinuxReplaySource::read_bytes(std::span<std::uint8_t> buffer, std::size_t& count) {
+  count = arrived_.take(buffer);
+  if (count > 0) return ReadOutcome::Byte;
+  if (ended_) return ReadOutcome::Lost;
+  if (!wait_readable()) return ReadOutcome::NoData;
+  errno = 0;
+  const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
+  if (got > 0) {
+    count = static_cast<std::size_t>(got);
+    return ReadOutcome::Byte;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadOutcome::NoData;
+  if (got < 0) error_ = std::strerror(errno);  // a read error, not the end of the file
+  ended_ = true;
+  return ReadOutcome::Lost;
+}
+
 }  // namespace plectrel

@@ -24,6 +24,8 @@ class LinuxReplaySource final : public ReplaySource {
   LinuxReplaySource& operator=(const LinuxReplaySource&) = delete;
 
   ReadOutcome read_byte(std::uint8_t& byte) override;
+  // Straight into `buffer`: one read() of whatever the descriptor holds, up to its size.
+  ReadOutcome read_bytes(std::span<std::uint8_t> buffer, std::size_t& count) override;
   const std::string& read_error() const override { return error_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ constexpr std::chrono::milliseconds kGraceAfterStop{250};
 LinuxWatchedOutput::LinuxWatchedOutput(int descriptor, ProcessEvents& events)
     : descriptor_(descriptor), events_(events), stream_(this) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
+  struct stat status {};
+  never_waits_ = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 LinuxWatchedOutput::~LinuxWatchedOutput() {
@@ -76,17 +79,21 @@ ssize_t LinuxWatchedOutput::write_if_room(const char* bytes, std::size_t count) 
 }
 
 // Written at once while the reader keeps up, so that the answer to the device leaves in one
-// system call; only when the output takes nothing now (a full pipe), or refuses to be written so,
-// does the write wait in poll() beside the stop signals.
+// system call, and a replay's output in writes as large as the buffer; only when the output takes
+// nothing now (a full pipe), or refuses to be written so, does the write wait in poll() beside the
+// stop signals, and then it writes at most PIPE_BUF bytes, which the pipe takes without blocking.
+// A regular file has no reader to wait for: it is written as it is.
 bool LinuxWatchedOutput::write_buffer() {
   const char* next = pbase();
   const char* const end = pptr();
   while (next < end && !failure_) {
-    const std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(end - next), PIPE_BUF);
-    ssize_t written = write_if_room(next, chunk);
-    if (written < 0 && errno == EAGAIN) {
+    const auto left = static_cast<std::size_t>(end - next);
+    ssize_t written = write_if_room(next, left);
+    if (written < 0 && errno == EAGAIN && never_waits_) {
+      written = ::write(descriptor_, next, left);
+    } else if (written < 0 && errno == EAGAIN) {
       if (!wait_writable()) break;
-      written = ::write(descriptor_, next, chunk);
+      written = ::write(descriptor_, next, std::min<std::size_t>(left, PIPE_BUF));
     }
     if (written > 0) {
       next += written;

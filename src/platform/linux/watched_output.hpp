@@ -42,7 +42,9 @@ class LinuxWatchedOutput final : public WatchedOutput, private std::streambuf {
   ProcessEvents& events_;
   std::optional<OutputFailure> failure_;
   bool write_without_waiting_ = true;  // until the descriptor refuses RWF_NOWAIT
-  std::array<char, 4096> buffer_{};
+  bool never_waits_ = false;           // a regular file: no reader to wait for
+  // Large, so that a replay's output leaves in few writes; a packet's lines leave at its end.
+  std::array<char, 64 * 1024> buffer_{};
   std::ostream stream_;
 };
 

@@ -52,6 +52,10 @@ std::unique_ptr<ConsoleSetting> show_utf8_on_console() {
   return std::make_unique<Utf8ConsoleOutput>(previous);
 }
 
+OperatingSystem operating_system() {
+  return OperatingSystem::Windows;
+}
+
 std::string default_keymap_path() {
   return "c:\\plectrel\\plec_defaults.ini";
 }
@@ -73,11 +77,20 @@ Result<std::unique_ptr<ProcessEvents>> listen_for_process_events() {
   return std::unique_ptr<ProcessEvents>(std::move(events.value()));
 }
 
-// A read that waits for the device is not cut short by a stop request: the device sends its
-// packets without a pause, so the next byte ends the wait within a packet's time, and a port
-// whose device is gone fails its reads at once.
-std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& /*events*/) {
-  return std::make_unique<WindowsSerialPort>();
+namespace {
+
+// The stop event of the process's console events, when that is what `events` is: the reads of
+// the port and of a replay wait on it. Null for any other kind of events (their stops are then
+// looked at between two reads only).
+void* stop_event_of(ProcessEvents& events) {
+  const auto* windows = dynamic_cast<const WindowsProcessEvents*>(&events);
+  return windows != nullptr ? windows->stop_event() : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events) {
+  return std::make_unique<WindowsSerialPort>(stop_event_of(events));
 }
 
 bool standard_output_is_terminal() {
@@ -114,8 +127,8 @@ std::string state_directory() {
 }
 
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
-                                                         ProcessEvents& /*events*/) {
-  auto source = WindowsReplaySource::open(path);
+                                                         ProcessEvents& events) {
+  auto source = WindowsReplaySource::open(path, stop_event_of(events));
   if (!source) return source.error();
   return std::unique_ptr<ReplaySource>(std::move(source.value()));
 }

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/windows/error_text.hpp"
+#include "platform/windows/port_path.hpp"
 
 namespace plectrel {
 namespace {
@@ -22,6 +25,12 @@ Error system_error() {
   return Error{last_error_text()};
 }
 
+// A read that the port's time-out ended is a read like any other, with the bytes that came in
+// time. Windows completes it successfully; Wine reports the time-out's status as ERROR_TIMEOUT.
+bool ended_by_timeout() {
+  return GetLastError() == ERROR_TIMEOUT;
+}
+
 }  // namespace
 
 struct WindowsSerialPort::FoundState {
@@ -29,7 +38,18 @@ struct WindowsSerialPort::FoundState {
   COMMTIMEOUTS timeouts{};
 };
 
-WindowsSerialPort::WindowsSerialPort() : handle_(INVALID_HANDLE_VALUE) {}
+struct WindowsSerialPort::Overlapped {
+  OVERLAPPED request{};
+  Overlapped() { request.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+  ~Overlapped() {
+    if (request.hEvent != nullptr) CloseHandle(request.hEvent);
+  }
+  Overlapped(const Overlapped&) = delete;
+  Overlapped& operator=(const Overlapped&) = delete;
+};
+
+WindowsSerialPort::WindowsSerialPort(void* stop_event)
+    : handle_(INVALID_HANDLE_VALUE), stop_event_(stop_event) {}
 
 WindowsSerialPort::~WindowsSerialPort() {
   close();
@@ -38,8 +58,17 @@ WindowsSerialPort::~WindowsSerialPort() {
 Status WindowsSerialPort::open(const std::string& path) {
   close();
   // Read-only and unshared: a port that another program holds fails here and is skipped.
-  handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  handle_ = CreateFileA(port_device_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OVERLAPPED, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return system_error();
+  arrived_count_ = arrived_next_ = 0;
+  wanted_ = 1;
+  overlapped_ = std::make_unique<Overlapped>();
+  if (overlapped_->request.hEvent == nullptr) {
+    const Error failed = failure("cannot create the read event");
+    close();
+    return failed;
+  }
   Status set_up = save_port_state();
   if (set_up) set_up = apply_line_settings();
   if (set_up) set_up = apply_read_timeouts(0, kProbeMillisecondsPerByte, 0);
@@ -86,7 +115,7 @@ Status WindowsSerialPort::apply_line_settings() {
 
 // Sets the three read time-outs; the write time-outs keep the values the port had.
 Status WindowsSerialPort::apply_read_timeouts(std::uint32_t interval, std::uint32_t multiplier,
-                                            std::uint32_t constant) {
+                                              std::uint32_t constant) {
   COMMTIMEOUTS timeouts{};
   if (!GetCommTimeouts(handle_, &timeouts)) return failure("cannot read the port time-outs");
   timeouts.ReadIntervalTimeout = interval;
@@ -96,12 +125,53 @@ Status WindowsSerialPort::apply_read_timeouts(std::uint32_t interval, std::uint3
   return ok_status();
 }
 
-Result<std::size_t> WindowsSerialPort::read_probe(std::span<std::uint8_t> buffer) {
-  DWORD delivered = 0;
-  if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &delivered, nullptr)) {
-    return system_error();
+// The read waits on its own event and the stop event: whichever comes first ends the wait. A
+// read that the system completes at once (the bytes were already in) sets its event too, so
+// both ends are taken the same way, from GetOverlappedResult.
+WindowsSerialPort::Transfer WindowsSerialPort::read_overlapped(std::span<std::uint8_t> buffer) {
+  OVERLAPPED& request = overlapped_->request;
+  ResetEvent(request.hEvent);
+  request.Offset = request.OffsetHigh = 0;
+  Transfer transfer;
+  if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &request) &&
+      GetLastError() != ERROR_IO_PENDING) {
+    transfer.end = ReadEnd::Failed;
+    transfer.error = GetLastError();
+    return transfer;
   }
-  return static_cast<std::size_t>(delivered);
+  const HANDLE waited[] = {request.hEvent, stop_event_};
+  const DWORD count = stop_event_ != nullptr ? 2 : 1;
+  const DWORD woken = WaitForMultipleObjects(count, waited, FALSE, INFINITE);
+  if (woken != WAIT_OBJECT_0) {
+    transfer.end = woken == WAIT_OBJECT_0 + 1 ? ReadEnd::Stopped : ReadEnd::Failed;
+    transfer.error = GetLastError();
+    transfer.bytes = cancel_read();
+    return transfer;
+  }
+  DWORD delivered = 0;
+  if (!GetOverlappedResult(handle_, &request, &delivered, FALSE) && !ended_by_timeout()) {
+    transfer.end = ReadEnd::Failed;
+    transfer.error = GetLastError();
+  }
+  transfer.bytes = delivered;
+  return transfer;
+}
+
+// CancelIoEx fails with ERROR_NOT_FOUND when the read has ended meanwhile; either way the read's
+// end is waited for, so that the system writes nothing into the buffer or the OVERLAPPED later.
+// A read cut short keeps what it had received (it then reports ERROR_OPERATION_ABORTED).
+std::size_t WindowsSerialPort::cancel_read() {
+  OVERLAPPED& request = overlapped_->request;
+  CancelIoEx(handle_, &request);
+  DWORD delivered = 0;
+  GetOverlappedResult(handle_, &request, &delivered, TRUE);
+  return delivered;
+}
+
+Result<std::size_t> WindowsSerialPort::read_probe(std::span<std::uint8_t> buffer) {
+  const Transfer transfer = read_overlapped(buffer);
+  if (transfer.end == ReadEnd::Failed) return Error{win32_error_text(transfer.error)};
+  return transfer.bytes;
 }
 
 Status WindowsSerialPort::set_blocking_reads() {
@@ -109,10 +179,25 @@ Status WindowsSerialPort::set_blocking_reads() {
   return apply_read_timeouts(0, 0, 0);
 }
 
+void WindowsSerialPort::expect_bytes(std::size_t count) {
+  wanted_ = std::clamp<std::size_t>(count, 1, arrived_.size());
+}
+
 ReadOutcome WindowsSerialPort::read_byte(std::uint8_t& byte) {
-  DWORD delivered = 0;
-  if (!ReadFile(handle_, &byte, 1, &delivered, nullptr)) return ReadOutcome::Lost;
-  return delivered == 1 ? ReadOutcome::Byte : ReadOutcome::NoData;
+  if (arrived_next_ == arrived_count_) {
+    const Transfer transfer = read_overlapped(std::span(arrived_.data(), wanted_));
+    arrived_count_ = transfer.bytes;
+    arrived_next_ = 0;
+    // Bytes that came with a stop or a failure are the device's all the same: handed out first.
+    if (arrived_count_ == 0) {
+      // A read without time-outs ends only once its bytes are in: one that ends without any
+      // (as reads do on a port whose device went away) says the device is gone, as a failed
+      // read does.
+      return transfer.end == ReadEnd::Stopped ? ReadOutcome::NoData : ReadOutcome::Lost;
+    }
+  }
+  byte = arrived_[arrived_next_++];
+  return ReadOutcome::Byte;
 }
 
 void WindowsSerialPort::close() {
@@ -120,6 +205,8 @@ void WindowsSerialPort::close() {
   restore_port_state();
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
+  overlapped_.reset();
+  arrived_count_ = arrived_next_ = 0;
 }
 
 }  // namespace plectrel

@@ -50,9 +50,8 @@ std::vector<PresentSerialPort> list_serial_ports() {
   for (const std::string& name : dos_device_names()) {
     const auto number = com_number(name);
     if (!number) continue;
-    // Ports above COM9 open only by their device namespace name.
-    const std::string path = *number > 9 ? "\\\\.\\" + name : name;
-    found.emplace_back(*number, PresentSerialPort{path, target_of(name), {}});
+    // By the name people know: the serial port opens "COM12" by its device path itself.
+    found.emplace_back(*number, PresentSerialPort{name, target_of(name), {}});
   }
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });

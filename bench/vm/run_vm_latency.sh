@@ -37,6 +37,11 @@ done
 cp "$plectrel" "$root/bin/plectrel"
 ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
 cp "$guest" "$root/init"
+# strace, where the host has it: the driver's system calls per chord.
+if command -v strace >/dev/null; then
+  cp "$(command -v strace)" "$root/bin/strace"
+  ldd "$(command -v strace)" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+fi
 if [ "$(id -u)" -eq 0 ]; then mknod -m 600 "$root/dev/console" c 5 1; fi
 (cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$work/initramfs.gz"
 

@@ -10,8 +10,11 @@
 //   reads the same bytes one at a time from its own pseudo-terminal, frames the packets and
 //   writes the key's press and SYN_REPORT to uinput in one write; in turns, chord for chord.
 //
-// Lines on the console: "GUEST STARTUP ...", "GUEST LATENCY ...", "GUEST DONE" or
-// "GUEST FAIL ...".
+// - System calls: where the initramfs has /bin/strace, the driver's system calls over 200 more
+//   chords (strace -c attached once it is linked and typing), one "GUEST STRACE" line each.
+//
+// Lines on the console: "GUEST STARTUP ...", "GUEST LATENCY ...", "GUEST STRACE ...",
+// "GUEST DONE" or "GUEST FAIL ...".
 //
 //   init [CHORDS]
 #include <fcntl.h>
@@ -278,6 +281,25 @@ double at(std::vector<Clock::duration> times, double fraction) {
   return microseconds(times[static_cast<std::size_t>(fraction * (times.size() - 1))]);
 }
 
+// strace -c on the running driver over `chords` chords, its summary said line by line.
+void count_system_calls(Contestant& driver, pid_t driver_pid, int chords) {
+  const pid_t tracer = ::fork();
+  check(tracer >= 0, "fork");
+  if (tracer == 0) {
+    const std::string pid = std::to_string(driver_pid);
+    ::execl("/bin/strace", "strace", "-c", "-f", "-o", "/tmp/strace.txt", "-p", pid.c_str(),
+            nullptr);
+    ::_exit(122);
+  }
+  std::this_thread::sleep_for(2s);  // attached
+  for (int i = 0; i < chords; ++i) time_one_chord(driver, i % 2 == 0 ? 0x04 : 0x08);
+  ::kill(tracer, SIGINT);
+  ::waitpid(tracer, nullptr, 0);
+  say("STRACE over " + std::to_string(chords) + " chords:");
+  std::ifstream summary("/tmp/strace.txt");
+  for (std::string line; std::getline(summary, line);) say("STRACE " + line);
+}
+
 void run(int chords) {
   mount_filesystems();
   load_module("evdev");
@@ -328,6 +350,7 @@ void run(int chords) {
     if (i % 2 == 1) std::swap(order[0], order[1]);
     for (Contestant* c : order) time_one_chord(*c, code);
   }
+  if (std::filesystem::exists("/bin/strace")) count_system_calls(driver, driver_pid, 200);
   ::kill(driver_pid, SIGTERM);
   ::kill(minimal_pid, SIGTERM);
   ::waitpid(driver_pid, nullptr, 0);

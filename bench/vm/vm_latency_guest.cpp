@@ -8,7 +8,9 @@
 // - Latency: the last serial byte of a chord's release to the key's press being readable on the
 //   virtual keyboard's event node, for plectrel and for a minimal program in the same guest that
 //   reads the same bytes one at a time from its own pseudo-terminal, frames the packets and
-//   writes the key's press and SYN_REPORT to uinput in one write; in turns, chord for chord.
+//   writes the key's press and SYN_REPORT to uinput in one write; and for the same program
+//   waiting in poll() before each read, as the driver waits beside its signals; in turns, chord
+//   for chord.
 //
 // - System calls: where the initramfs has /bin/strace, the driver's system calls over 200 more
 //   chords (strace -c attached once it is linked and typing), one "GUEST STRACE" line each.
@@ -55,6 +57,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDriverDevice = "Plectrel chord keyboard";
 constexpr const char* kMinimalDevice = "Minimal uinput keyboard";
+constexpr const char* kPollingDevice = "Polling uinput keyboard";
+
+enum class Wait { InRead, InPoll };
 
 struct Failure {
   std::string what;
@@ -165,9 +170,9 @@ pid_t start_plectrel(const std::string& port) {
 
 // The least a driver can do: a uinput keyboard, a byte per read, framing, and on a chord's
 // release the key's press with its SYN_REPORT in one write, then its release.
-[[noreturn]] void minimal_program(const std::string& port) {
+[[noreturn]] void minimal_program(const std::string& port, Wait wait) {
   libevdev* description = libevdev_new();
-  libevdev_set_name(description, kMinimalDevice);
+  libevdev_set_name(description, wait == Wait::InRead ? kMinimalDevice : kPollingDevice);
   libevdev_enable_event_type(description, EV_KEY);
   libevdev_enable_event_code(description, EV_KEY, KEY_A, nullptr);
   libevdev_enable_event_code(description, EV_KEY, KEY_B, nullptr);
@@ -183,6 +188,8 @@ pid_t start_plectrel(const std::string& port) {
   int previous = 0;
   for (;;) {
     unsigned char byte;
+    pollfd ready{fd, POLLIN, 0};
+    if (wait == Wait::InPoll && ::poll(&ready, 1, -1) != 1) ::_exit(1);
     if (::read(fd, &byte, 1) != 1) ::_exit(0);
     if ((byte & 0x80) == 0) {
       position = 0;
@@ -207,10 +214,10 @@ pid_t start_plectrel(const std::string& port) {
   }
 }
 
-pid_t start_minimal(const std::string& port) {
+pid_t start_minimal(const std::string& port, Wait wait) {
   const pid_t pid = ::fork();
   check(pid >= 0, "fork");
-  if (pid == 0) minimal_program(port);
+  if (pid == 0) minimal_program(port, wait);
   return pid;
 }
 
@@ -312,6 +319,7 @@ void run(int chords) {
 
   Contestant driver{"driver", open_line(), -1, {}};
   Contestant minimal{"minimal program", open_line(), -1, {}};
+  Contestant polling{"polling program", open_line(), -1, {}};
   // The probe wants well-formed bytes soon after the port opens: the device is already sending.
   send(driver.line, packets({0, 0, 0, 0, 0, 0, 0, 0}));
   auto started = Clock::now();
@@ -319,8 +327,10 @@ void run(int chords) {
   const std::string driver_node = wait_for_event_node(kDriverDevice);
   const double driver_start_ms = microseconds(Clock::now() - started) / 1000;
   started = Clock::now();
-  const pid_t minimal_pid = start_minimal(minimal.line.path);
+  const pid_t minimal_pid = start_minimal(minimal.line.path, Wait::InRead);
   const std::string minimal_node = wait_for_event_node(kMinimalDevice);
+  const pid_t polling_pid = start_minimal(polling.line.path, Wait::InPoll);
+  const std::string polling_node = wait_for_event_node(kPollingDevice);
   const double minimal_start_ms = microseconds(Clock::now() - started) / 1000;
   char text[200];
   std::snprintf(text, sizeof text,
@@ -329,13 +339,14 @@ void run(int chords) {
                 driver_start_ms, minimal_start_ms);
   say(text);
 
-  for (Contestant* c : {&driver, &minimal}) {
-    const std::string& node = c == &driver ? driver_node : minimal_node;
+  for (Contestant* c : {&driver, &minimal, &polling}) {
+    const std::string& node =
+        c == &driver ? driver_node : (c == &minimal ? minimal_node : polling_node);
     c->events = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     check(c->events >= 0, "open " + node);
   }
   // Linked and typing: the first chords (the probe's bytes, the settle time) are not timed.
-  for (Contestant* c : {&driver, &minimal}) {
+  for (Contestant* c : {&driver, &minimal, &polling}) {
     bool typed = false;
     for (int attempt = 0; attempt < 50 && !typed; ++attempt) {
       send(c->line, packets({0, 0, 0x04, 0x04, 0}));
@@ -346,15 +357,18 @@ void run(int chords) {
   }
   for (int i = 0; i < chords; ++i) {
     const plectrel::ChordCode code = i % 2 == 0 ? 0x04 : 0x08;
-    Contestant* order[2] = {&driver, &minimal};
-    if (i % 2 == 1) std::swap(order[0], order[1]);
+    // In turns, each first in its turn.
+    Contestant* order[3] = {&driver, &minimal, &polling};
+    std::rotate(order, order + i % 3, order + 3);
     for (Contestant* c : order) time_one_chord(*c, code);
   }
   if (std::filesystem::exists("/bin/strace")) count_system_calls(driver, driver_pid, 200);
   ::kill(driver_pid, SIGTERM);
   ::kill(minimal_pid, SIGTERM);
+  ::kill(polling_pid, SIGTERM);
   ::waitpid(driver_pid, nullptr, 0);
   ::waitpid(minimal_pid, nullptr, 0);
+  ::waitpid(polling_pid, nullptr, 0);
 
   const double dm = at(driver.times, 0.5), dp = at(driver.times, 0.99);
   const double mm = at(minimal.times, 0.5), mp = at(minimal.times, 0.99);
@@ -363,6 +377,12 @@ void run(int chords) {
                 "p99 %.1f us; minimal median %.1f us p99 %.1f us; driver/minimal median %.2f "
                 "p99 %.2f",
                 chords, dm, dp, mm, mp, dm / mm, dp / mp);
+  say(text);
+  const double pm = at(polling.times, 0.5), pp = at(polling.times, 0.99);
+  std::snprintf(text, sizeof text,
+                "LATENCY polling program (poll, then read) median %.1f us p99 %.1f us; "
+                "driver/polling median %.2f p99 %.2f",
+                pm, pp, dm / pm, dp / pp);
   say(text);
 }
 

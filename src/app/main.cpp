@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
       [] { return plectrel::list_serial_ports(); },
       plectrel::error_stream_is_journal() ? plectrel::SeverityMarks::SyslogPriority
                                           : plectrel::SeverityMarks::None,
+      plectrel::ask_session_driver,
       plectrel::operating_system(),
   };
   return plectrel::run_plectrel(args, env);

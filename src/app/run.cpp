@@ -11,6 +11,7 @@
 #include "app/console.hpp"
 #include "app/device_link.hpp"
 #include "app/held_keys_warning.hpp"
+#include "app/key_listing.hpp"
 #include "app/keymap_report.hpp"
 #include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
@@ -192,6 +193,10 @@ std::string trainer_progress_path(const CommandLine& line, const RunEnvironment&
   return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
 }
 
+std::string old_trainer_progress_path(const CommandLine& line, const RunEnvironment& env) {
+  return old_progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
+}
+
 // --seed N exactly; otherwise a seed that differs from run to run.
 std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
   if (line.seed) return *line.seed;
@@ -205,7 +210,10 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
     console.diagnostics.warning(
         "plectrel: warning: no state directory: the progress is not kept\n");
   }
-  auto progress = path.empty() ? Result<TrainProgress>(TrainProgress{}) : load_progress(path);
+  // Everything that could keep the progress from being saved is said before the session.
+  auto progress = path.empty() ? Result<ProgressFile>(ProgressFile{})
+                               : open_progress_file(path, old_trainer_progress_path(line, env),
+                                                    console.diagnostics);
   if (!progress) {
     console.diagnostics.error("plectrel: " + progress.error().message + "\n");
     return 1;
@@ -214,7 +222,7 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
   const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
                                  trainer_seed(line, env)};
-  Trainer trainer(ways, std::move(progress.value()), settings, out);
+  Trainer trainer(ways, progress.value().at_start, settings, out);
   DriverState state;
   state.settings = line.driver_settings;  // the hand practises with the timing it types with
   HeldInput held(trainer.keys());         // the trainer types nothing, so nothing is ever held
@@ -225,11 +233,12 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   const int status = link_or_replay(line, pump, events, out, env, console);
   trainer.finish();
   if (path.empty()) return status;
-  if (const Status saved = save_progress(trainer.progress(), path); !saved) {
+  if (const Status saved = save_progress(progress.value(), trainer.progress(), console.diagnostics);
+      !saved) {
     console.diagnostics.error("plectrel: " + saved.error().message + "\n");
     return 1;
   }
-  out << "Progress kept in " << path << "\n";
+  out << "Progress kept in " << progress.value().path << "\n";
   return status;
 }
 
@@ -240,12 +249,13 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
     console.diagnostics.error("plectrel: no state directory: there is no progress\n");
     return 1;
   }
-  const auto progress = load_progress(path);
+  const std::string file = progress_to_report(path, old_trainer_progress_path(line, env));
+  const auto progress = load_progress(file);
   if (!progress) {
     console.diagnostics.error("plectrel: " + progress.error().message + "\n");
     return 1;
   }
-  write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), path,
+  write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), file,
                         out);
   return 0;
 }
@@ -256,6 +266,15 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
           ProcessEvents* events) {
   const Console console = console_for(env.console, line, out, env.err, env.err_marks);
   const bool which = line.which_text && line.mode == RunMode::Drive;
+  if (line.mode == RunMode::ListKeys) {
+    auto output = open_chosen_output(line, env, out);
+    if (!output) {
+      console.diagnostics.error("plectrel: " + output.error().message + "\n");
+      return 1;
+    }
+    print_key_names(*output.value().input, out);
+    return 0;
+  }
   greet(console);
   auto output = open_output(line, env, out, console.diagnostics);
   if (!output) {
@@ -318,6 +337,30 @@ int with_output_checked(int status, const WatchedOutput& watched, const MessageS
   return 1;
 }
 
+// --reload and --quit: the answer of the session's running driver.
+int ask_running_driver(const CommandLine& line, const RunEnvironment& env, const Console& console) {
+  const SessionRequest request =
+      line.mode == RunMode::Quit ? SessionRequest::Quit : SessionRequest::Reload;
+  const auto outcome =
+      env.ask_session_driver ? env.ask_session_driver(request) : SessionRequestOutcome::NoneRunning;
+  switch (outcome) {
+    case SessionRequestOutcome::Done:
+      return 0;
+    case SessionRequestOutcome::NoneRunning:
+      console.diagnostics.error("no plectrel is running\n");
+      return 1;
+    case SessionRequestOutcome::StillRunning:
+      console.diagnostics.error("plectrel: the running plectrel was asked to stop, and has not\n");
+      return 1;
+  }
+  return 1;
+}
+
+// Whether this run reads the keyboard on a serial port, which one copy at a time may do.
+bool reads_the_device(const CommandLine& line) {
+  return !line.replay_path && (line.mode == RunMode::Drive || line.mode == RunMode::Train);
+}
+
 }  // namespace
 
 int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
@@ -349,6 +392,9 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     env.out << "plectrel " << PLECTREL_VERSION << "\n";
     return with_output_checked(0, env.out, console.diagnostics);
   }
+  if (line.mode == RunMode::Reload || line.mode == RunMode::Quit) {
+    return ask_running_driver(line, env, console);
+  }
   if (line.mode == RunMode::ListPorts) {
     const auto ports =
         env.list_serial_ports ? env.list_serial_ports() : std::vector<PresentSerialPort>{};
@@ -364,6 +410,17 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   // From here on the driver runs. The events come first, so that even the first write to the
   // output can end on a stop request.
   const auto events = listen_for_process_events(env, console);
+  if (reads_the_device(line)) {
+    const auto claimed = events->become_session_driver();
+    if (!claimed) {
+      console.diagnostics.error("plectrel: " + claimed.error().message + "\n");
+      return 1;
+    }
+    if (!claimed.value()) {
+      console.diagnostics.error("plectrel is already running (use plectrel --quit to stop it)\n");
+      return 1;
+    }
+  }
   const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
   std::ostream& out = watched ? watched->stream() : env.out;
   int status = start(line, env, out, events.get());

@@ -48,6 +48,8 @@ struct RunEnvironment {
   std::function<std::vector<PresentSerialPort>()> list_serial_ports = nullptr;
   // How messages on `err` show their severity (the syslog priorities when it is the journal).
   SeverityMarks err_marks = SeverityMarks::None;
+  // Asks the session's running driver (--reload, --quit); may be empty: then none is running.
+  std::function<SessionRequestOutcome(SessionRequest)> ask_session_driver = nullptr;
   // The system whose options the command line has.
   OperatingSystem system = OperatingSystem::Linux;
 };

@@ -50,13 +50,6 @@ void move_pointer(const TiltHistory& tilt, std::int32_t n, std::int32_t divisor,
   }
 }
 
-void release_all_buttons(MouseButtons& buttons, InputServices& input) {
-  if (buttons.left) send_button(win32::MOUSEEVENTF_LEFTUP, input);
-  if (buttons.middle) send_button(win32::MOUSEEVENTF_MIDDLEUP, input);
-  if (buttons.right) send_button(win32::MOUSEEVENTF_RIGHTUP, input);
-  buttons = MouseButtons{};
-}
-
 void double_click(MouseButtons& buttons, InputServices& input) {
   if (!buttons.left) send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
   send_button(win32::MOUSEEVENTF_LEFTUP, input);
@@ -89,6 +82,13 @@ void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& in
 }
 
 }  // namespace
+
+void release_all_buttons(MouseButtons& buttons, InputServices& input) {
+  if (buttons.left) send_button(win32::MOUSEEVENTF_LEFTUP, input);
+  if (buttons.middle) send_button(win32::MOUSEEVENTF_MIDDLEUP, input);
+  if (buttons.right) send_button(win32::MOUSEEVENTF_RIGHTUP, input);
+  buttons = MouseButtons{};
+}
 
 MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,

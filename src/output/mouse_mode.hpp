@@ -43,4 +43,7 @@ MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_co
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
                                    PointerSpeed speed, InputServices& input);
 
+// Sends the release of every button held, left, middle, right, and notes them up.
+void release_all_buttons(MouseButtons& buttons, InputServices& input);
+
 }  // namespace plectrel

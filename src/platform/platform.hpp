@@ -39,6 +39,19 @@ enum class OperatingSystem { Linux, Windows };
 
 OperatingSystem operating_system();
 
+// What `plectrel --reload` and `plectrel --quit` ask of the session's running driver.
+enum class SessionRequest { Reload, Quit };
+
+enum class SessionRequestOutcome {
+  Done,          // asked (a reload), or stopped (a quit: the driver has ended)
+  NoneRunning,   // the session runs no driver
+  StillRunning,  // a quit was asked, but the driver has not ended within its time
+};
+
+// Sends `request` to the driver of the user's session (Windows); a quit waits for the driver
+// to end. Linux has none to ask: NoneRunning.
+SessionRequestOutcome ask_session_driver(SessionRequest request);
+
 // Where the keymap is read from when no "-f" file could be opened.
 std::string default_keymap_path();
 

@@ -6,6 +6,8 @@
 // replay, so that a stop or a reload takes the same path in both.
 #include <chrono>
 
+#include "base/result.hpp"
+
 namespace plectrel {
 
 class ProcessEvents {
@@ -37,6 +39,13 @@ class ProcessEvents {
   // system may end the process from now on: on Windows, a console that is being closed, or a
   // session that is ending, waits for this before it ends the process.
   virtual void clean_up_done() {}
+
+  // Makes this process the one driver of the user's session for as long as the object lives,
+  // and takes the session's requests from then on: `plectrel --reload` and `plectrel --quit`
+  // (Windows: a named mutex and two named events of the session). False when another process is
+  // that driver already. Where the system has its own means (Linux: the service manager and
+  // SIGHUP) there is nothing to claim: true.
+  virtual Result<bool> become_session_driver() { return true; }
 };
 
 }  // namespace plectrel

@@ -82,6 +82,11 @@ void handle_packet(const Packet& packet, DriverState& state, const OutputService
       state.tilt.invert_y = state.tilt.invert_y == 0 ? 1 : 0;
     return;
   }
+  // Keyboard mode types nothing with the mouse buttons: those mouse mode left down go up before
+  // the packet's chord is looked at, or a drag would run on through everything typed next.
+  if (state.mouse.left != 0 || state.mouse.middle != 0 || state.mouse.right != 0) {
+    release_all_buttons(state.mouse, *services.input);
+  }
   if (!r.pending) return;
   if (r.current_code < r.previous_code) {
     release_step(state, services);

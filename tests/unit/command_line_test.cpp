@@ -322,6 +322,15 @@ TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
        RunMode::Drive,
        {"--unicode-input is an option of Linux only"},
        {}},
+      // Linux has SIGHUP and its service manager for these.
+      {OS::Windows, {"--reload"}, RunMode::Reload, {}, {}},
+      {OS::Windows, {"--quit"}, RunMode::Quit, {}, {}},
+      {OS::Linux, {"--quit"}, RunMode::Drive, {"--quit is an option of Windows only"}, {}},
+      {OS::Windows,
+       {"--quit", "--check"},
+       RunMode::Check,
+       {"--quit and --check cannot go together: --quit only asks the running plectrel to stop"},
+       {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -335,6 +344,10 @@ TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
   for (const std::string_view linux_only : {"--layout", "--unicode-input", "SIGHUP"}) {
     EXPECT_NE(linux_help.find(linux_only), std::string::npos) << linux_only;
     EXPECT_EQ(windows_help.find(linux_only), std::string::npos) << linux_only;
+  }
+  for (const std::string_view windows_only : {"--reload", "--quit"}) {
+    EXPECT_NE(windows_help.find(windows_only), std::string::npos) << windows_only;
+    EXPECT_EQ(linux_help.find(windows_only), std::string::npos) << windows_only;
   }
   for (const std::string_view both : {"-f KEYMAP", "--port PATH", "--wait", "--check", "--help"}) {
     EXPECT_NE(windows_help.find(both), std::string::npos) << both;

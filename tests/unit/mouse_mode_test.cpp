@@ -180,5 +180,22 @@ TEST_F(MouseModeTest, AtTheSlowestDivisorAScaledPointerStillSendsItsZeroMoves) {
   EXPECT_EQ(hold(0x20, 4, 0, 0), Lines(4, kStill));
 }
 
+// Leaving mouse mode lets go of every button it holds, left, middle, right, on the first
+// keyboard-mode packet, before that packet's chord steps; later keyboard packets send nothing
+// more for them, and a chord carried across the change is still typed on its release.
+TEST_F(MouseModeTest, TheFirstKeyboardPacketLetsGoOfTheButtons) {
+  table_.store(0x03, Binding{{key_press(0x58, 0x2d), key_release(0x58, 0x2d)}});
+  // Right (finger 1 on L), grown to middle (L and M); then left (R) added on top.
+  EXPECT_EQ(send({0x01, 0x02, 0x03}), (Lines{kRightDown, kMiddleDown, kLeftDown}));
+  input_.events.clear();
+  handle_packet(encode_packet(0x03, MouseMode::Off, 0, 0), state_, services_);
+  EXPECT_EQ(input_.events, (Lines{kLeftUp, kMiddleUp, kRightUp}));
+  input_.events.clear();
+  handle_packet(encode_packet(0x03, MouseMode::Off, 0, 0), state_, services_);
+  EXPECT_EQ(input_.events, Lines{});
+  handle_packet(encode_packet(0, MouseMode::Off, 0, 0), state_, services_);
+  EXPECT_EQ(input_.events, (Lines{"chord 0x0003", "key down 0x58 0x2d", "key up 0x58 0x2d"}));
+}
+
 }  // namespace
 }  // namespace plectrel

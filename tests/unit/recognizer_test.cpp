@@ -257,13 +257,15 @@ TEST_F(RecognizerTest, AllFingersOffInMouseModeCancelsTheChord) {
   EXPECT_EQ(emissions({{0x04, 2}, {0, 1, MouseMode::On}, {0, 1}}), Lines{});
 }
 
-TEST_F(RecognizerTest, MouseButtonsStayDownAcrossKeyboardPackets) {
+// A button mouse mode left down goes up on the first keyboard packet, before the chord carried
+// across the change is typed; back in mouse mode, nothing is left to let go of.
+TEST_F(RecognizerTest, TheFirstKeyboardPacketLetsGoOfTheMouseButtons) {
   EXPECT_EQ(send({{0x03, 1, MouseMode::On},
                   {0, 4},
                   {0, 2, MouseMode::On},
                   {0x04, 1, MouseMode::On},
                   {0, 1, MouseMode::On}}),
-            (Lines{"mouse left down", "chord 0x0003", "mouse left up"}));
+            (Lines{"mouse left down", "mouse left up", "chord 0x0003"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -286,7 +287,8 @@ TEST_F(WineTest, TheTrainerKeepsItsProgressUnderLocalAppData) {
   std::filesystem::path progress;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
-    if (entry.path().filename() == "learn.ini.progress") progress = entry.path();
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("learn.ini-") && name.ends_with(".progress")) progress = entry.path();
   }
   ASSERT_FALSE(progress.empty()) << out;
   EXPECT_EQ(progress.parent_path().filename(), "plectrel");
@@ -474,6 +476,24 @@ TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
         << driver->out();
   }
   for (const auto& line : ports) EXPECT_TRUE(line.starts_with("COM")) << line;
+}
+
+// The same key names with the same codes as on Linux; Windows sends every one of them.
+TEST_F(WineTest, ListKeysNamesTheKeysOfLinuxWithTheirCodes) {
+  auto driver = start_driver({"--list-keys"}, dir_);
+  EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
+  const auto native = testing::run_program({"--list-keys"}, dir_);
+  const auto windows = lines_of(driver->out());
+  const auto on_linux = lines_of(native.out);
+  ASSERT_EQ(windows.size(), on_linux.size()) << driver->out();
+  ASSERT_GT(windows.size(), 1u);
+  EXPECT_EQ(windows.front(), on_linux.front());
+  for (std::size_t i = 1; i < windows.size(); ++i) {
+    // NAME CODE WINDOWS-NAME, then whether it is sent: every key is, on Windows.
+    const auto sent = on_linux[i].find_last_of(' ');
+    EXPECT_EQ(windows[i], on_linux[i].substr(0, sent + 1) + "yes");
+  }
+  EXPECT_EQ(driver->err(), "");
 }
 
 TEST_F(WineTest, NoDeviceShowsTheMessageBoxAndExitsWithStatusOne) {
@@ -696,7 +716,8 @@ std::chrono::milliseconds processor_time(pid_t pid) {
 
 // A device that stays silent (unplugged from a port that stays open, or switched off) leaves the
 // driver's read waiting with no byte to come: Ctrl+C must end that wait at once, and the key a
-// binding left down is released before the driver exits.
+// binding left down is released before the driver exits. The silence rule is turned off, so that
+// the key is still down when the stop comes.
 TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
   dir_.write("keymap.ini", "0 L000 = ENTER+\n");
   PseudoTerminal com1;
@@ -704,9 +725,9 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
   wine().point_port(1, com1.path());
   Recorder recorder(dir_);
   ASSERT_TRUE(recorder.ready()) << recorder.err();
-  WindowsProgram stopper(
-      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
-      "stopper");
+  WindowsProgram stopper({PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f",
+                          "keymap.ini", "--silence-timeout", "0"},
+                         dir_, "stopper");
   ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
   ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
   ASSERT_TRUE(com1.wait_until_read());
@@ -781,6 +802,157 @@ TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
   EXPECT_EQ(stopper.err(), "sent\n");
   EXPECT_LT(took, std::chrono::seconds(1))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// A device that falls silent while the port stays open (a UART never hangs up): after the
+// silence time-out the driver lets go of the key a binding holds, forgets the chord that was
+// down and the part of a packet that came before the silence, and says so; when bytes come back
+// it types from them afresh.
+TEST_F(WineTest, ASilentDeviceLetsGoOfWhatItHoldsAndIsTakenUpWhenItSendsAgain) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  PseudoTerminal com1;
+  const std::string part_of_a_packet = packets(0, 1).substr(0, 2);
+  com1.write(probe_bytes() + tap(0x01) + packets(0x04, 2) + part_of_a_packet);
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini", "--silence-timeout", "0.5"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+  ASSERT_TRUE(com1.wait_until_read());
+  const auto last_byte = std::chrono::steady_clock::now();
+
+  const std::string silent = "Plectrel on COM1 went silent\n";
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+  const auto released = std::chrono::steady_clock::now() - last_byte;
+  EXPECT_GE(released, std::chrono::milliseconds(400));
+  EXPECT_LT(released, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(released).count() << " ms";
+  EXPECT_TRUE(wait_until([&] { return driver->err() == silent; }, kWaitLimit)) << driver->err();
+
+  com1.write(packets(0, 2) + tap(0x08));
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c",
+                                      "key down 0x42 0x30", "key up 0x42 0x30"}));
+  EXPECT_EQ(driver->err(), silent + "Plectrel on COM1 is sending again\n");
+}
+
+// --- The session's one driver: --reload, --quit, a second copy ---
+
+// Runs `plectrel.exe ARGS` to its end while the device keeps sending idle packets, as a device
+// does: a driver sees a request between two bytes.
+std::optional<int> run_while_idle(const std::vector<std::string>& args, PseudoTerminal& device,
+                                  const TempDir& dir, const std::string& name,
+                                  std::string* err = nullptr) {
+  std::vector<std::string> command{PLECTREL_WINDOWS_EXECUTABLE};
+  command.insert(command.end(), args.begin(), args.end());
+  WindowsProgram program(command, dir, name);
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        device.write(packets(0, 1));
+        status = program.wait_for_exit(std::chrono::milliseconds(0));
+        return status.has_value();
+      },
+      kWaitLimit);
+  if (err != nullptr) *err = program.err();
+  return status;
+}
+
+// The running copy reads its keymap again when asked and types the new binding; a keymap with
+// a faulty line is refused whole, and the binding in use stays.
+TEST_F(WineTest, ReloadMakesTheRunningDriverTypeTheNewBinding) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  dir_.write("keymap.ini", "0 0L00 = \"b\"\n");
+  std::string err;
+  EXPECT_EQ(run_while_idle({"--reload"}, com1, dir_, "reload", &err), 0) << err;
+  EXPECT_EQ(err, "");
+  com1.write(tap(0x04));
+  ASSERT_TRUE(recorder.wait_for_events(4)) << driver->err();
+
+  dir_.write("keymap.ini", "0 0L00 = \"c\"\nbad line\n");
+  EXPECT_EQ(run_while_idle({"--reload"}, com1, dir_, "reload", &err), 0) << err;
+  com1.write(tap(0x04));
+  ASSERT_TRUE(recorder.wait_for_events(6)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(), (std::vector<std::string>{
+                                   "key down 0x41 0x1e", "key up 0x41 0x1e",  // a
+                                   "key down 0x42 0x30", "key up 0x42 0x30",  // b, reloaded
+                                   "key down 0x42 0x30", "key up 0x42 0x30",  // b still
+                               }));
+  // Its messages go where the console program's messages go.
+  EXPECT_NE(driver->out().find("keymap.ini:2: error:"), std::string::npos)
+      << driver->out() << driver->err();
+}
+
+// --quit stops the running copy as Ctrl+C does: the key that a binding left down is released
+// first, and the copy has ended when --quit returns.
+TEST_F(WineTest, QuitReleasesAHeldKeyAndEndsTheRunningDriver) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+
+  std::string err;
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_while_idle({"--quit"}, com1, dir_, "quit", &err), 0) << err;
+  EXPECT_EQ(driver->wait_for_exit(std::chrono::seconds(1)), 0) << driver->err();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - asked);
+  std::cout << "--quit returned with the driver ended after " << took.count() << " ms\n";
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+TEST_F(WineTest, ReloadAndQuitWithNoDriverRunningSaySo) {
+  for (const std::string request : {"--reload", "--quit"}) {
+    auto asker = start_driver({request}, dir_);
+    EXPECT_EQ(asker->wait_for_exit(), 1) << request;
+    EXPECT_EQ(asker->err(), "no plectrel is running\n") << request;
+    EXPECT_EQ(asker->out(), "") << request;
+  }
+}
+
+// A second copy would fight the first for the port: it says so and ends, and the first goes on
+// typing. A replay reads no port and may run beside it.
+TEST_F(WineTest, ASecondCopyEndsWithStatus1AndTheFirstGoesOn) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  dir_.write("stream.bin", tap(0x04));
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+
+  WindowsProgram second({PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_, "second");
+  EXPECT_EQ(second.wait_for_exit(), 1);
+  EXPECT_EQ(second.err(), "plectrel is already running (use plectrel --quit to stop it)\n");
+  WindowsProgram replay({PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini", "--replay", "stream.bin",
+                         "--output", "trace"},
+                        dir_, "replay");
+  EXPECT_EQ(replay.wait_for_exit(), 0) << replay.err();
+
+  com1.write(tap(0x04));
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events().size(), 4u);
 }
 
 }  // namespace

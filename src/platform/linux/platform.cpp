@@ -29,6 +29,11 @@ OperatingSystem operating_system() {
   return OperatingSystem::Linux;
 }
 
+// A Linux driver is reloaded with SIGHUP (systemctl reload) and stopped by its service manager.
+SessionRequestOutcome ask_session_driver(SessionRequest /*request*/) {
+  return SessionRequestOutcome::NoneRunning;
+}
+
 std::string default_keymap_path() {
   return "/etc/plectrel/plec_defaults.ini";
 }

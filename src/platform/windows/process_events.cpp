@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/windows/error_text.hpp"
+#include "platform/windows/session_driver.hpp"
 
 namespace plectrel {
 namespace {
@@ -47,6 +48,11 @@ HANDLE create_event(EventRole role) {
   return CreateEventA(nullptr, TRUE, FALSE, event_name(role, GetCurrentProcessId()).c_str());
 }
 
+// Runs on a thread of the pool when the quit event is set; `stop` is the process's stop event.
+VOID CALLBACK on_quit_request(PVOID stop, BOOLEAN /*timed_out*/) {
+  SetEvent(static_cast<HANDLE>(stop));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<WindowsProcessEvents>> WindowsProcessEvents::listen() {
@@ -65,8 +71,55 @@ Result<std::unique_ptr<WindowsProcessEvents>> WindowsProcessEvents::listen() {
   return events;
 }
 
+Result<bool> WindowsProcessEvents::become_session_driver() {
+  if (session_mutex_ != nullptr) return true;
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, kSessionDriverMutex);
+  if (mutex == nullptr) return Error{"cannot create the session's mutex: " + last_error_text()};
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
+  session_mutex_ = mutex;
+  reload_ = CreateEventW(nullptr, FALSE, FALSE, kSessionReloadEvent);
+  quit_ = CreateEventW(nullptr, TRUE, FALSE, kSessionQuitEvent);
+  if (reload_ == nullptr || quit_ == nullptr) {
+    const Error failed{"cannot create the session's events: " + last_error_text()};
+    let_go_of_session();
+    return failed;
+  }
+  // A quit that an earlier driver left set must not stop this one.
+  ResetEvent(quit_);
+  HANDLE wait = nullptr;
+  if (!RegisterWaitForSingleObject(&wait, quit_, on_quit_request, stop_, INFINITE,
+                                   WT_EXECUTEONLYONCE)) {
+    const Error failed{"cannot wait for the session's quit event: " + last_error_text()};
+    let_go_of_session();
+    return failed;
+  }
+  quit_wait_ = wait;
+  return true;
+}
+
+void WindowsProcessEvents::let_go_of_session() {
+  // INVALID_HANDLE_VALUE: returns once a callback that runs has ended, so none runs later.
+  if (quit_wait_ != nullptr) UnregisterWaitEx(quit_wait_, INVALID_HANDLE_VALUE);
+  for (void* handle : {quit_, reload_}) {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+  if (session_mutex_ != nullptr) {
+    ReleaseMutex(session_mutex_);
+    CloseHandle(session_mutex_);
+  }
+  quit_wait_ = quit_ = reload_ = session_mutex_ = nullptr;
+}
+
+bool WindowsProcessEvents::take_reload_request() {
+  return reload_ != nullptr && WaitForSingleObject(reload_, 0) == WAIT_OBJECT_0;
+}
+
 WindowsProcessEvents::~WindowsProcessEvents() {
   clean_up_done();
+  let_go_of_session();
   SetConsoleCtrlHandler(on_console_control, FALSE);
   CloseHandle(stop_);
   CloseHandle(cleaned_up_);

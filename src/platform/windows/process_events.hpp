@@ -1,6 +1,7 @@
 #pragma once
 // The process's stop requests on Windows, from the console control handler: Ctrl+C, Ctrl+Break,
-// the console window closed, log-off and shut-down. Windows has no SIGHUP; no reload is asked.
+// the console window closed, log-off and shut-down; and, once the process is the session's driver,
+// from `plectrel --quit` (a stop) and `plectrel --reload` (see session_driver.hpp).
 //
 // The handler runs on a thread of its own, and SetConsoleCtrlHandler gives it no pointer to
 // anything. It reaches this object's state through two named event objects instead, whose
@@ -25,9 +26,10 @@ class WindowsProcessEvents final : public ProcessEvents {
 
   bool stop_requested() const override;
   void request_stop() override;
-  bool take_reload_request() override { return false; }
+  bool take_reload_request() override;
   void wait(std::chrono::milliseconds delay) override;
   void clean_up_done() override;
+  Result<bool> become_session_driver() override;
 
   // The HANDLE of the "stop" event, for waits of the adapters that must end on a stop request.
   void* stop_event() const { return stop_; }
@@ -35,8 +37,16 @@ class WindowsProcessEvents final : public ProcessEvents {
  private:
   WindowsProcessEvents(void* stop, void* cleaned_up) : stop_(stop), cleaned_up_(cleaned_up) {}
 
+  void let_go_of_session();
+
   void* stop_;        // HANDLE of the manual-reset "stop" event
   void* cleaned_up_;  // HANDLE of the manual-reset "cleaned up" event
+  // Once the session's driver: the mutex held, the reload and quit events, and the thread-pool
+  // wait that turns the quit event into a stop request.
+  void* session_mutex_ = nullptr;
+  void* reload_ = nullptr;
+  void* quit_ = nullptr;
+  void* quit_wait_ = nullptr;
 };
 
 }  // namespace plectrel

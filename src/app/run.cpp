@@ -192,6 +192,10 @@ std::string trainer_progress_path(const CommandLine& line, const RunEnvironment&
   return progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
 }
 
+std::string old_trainer_progress_path(const CommandLine& line, const RunEnvironment& env) {
+  return old_progress_path(env.state_directory, line.keymap_paths, env.default_keymap_path);
+}
+
 // --seed N exactly; otherwise a seed that differs from run to run.
 std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
   if (line.seed) return *line.seed;
@@ -205,7 +209,10 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
     console.diagnostics.warning(
         "plectrel: warning: no state directory: the progress is not kept\n");
   }
-  auto progress = path.empty() ? Result<TrainProgress>(TrainProgress{}) : load_progress(path);
+  // Everything that could keep the progress from being saved is said before the session.
+  auto progress = path.empty() ? Result<ProgressFile>(ProgressFile{})
+                               : open_progress_file(path, old_trainer_progress_path(line, env),
+                                                    console.diagnostics);
   if (!progress) {
     console.diagnostics.error("plectrel: " + progress.error().message + "\n");
     return 1;
@@ -214,7 +221,7 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
   const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
                                  trainer_seed(line, env)};
-  Trainer trainer(ways, std::move(progress.value()), settings, out);
+  Trainer trainer(ways, progress.value().at_start, settings, out);
   DriverState state;
   state.settings = line.driver_settings;  // the hand practises with the timing it types with
   HeldInput held(trainer.keys());         // the trainer types nothing, so nothing is ever held
@@ -225,11 +232,12 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   const int status = link_or_replay(line, pump, events, out, env, console);
   trainer.finish();
   if (path.empty()) return status;
-  if (const Status saved = save_progress(trainer.progress(), path); !saved) {
+  if (const Status saved = save_progress(progress.value(), trainer.progress(), console.diagnostics);
+      !saved) {
     console.diagnostics.error("plectrel: " + saved.error().message + "\n");
     return 1;
   }
-  out << "Progress kept in " << path << "\n";
+  out << "Progress kept in " << progress.value().path << "\n";
   return status;
 }
 
@@ -240,12 +248,13 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
     console.diagnostics.error("plectrel: no state directory: there is no progress\n");
     return 1;
   }
-  const auto progress = load_progress(path);
+  const std::string file = progress_to_report(path, old_trainer_progress_path(line, env));
+  const auto progress = load_progress(file);
   if (!progress) {
     console.diagnostics.error("plectrel: " + progress.error().message + "\n");
     return 1;
   }
-  write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), path,
+  write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), file,
                         out);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "app/train_progress.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace plectrel {
@@ -76,15 +78,60 @@ Result<TrainProgress> read_progress(std::istream& in) {
   return progress;
 }
 
-std::string progress_file_name(const std::vector<std::string>& keymap_paths,
-                               const std::string& default_keymap_path) {
+namespace {
+
+constexpr std::size_t kPrefixLength = 64;
+
+std::string joined_names(const std::vector<std::string>& keymap_paths) {
   std::string name;
-  for (const std::string& path :
-       keymap_paths.empty() ? std::vector<std::string>{default_keymap_path} : keymap_paths) {
+  for (const std::string& path : keymap_paths) {
     if (!name.empty()) name += "+";
     name += file_name_safe(base_name(path));
   }
-  return name + ".progress";
+  return name;
+}
+
+// FNV-1a, 64 bits: the same name on every system and in every version.
+std::uint64_t name_hash(const std::vector<std::string>& paths) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const std::string& path : paths) {
+    for (const char c : path + '\n') {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3ull;
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::string progress_file_name(const std::vector<std::string>& absolute_keymap_paths) {
+  std::string prefix = joined_names(absolute_keymap_paths).substr(0, kPrefixLength);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(name_hash(absolute_keymap_paths)));
+  return prefix + "-" + hash + ".progress";
+}
+
+std::string old_progress_file_name(const std::vector<std::string>& keymap_paths) {
+  return joined_names(keymap_paths) + ".progress";
+}
+
+TrainProgress merged_progress(const TrainProgress& now_in_file, const TrainProgress& before,
+                              const TrainProgress& after) {
+  TrainProgress merged = now_in_file;
+  merged.unlocked = std::max(now_in_file.unlocked, after.unlocked);
+  for (const auto& [piece, record] : after.pieces) {
+    const auto started = before.pieces.find(piece);
+    const PieceRecord start = started == before.pieces.end() ? PieceRecord{} : started->second;
+    if (record == start) continue;  // not practised in this session
+    PieceRecord& kept = merged.pieces[piece];
+    kept.attempts += record.attempts - start.attempts;
+    kept.errors += record.errors - start.errors;
+    kept.packets += record.packets - start.packets;
+    kept.streak = std::min(record.streak, kept.attempts);
+  }
+  return merged;
 }
 
 }  // namespace plectrel

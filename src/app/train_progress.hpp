@@ -44,8 +44,21 @@ void write_progress(const TrainProgress& progress, std::ostream& out);
 // The progress the text holds, or which line is not of the format.
 Result<TrainProgress> read_progress(std::istream& in);
 
-// The file's name for the keymaps loaded: their file names joined by "+", ".progress" added.
-std::string progress_file_name(const std::vector<std::string>& keymap_paths,
-                               const std::string& default_keymap_path);
+// The file's name for the keymaps loaded, given by their absolute paths: a readable prefix
+// (their file names joined by "+", cut to 64 bytes), "-", a hash of the whole paths in 16 hex
+// digits, ".progress": "plec_defaults.ini-3f09c1a2b4d5e6f7.progress". Bounded whatever the
+// keymaps, and two keymaps of one name in two folders have two files.
+std::string progress_file_name(const std::vector<std::string>& absolute_keymap_paths);
+
+// The name the files had before: the file names joined by "+", ".progress" added (unbounded,
+// and one for all keymaps of the same name). Read once, to carry the progress over.
+std::string old_progress_file_name(const std::vector<std::string>& keymap_paths);
+
+// What the file holds after a session that started from `before` and ended with `after`, with
+// `now_in_file` the file as it is now (another session may have saved since): the session's
+// attempts, errors and packets added to the file's, its right ones in a row where it practised,
+// the larger number of letters open.
+TrainProgress merged_progress(const TrainProgress& now_in_file, const TrainProgress& before,
+                              const TrainProgress& after);
 
 }  // namespace plectrel

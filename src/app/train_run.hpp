@@ -7,21 +7,48 @@
 
 #include "app/startup.hpp"
 #include "app/train_progress.hpp"
+#include "base/message_sink.hpp"
 #include "output/chord_ways.hpp"
 
 namespace plectrel {
 
-// Where the keymaps' progress lives: `state_directory`/the name progress_file_name gives.
+// Where the keymaps' progress lives: `state_directory`/the name progress_file_name gives for
+// the keymaps' absolute paths.
 std::string progress_path(const std::string& state_directory,
                           const std::vector<std::string>& keymap_paths,
                           const std::string& default_keymap_path);
 
+// The file of the old name (old_progress_file_name) in the same folder, which a first session
+// carries over.
+std::string old_progress_path(const std::string& state_directory,
+                              const std::vector<std::string>& keymap_paths,
+                              const std::string& default_keymap_path);
+
+// The file --stats reports: `path`, or until a session has carried it over, the old one.
+std::string progress_to_report(const std::string& path, const std::string& old_path);
+
 // The progress in the file, a fresh one when there is no file yet, or why it cannot be read.
 Result<TrainProgress> load_progress(const std::string& path);
 
-// Writes the file whole (through a temporary file beside it, so that a stop midway leaves the
-// old one), making the directory first.
-Status save_progress(const TrainProgress& progress, const std::string& path);
+// A trainer session's progress file, found and checked before the session starts.
+struct ProgressFile {
+  std::string path;        // the file written: a symbolic link's target
+  TrainProgress at_start;  // what the session starts from
+};
+
+// Before the session: a symbolic link is followed; a directory in the file's place is an error;
+// the folder is made and must take the lock file (so that a folder that cannot be written is
+// said now, not after the session); the file of the old name is carried over; a file that is
+// no progress is moved aside to NAME.bad-YYYYMMDD-HHMMSS, said on `messages`, and the trainer
+// starts afresh.
+Result<ProgressFile> open_progress_file(const std::string& path, const std::string& old_path,
+                                        const MessageSink& messages);
+
+// After it: the session's progress (from file.at_start to `after`) merged, under the lock, into
+// the file as it is now, which another session may have saved meanwhile; written to a new file,
+// synced and renamed over the old one.
+Status save_progress(const ProgressFile& file, const TrainProgress& after,
+                     const MessageSink& messages);
 
 // --stats: one line per thing practised, the weakest first, with the weight the trainer gives it.
 void write_progress_report(const TrainProgress& progress, const ChordWays& ways,

@@ -62,7 +62,7 @@ class Trainer : public ::testing::Test {
     return {{"XDG_STATE_HOME", state_}};
   }
 
-  std::string progress_file() const { return state_ + "/plectrel/plec_defaults.ini.progress"; }
+  std::string progress_file() const { return progress_path(state_ + "/plectrel", {keymap_}, ""); }
 
   TempDir dir_;
   const std::string keymap_ = std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini";

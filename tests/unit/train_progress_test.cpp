@@ -47,11 +47,56 @@ TEST(TrainProgress, RefusesWhatIsNotOfTheFormat) {
   }
 }
 
-TEST(TrainProgress, IsKeptPerKeymap) {
-  EXPECT_EQ(progress_file_name({}, "/etc/plectrel/plec_defaults.ini"),
-            "plec_defaults.ini.progress");
-  EXPECT_EQ(progress_file_name({"a/base.ini", "c:\\keys\\my keys.ini"}, "unused"),
+TEST(TrainProgress, IsKeptPerKeymapInAFileOfABoundedName) {
+  const std::string defaults = progress_file_name({"/etc/plectrel/plec_defaults.ini"});
+  EXPECT_TRUE(defaults.starts_with("plec_defaults.ini-")) << defaults;
+  EXPECT_TRUE(defaults.ends_with(".progress")) << defaults;
+  EXPECT_EQ(defaults.size(), std::string("plec_defaults.ini-").size() + 16 + 9) << defaults;
+  EXPECT_EQ(progress_file_name({"/etc/plectrel/plec_defaults.ini"}), defaults);  // stable
+  const std::string two = progress_file_name({"/home/u/a/base.ini", "c:\\keys\\my keys.ini"});
+  EXPECT_TRUE(two.starts_with("base.ini+my_keys.ini-")) << two;
+  // One name in two folders, or the same keymaps in another order: other files.
+  EXPECT_NE(progress_file_name({"/a/keys.ini"}), progress_file_name({"/b/keys.ini"}));
+  EXPECT_NE(progress_file_name({"/a/x.ini", "/a/y.ini"}),
+            progress_file_name({"/a/y.ini", "/a/x.ini"}));
+  // Thirteen keymaps of long names still make a name any file system takes.
+  std::vector<std::string> many;
+  for (int i = 0; i < 13; ++i) {
+    many.push_back("/home/u/keymaps/" + std::string(60, 'k') + std::to_string(i) + ".ini");
+  }
+  const std::string bounded = progress_file_name(many);
+  EXPECT_EQ(bounded.size(), 64u + 1 + 16 + 9) << bounded;
+  EXPECT_EQ(old_progress_file_name({"a/base.ini", "c:\\keys\\my keys.ini"}),
             "base.ini+my_keys.ini.progress");
+}
+
+// Two sessions started from the same file: the second to save adds its own attempts to what
+// the first saved meanwhile.
+TEST(TrainProgress, ASessionIsMergedIntoTheFileAsItIsNow) {
+  const PieceRecord e_start{4, 1, 400, 2};
+  TrainProgress start;
+  start.unlocked = 4;
+  start.pieces = {{"e", e_start}, {"t", {2, 0, 100, 2}}};
+  TrainProgress first = start;  // saved first: e twice more, both right, and a opened
+  first.unlocked = 5;
+  first.pieces["e"] = {6, 1, 500, 4};
+  first.pieces["a"] = {1, 0, 60, 1};
+  TrainProgress second = start;  // e three times, one wrong at the end; o new
+  second.pieces["e"] = {7, 2, 700, 0};
+  second.pieces["o"] = {2, 1, 90, 1};
+
+  const TrainProgress merged = merged_progress(first, start, second);
+  EXPECT_EQ(merged.unlocked, 5);
+  EXPECT_EQ(merged.pieces.at("e"), (PieceRecord{9, 2, 800, 0}));
+  EXPECT_EQ(merged.pieces.at("t"), (PieceRecord{2, 0, 100, 2}));  // practised by neither
+  EXPECT_EQ(merged.pieces.at("a"), (PieceRecord{1, 0, 60, 1}));   // the first session's
+  EXPECT_EQ(merged.pieces.at("o"), (PieceRecord{2, 1, 90, 1}));   // the second's
+  // Alone, a session's file is what it ends with.
+  EXPECT_EQ(merged_progress(start, start, second), second);
+  // A file emptied meanwhile (moved aside) keeps at least this session's work.
+  const TrainProgress onto_fresh = merged_progress(TrainProgress{}, start, second);
+  EXPECT_EQ(onto_fresh.pieces.at("e"), (PieceRecord{3, 1, 300, 0}));
+  EXPECT_EQ(onto_fresh.pieces.count("t"), 0u);
 }
 
 TEST(TrainCourse, OpensTheNextLetterOnceTheOpenOnesAreSure) {

@@ -287,7 +287,8 @@ TEST_F(WineTest, TheTrainerKeepsItsProgressUnderLocalAppData) {
   std::filesystem::path progress;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
-    if (entry.path().filename() == "learn.ini.progress") progress = entry.path();
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("learn.ini-") && name.ends_with(".progress")) progress = entry.path();
   }
   ASSERT_FALSE(progress.empty()) << out;
   EXPECT_EQ(progress.parent_path().filename(), "plectrel");

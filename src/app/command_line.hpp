@@ -24,6 +24,7 @@ enum class RunMode {
   Train,      // read the device (or a replay) as the trainer, typing nothing
   Stats,      // load the keymaps, report the trainer's progress with them, and stop
   ListPorts,  // list the serial ports present, and stop
+  ListKeys,   // list the key names with their codes, and stop
   Reload,     // ask the session's running driver to read its keymaps again (Windows)
   Quit,       // ask the session's running driver to stop, and wait for it (Windows)
   Help,
@@ -67,7 +68,7 @@ struct CommandLine {
   // Only the keymaps are loaded: no device, no replay, nothing typed.
   bool loads_only() const {
     return mode == RunMode::Check || mode == RunMode::Stats || mode == RunMode::Dump ||
-           chart_path || card_path || which_text;
+           mode == RunMode::ListKeys || chart_path || card_path || which_text;
   }
 };
 

@@ -11,6 +11,7 @@
 #include "app/console.hpp"
 #include "app/device_link.hpp"
 #include "app/held_keys_warning.hpp"
+#include "app/key_listing.hpp"
 #include "app/keymap_report.hpp"
 #include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
@@ -265,6 +266,15 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
           ProcessEvents* events) {
   const Console console = console_for(env.console, line, out, env.err, env.err_marks);
   const bool which = line.which_text && line.mode == RunMode::Drive;
+  if (line.mode == RunMode::ListKeys) {
+    auto output = open_chosen_output(line, env, out);
+    if (!output) {
+      console.diagnostics.error("plectrel: " + output.error().message + "\n");
+      return 1;
+    }
+    print_key_names(*output.value().input, out);
+    return 0;
+  }
   greet(console);
   auto output = open_output(line, env, out, console.diagnostics);
   if (!output) {

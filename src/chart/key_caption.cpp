@@ -22,6 +22,14 @@ constexpr Caption kCaptions[] = {
     {0x5D, "Menu"},       {0x6A, "Num *"},       {0x6B, "Num +"},      {0x6C, "Num Enter"},
     {0x6D, "Num -"},      {0x6E, "Num ."},       {0x6F, "Num /"},      {0x90, "NumLock"},
     {0x91, "ScrollLock"}, {0xA1, "Right Shift"}, {0xA3, "Right Ctrl"}, {0xA5, "AltGr"},
+    {0x0C, "Clear"},      {0x1C, "Convert"},     {0x1D, "NonConvert"}, {0x29, "Select"},
+    {0x2A, "Print"},      {0x2B, "Execute"},     {0x2F, "Help"},       {0x5F, "Sleep"},
+    {0xA0, "Left Shift"}, {0xA2, "Left Ctrl"},   {0xA4, "Left Alt"},   {0xA6, "Back"},
+    {0xA7, "Forward"},    {0xA8, "Refresh"},     {0xA9, "Stop"},       {0xAA, "Search"},
+    {0xAB, "Favorites"},  {0xAC, "Web Home"},    {0xAD, "Mute"},       {0xAE, "Volume -"},
+    {0xAF, "Volume +"},   {0xB0, "Next track"},  {0xB1, "Prev track"}, {0xB2, "Stop media"},
+    {0xB3, "Play/Pause"}, {0xB4, "Mail"},        {0xB5, "Media"},      {0xB6, "App 1"},
+    {0xB7, "App 2"},      {0xFA, "Play"},        {0xFB, "Zoom"},
 };
 
 // The character a key types without Shift on the US layout, if any.

@@ -219,6 +219,7 @@ class ActionListReader {
   }
 
   std::string_view nearest_key_name(std::string_view token) const {
+    if (const std::string_view meant = key_name_for_alias(token); !meant.empty()) return meant;
     std::vector<std::string_view> names;
     for (const KeyNameRow& row : context_.key_names.rows()) names.push_back(row.name);
     return likely_meant(token, names).value_or(std::string_view{});

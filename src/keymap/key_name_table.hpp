@@ -1,6 +1,8 @@
 #pragma once
-// The key names a keymap may use (ENTER, F10, NUM_LOCK, ...) with their virtual-key codes, and
-// the scan code of each, asked of the layout once at start-up, in row order.
+// The key names a keymap may use (ENTER, F10, NUM_LOCK, LWIN, VOLUME_UP, ...) with their
+// virtual-key codes, and the scan code of each, asked of the layout once at start-up, in row
+// order. The list of names is the one source of the parser, of --list-keys, of the key-name
+// table in docs/keymap.md and of the hints for names users try (SUPER: "LWIN").
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -9,6 +11,21 @@
 #include "platform/input_services.hpp"
 
 namespace plectrel {
+
+// A key name, its virtual-key code, and the Windows name of that code ("VK_BACK").
+struct KeyName {
+  std::string_view name;
+  std::int32_t key_code;
+  std::string_view windows_name;
+};
+
+// Every key name, in row order: the 64 names older keymaps know, then R_SHIFT and R_CONTROL,
+// then the rest. New names come only at the end, so no older row changes its place.
+std::span<const KeyName> key_names();
+
+// The key name meant by a name users try for it (SUPER, WIN: "LWIN"; MENU: "APPS"; ESC:
+// "ESCAPE"), or empty.
+std::string_view key_name_for_alias(std::string_view token);
 
 struct KeyNameRow {
   std::string_view name;

@@ -38,6 +38,41 @@ std::vector<Row> expected_rows() {
       {"R_SHIFT", 0xA1},  {"R_CONTROL", 0xA3},
   };
   rows.insert(rows.end(), tail.begin(), tail.end());
+  // The names added after the first 66, which keep their places.
+  const std::vector<Row> added = {
+      {"LWIN", 0x5B},
+      {"RWIN", 0x5C},
+      {"APPS", 0x5D},
+      {"L_SHIFT", 0xA0},
+      {"L_CONTROL", 0xA2},
+      {"L_ALT", 0xA4},
+      {"VOLUME_MUTE", 0xAD},
+      {"VOLUME_DOWN", 0xAE},
+      {"VOLUME_UP", 0xAF},
+      {"MEDIA_NEXT_TRACK", 0xB0},
+      {"MEDIA_PREV_TRACK", 0xB1},
+      {"MEDIA_STOP", 0xB2},
+      {"MEDIA_PLAY_PAUSE", 0xB3},
+      {"BROWSER_BACK", 0xA6},
+      {"BROWSER_FORWARD", 0xA7},
+      {"BROWSER_REFRESH", 0xA8},
+      {"BROWSER_STOP", 0xA9},
+      {"BROWSER_SEARCH", 0xAA},
+      {"BROWSER_FAVORITES", 0xAB},
+      {"BROWSER_HOME", 0xAC},
+      {"LAUNCH_MAIL", 0xB4},
+      {"LAUNCH_MEDIA_SELECT", 0xB5},
+      {"LAUNCH_APP1", 0xB6},
+      {"LAUNCH_APP2", 0xB7},
+      {"SLEEP", 0x5F},
+      {"CLEAR", 0x0C},
+      {"HELP", 0x2F},
+      {"PRINT", 0x2A},
+      {"CONVERT", 0x1C},
+      {"NONCONVERT", 0x1D},
+      {"PLAY", 0xFA},
+  };
+  rows.insert(rows.end(), added.begin(), added.end());
   return rows;
 }
 
@@ -45,7 +80,7 @@ TEST(KeyNameTable, HoldsEveryRowInOrderWithTheLayoutsScanCodes) {
   testing::RecordingInput input;
   const KeyNameTable table(input);
   const auto expected = expected_rows();
-  ASSERT_EQ(expected.size(), 66u);
+  ASSERT_EQ(expected.size(), 97u);
   ASSERT_EQ(table.rows().size(), expected.size());
   std::vector<std::string> expected_calls;
   for (std::size_t i = 0; i < expected.size(); ++i) {

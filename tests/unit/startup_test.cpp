@@ -46,7 +46,7 @@ class Startup : public ::testing::Test {
   // letters, so the letter typed tells which keymap won.
   void SetUp() override { default_path_ = dir_.write("defaults.ini", "0 0L00 = \"d\"\n"); }
 
-  int run(std::vector<std::string> args) {
+  int run(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
     RunEnvironment env{
@@ -291,12 +291,15 @@ TEST_F(Startup, NumLockIsSwitchedOffOnlyWhenOnAndUp) {
 TEST_F(Startup, LayoutIsAskedForModifiersThenTheKeyNamesBeforeAnyKeymapLine) {
   system_.numlock_state = 0;
   EXPECT_EQ(run({"--check"}), 0);
-  ASSERT_GE(system_.calls.size(), 3u + 66u);
+  // The 66 names older keymaps know, then the 31 added after them.
+  constexpr std::size_t kKeyNames = 66 + 31;
+  ASSERT_GE(system_.calls.size(), 3u + kKeyNames);
   EXPECT_EQ(system_.calls[0], "MapVirtualKeyA 0x10 0");
   EXPECT_EQ(system_.calls[1], "MapVirtualKeyA 0x11 0");
   EXPECT_EQ(system_.calls[2], "MapVirtualKeyA 0x12 0");
-  EXPECT_EQ(system_.calls[3], "MapVirtualKeyA 0x08 0");  // BACKSPACE, the first key name
-  EXPECT_EQ(system_.calls[3 + 66], "VkKeyScanA 0x64");   // then the default keymap's "d"
+  EXPECT_EQ(system_.calls[3], "MapVirtualKeyA 0x08 0");        // BACKSPACE, the first key name
+  EXPECT_EQ(system_.calls[3 + 65], "MapVirtualKeyA 0xa3 0");   // R_CONTROL, the 66th
+  EXPECT_EQ(system_.calls[3 + kKeyNames], "VkKeyScanA 0x64");  // then the default keymap's "d"
 }
 
 TEST_F(Startup, NoDeviceFoundExitsWithStatus1) {

@@ -716,7 +716,8 @@ std::chrono::milliseconds processor_time(pid_t pid) {
 
 // A device that stays silent (unplugged from a port that stays open, or switched off) leaves the
 // driver's read waiting with no byte to come: Ctrl+C must end that wait at once, and the key a
-// binding left down is released before the driver exits.
+// binding left down is released before the driver exits. The silence rule is turned off, so that
+// the key is still down when the stop comes.
 TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
   dir_.write("keymap.ini", "0 L000 = ENTER+\n");
   PseudoTerminal com1;
@@ -724,9 +725,9 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
   wine().point_port(1, com1.path());
   Recorder recorder(dir_);
   ASSERT_TRUE(recorder.ready()) << recorder.err();
-  WindowsProgram stopper(
-      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
-      "stopper");
+  WindowsProgram stopper({PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f",
+                          "keymap.ini", "--silence-timeout", "0"},
+                         dir_, "stopper");
   ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
   ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
   ASSERT_TRUE(com1.wait_until_read());
@@ -801,6 +802,40 @@ TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
   EXPECT_EQ(stopper.err(), "sent\n");
   EXPECT_LT(took, std::chrono::seconds(1))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// A device that falls silent while the port stays open (a UART never hangs up): after the
+// silence time-out the driver lets go of the key a binding holds, forgets the chord that was
+// down and the part of a packet that came before the silence, and says so; when bytes come back
+// it types from them afresh.
+TEST_F(WineTest, ASilentDeviceLetsGoOfWhatItHoldsAndIsTakenUpWhenItSendsAgain) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  PseudoTerminal com1;
+  const std::string part_of_a_packet = packets(0, 1).substr(0, 2);
+  com1.write(probe_bytes() + tap(0x01) + packets(0x04, 2) + part_of_a_packet);
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini", "--silence-timeout", "0.5"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+  ASSERT_TRUE(com1.wait_until_read());
+  const auto last_byte = std::chrono::steady_clock::now();
+
+  const std::string silent = "Plectrel on COM1 went silent\n";
+  ASSERT_TRUE(recorder.wait_for_events(2)) << driver->err();
+  const auto released = std::chrono::steady_clock::now() - last_byte;
+  EXPECT_GE(released, std::chrono::milliseconds(400));
+  EXPECT_LT(released, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(released).count() << " ms";
+  EXPECT_TRUE(wait_until([&] { return driver->err() == silent; }, kWaitLimit)) << driver->err();
+
+  com1.write(packets(0, 2) + tap(0x08));
+  EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c",
+                                      "key down 0x42 0x30", "key up 0x42 0x30"}));
+  EXPECT_EQ(driver->err(), silent + "Plectrel on COM1 is sending again\n");
 }
 
 // --- The session's one driver: --reload, --quit, a second copy ---

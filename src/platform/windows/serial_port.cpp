@@ -63,6 +63,7 @@ Status WindowsSerialPort::open(const std::string& path) {
   if (handle_ == INVALID_HANDLE_VALUE) return system_error();
   arrived_count_ = arrived_next_ = 0;
   wanted_ = 1;
+  waiting_reads_ = silent_ = false;
   overlapped_ = std::make_unique<Overlapped>();
   if (overlapped_->request.hEvent == nullptr) {
     const Error failed = failure("cannot create the read event");
@@ -128,7 +129,8 @@ Status WindowsSerialPort::apply_read_timeouts(std::uint32_t interval, std::uint3
 // The read waits on its own event and the stop event: whichever comes first ends the wait. A
 // read that the system completes at once (the bytes were already in) sets its event too, so
 // both ends are taken the same way, from GetOverlappedResult.
-WindowsSerialPort::Transfer WindowsSerialPort::read_overlapped(std::span<std::uint8_t> buffer) {
+WindowsSerialPort::Transfer WindowsSerialPort::read_overlapped(std::span<std::uint8_t> buffer,
+                                                               std::uint32_t limit) {
   OVERLAPPED& request = overlapped_->request;
   ResetEvent(request.hEvent);
   request.Offset = request.OffsetHigh = 0;
@@ -141,9 +143,11 @@ WindowsSerialPort::Transfer WindowsSerialPort::read_overlapped(std::span<std::ui
   }
   const HANDLE waited[] = {request.hEvent, stop_event_};
   const DWORD count = stop_event_ != nullptr ? 2 : 1;
-  const DWORD woken = WaitForMultipleObjects(count, waited, FALSE, INFINITE);
+  const DWORD woken = WaitForMultipleObjects(count, waited, FALSE, limit);
   if (woken != WAIT_OBJECT_0) {
-    transfer.end = woken == WAIT_OBJECT_0 + 1 ? ReadEnd::Stopped : ReadEnd::Failed;
+    transfer.end = woken == WAIT_OBJECT_0 + 1 ? ReadEnd::Stopped
+                   : woken == WAIT_TIMEOUT    ? ReadEnd::TimedOut
+                                              : ReadEnd::Failed;
     transfer.error = GetLastError();
     transfer.bytes = cancel_read();
     return transfer;
@@ -169,23 +173,49 @@ std::size_t WindowsSerialPort::cancel_read() {
 }
 
 Result<std::size_t> WindowsSerialPort::read_probe(std::span<std::uint8_t> buffer) {
-  const Transfer transfer = read_overlapped(buffer);
+  // The port's own time-outs end the read.
+  const Transfer transfer = read_overlapped(buffer, INFINITE);
   if (transfer.end == ReadEnd::Failed) return Error{win32_error_text(transfer.error)};
   return transfer.bytes;
 }
 
 Status WindowsSerialPort::set_blocking_reads() {
   // All read time-outs 0: a read returns once the bytes asked for have arrived.
-  return apply_read_timeouts(0, 0, 0);
+  const Status applied = apply_read_timeouts(0, 0, 0);
+  waiting_reads_ = applied.ok();
+  return applied;
 }
 
 void WindowsSerialPort::expect_bytes(std::size_t count) {
   wanted_ = std::clamp<std::size_t>(count, 1, arrived_.size());
 }
 
+std::uint32_t WindowsSerialPort::silence_limit() const {
+  if (!waiting_reads_ || silent_ || silence_timeout_.count() <= 0) return INFINITE;
+  return static_cast<std::uint32_t>(
+      std::min<std::chrono::milliseconds::rep>(silence_timeout_.count(), INFINITE - 1));
+}
+
+// The wait is measured from the end of the last packet taken (a read asks for the rest of the
+// packet), so the device has sent nothing for the time-out, give or take a packet's part. A part
+// it sent before it fell silent is stale: thrown away with what the port holds (PurgeComm), so
+// that the stream after the silence is framed from its own first byte. A port whose device has
+// vanished (a USB adapter pulled out whose driver leaves reads waiting) fails ClearCommError:
+// that is a loss, not a silence.
+ReadOutcome WindowsSerialPort::fall_silent() {
+  arrived_count_ = arrived_next_ = 0;
+  DWORD errors = 0;
+  if (!ClearCommError(handle_, &errors, nullptr)) return ReadOutcome::Lost;
+  // A port that refuses the purge keeps those bytes; the framing rule then drops them.
+  PurgeComm(handle_, PURGE_RXCLEAR);
+  silent_ = true;
+  return ReadOutcome::Silent;
+}
+
 ReadOutcome WindowsSerialPort::read_byte(std::uint8_t& byte) {
   if (arrived_next_ == arrived_count_) {
-    const Transfer transfer = read_overlapped(std::span(arrived_.data(), wanted_));
+    const Transfer transfer = read_overlapped(std::span(arrived_.data(), wanted_), silence_limit());
+    if (transfer.end == ReadEnd::TimedOut) return fall_silent();
     arrived_count_ = transfer.bytes;
     arrived_next_ = 0;
     // Bytes that came with a stop or a failure are the device's all the same: handed out first.
@@ -195,6 +225,7 @@ ReadOutcome WindowsSerialPort::read_byte(std::uint8_t& byte) {
       // read does.
       return transfer.end == ReadEnd::Stopped ? ReadOutcome::NoData : ReadOutcome::Lost;
     }
+    silent_ = false;
   }
   byte = arrived_[arrived_next_++];
   return ReadOutcome::Byte;
@@ -207,6 +238,8 @@ void WindowsSerialPort::close() {
   handle_ = INVALID_HANDLE_VALUE;
   overlapped_.reset();
   arrived_count_ = arrived_next_ = 0;
+  waiting_reads_ = false;
+  silent_ = false;
 }
 
 }  // namespace plectrel

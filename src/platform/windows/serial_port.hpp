@@ -2,7 +2,7 @@
 // A serial port through the Win32 communications services: CreateFileA on "COMn" for overlapped
 // I/O, the settings from a DCB built of the text "baud=2400 parity=N data=8 stop=1", and ReadFile
 // with the read time-outs of the probe (20 ms per byte) or none at all (a read ends once the
-// bytes asked for are in).
+// bytes asked for are in; the silence time-out is the limit of the wait for them).
 //
 // Every read is overlapped and waited for with WaitForMultipleObjects on the read's own event and
 // the process's stop event together, so a stop request (Ctrl+C, the console closed, log-off)
@@ -42,14 +42,19 @@ class WindowsSerialPort final : public SerialPort {
     Completed,  // the read ended by itself: all bytes asked for, or the port's time-out
     Failed,     // the read failed; `error` says why
     Stopped,    // a stop was requested: the read was cancelled
+    TimedOut,   // the wait's limit passed first: the read was cancelled
   };
   struct Transfer {
     ReadEnd end = ReadEnd::Completed;
     std::size_t bytes = 0;    // delivered into the buffer, whatever the end
     std::uint32_t error = 0;  // the GetLastError() value of a failed read
   };
-  // One overlapped ReadFile into `buffer`, waited for together with the stop event.
-  Transfer read_overlapped(std::span<std::uint8_t> buffer);
+  // One overlapped ReadFile into `buffer`, waited for together with the stop event, for at most
+  // `limit` milliseconds (INFINITE: no limit).
+  Transfer read_overlapped(std::span<std::uint8_t> buffer, std::uint32_t limit);
+  // How long the next read may wait for its bytes before the device counts as silent.
+  std::uint32_t silence_limit() const;
+  ReadOutcome fall_silent();
   // Cancels the read in flight and waits for its end: the bytes it delivered before that.
   std::size_t cancel_read();
 
@@ -71,7 +76,9 @@ class WindowsSerialPort final : public SerialPort {
   std::array<std::uint8_t, 8> arrived_{};
   std::size_t arrived_count_ = 0;
   std::size_t arrived_next_ = 0;
-  std::size_t wanted_ = 1;  // bytes the next read asks for (expect_bytes)
+  std::size_t wanted_ = 1;      // bytes the next read asks for (expect_bytes)
+  bool waiting_reads_ = false;  // set_blocking_reads has succeeded since the port was opened
+  bool silent_ = false;         // a Silent was reported and no byte has come since
 };
 
 }  // namespace plectrel

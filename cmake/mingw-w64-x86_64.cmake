@@ -20,3 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# A release build keeps its debug information; the release (packaging/windows) strips the
+# programs and keeps it in a file of its own beside them.
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O3 -DNDEBUG -g")

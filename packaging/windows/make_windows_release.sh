@@ -3,6 +3,8 @@
 # Makes the Windows release from a cross-built plectrel.exe and the default keymap's chart (drawn
 # by a native build, the same code): OUTDIR/plectrel-VERSION-windows.zip (plectrel.exe,
 # plec_defaults.ini, the chart, README.txt, LICENSE) and OUTDIR/plectrel-VERSION-setup.exe.
+# The programs are shipped stripped; their debug information stays in OUTDIR/plectrel.exe.debug,
+# which the stripped program names (.gnu_debuglink) for a debugger that is given both.
 set -euo pipefail
 exe=$1 chart=$2 version=$3 out=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +16,11 @@ out=$(cd "$out" && pwd)
 stage=$out/plectrel-$version-windows
 rm -rf "$stage"
 mkdir -p "$stage"
-cp "$exe" "$stage/plectrel.exe"
+objcopy=$(command -v x86_64-w64-mingw32-objcopy || command -v objcopy) ||
+  { echo "objcopy not found (Debian: binutils-mingw-w64-x86-64)" >&2; exit 1; }
+"$objcopy" --only-keep-debug "$exe" "$out/plectrel.exe.debug"
+(cd "$out" && "$objcopy" --strip-all --add-gnu-debuglink=plectrel.exe.debug "$exe" \
+  "$stage/plectrel.exe")
 cp "$chart" "$stage/plec_defaults-chart.svg"
 # Text files with Windows line ends, for Notepad.
 to_crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }

@@ -3,6 +3,20 @@
 #include <windows.h>
 
 namespace plectrel {
+namespace {
+
+// The system locale's ANSI code page, whatever the manifest made CP_ACP for this process.
+UINT system_ansi_code_page() {
+  UINT code_page = 0;
+  const int got = GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT,
+                                  LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                                  reinterpret_cast<LPWSTR>(&code_page), sizeof code_page / 2);
+  return got > 0 && code_page != 0 && code_page != CP_UTF8 ? code_page : 1252;
+}
+
+}  // namespace
+
+WindowsInputServices::WindowsInputServices() : legacy_code_page_(system_ansi_code_page()) {}
 
 void WindowsInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
                                        std::uint32_t flags) {
@@ -19,7 +33,13 @@ std::uint32_t WindowsInputServices::MapVirtualKeyA(std::uint32_t code, std::uint
 }
 
 std::int16_t WindowsInputServices::VkKeyScanA(char character) {
-  return ::VkKeyScanA(character);
+  if (static_cast<unsigned char>(character) < 0x80) return ::VkKeyScanA(character);
+  WCHAR wide = 0;
+  if (::MultiByteToWideChar(legacy_code_page_, MB_ERR_INVALID_CHARS, &character, 1, &wide, 1) !=
+      1) {
+    return -1;
+  }
+  return ::VkKeyScanW(wide);
 }
 
 std::int16_t WindowsInputServices::VkKeyScanW(char16_t character) {
@@ -28,11 +48,11 @@ std::int16_t WindowsInputServices::VkKeyScanW(char16_t character) {
 
 std::u16string WindowsInputServices::MultiByteToWideChar(std::string_view bytes) {
   const int size = static_cast<int>(bytes.size());
-  const int length =
-      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  const int length = ::MultiByteToWideChar(legacy_code_page_, MB_ERR_INVALID_CHARS, bytes.data(),
+                                           size, nullptr, 0);
   if (length <= 0) return {};
   std::u16string wide(static_cast<std::size_t>(length), u'\0');
-  if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size,
+  if (::MultiByteToWideChar(legacy_code_page_, MB_ERR_INVALID_CHARS, bytes.data(), size,
                             reinterpret_cast<LPWSTR>(wide.data()), length) != length) {
     return {};
   }

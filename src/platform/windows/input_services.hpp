@@ -1,12 +1,19 @@
 #pragma once
 // The system's own input services: each call goes straight to the Win32 function of the same
 // name, with the active keyboard layout answering the layout questions.
+//
+// One difference: the ANSI code page of a keymap's lone bytes is the system's own (1252 in
+// Western Europe), not the process's. The program's manifest makes the process's ANSI code page
+// UTF-8, in which such a byte is no character; a keymap written in the system's 8-bit encoding
+// must type what it always typed.
 #include "platform/input_services.hpp"
 
 namespace plectrel {
 
 class WindowsInputServices final : public InputServices {
  public:
+  WindowsInputServices();
+
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
   void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
@@ -17,6 +24,9 @@ class WindowsInputServices final : public InputServices {
   // two halves of a character beyond the BMP reach the input stream together.
   void send_unicode(char32_t character, std::uint32_t flags) override;
   std::int16_t GetKeyState(std::int32_t virtual_key) override;
+
+ private:
+  unsigned legacy_code_page_;  // the system's ANSI code page
 };
 
 }  // namespace plectrel

@@ -16,7 +16,8 @@ build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 targets=(keymap packet_stream keymap_stream)
 
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPLECTREL_FUZZ=ON -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF >/dev/null
+  -DPLECTREL_FUZZ=ON -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF \
+  -DPLECTREL_WERROR="${PLECTREL_WERROR:-OFF}" >/dev/null
 if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >"$build/build.log" 2>&1
 then
   cat "$build/build.log"

@@ -5,11 +5,13 @@
 # that tarball unpacked: the Debian package (dpkg-buildpackage, its unit tests, lintian), the
 # Windows zip and installer (mingw-w64 cross build, makensis), and SHA256SUMS over all four.
 # Refuses to run with uncommitted changes to tracked files, which the release would not hold.
+# The Debian package and the Windows build run side by side, each on all cores (PLECTREL_JOBS);
+# PLECTREL_WERROR=ON makes warnings of the Windows build errors (CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 dist=$(realpath -m "${1:-$top/dist}")
-jobs=${PLECTREL_JOBS:-4}
+jobs=${PLECTREL_JOBS:-$(nproc)}
 
 fail() { echo "release: $*" >&2; exit 1; }
 
@@ -32,19 +34,25 @@ git archive --format=tar --prefix="$name/" HEAD | gzip -n >"$dist/$name.tar.gz"
 tar -xzf "$dist/$name.tar.gz" -C "$work"
 src=$work/$name
 
+# The Windows program builds while the Debian package does; its release waits for the chart.
+echo "== Windows build (in the background)"
+windows_build() {
+  cmake -S "$src" -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF \
+    -DPLECTREL_WERROR="${PLECTREL_WERROR:-OFF}" && cmake --build "$work/windows" -j "$jobs"
+}
+windows_build >"$work/windows.log" 2>&1 &
+windows=$!
+
 echo "== Debian package"
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$work/deb.log" 2>&1 ||
-  { tail -40 "$work/deb.log"; fail "dpkg-buildpackage failed (log: $work/deb.log)"; }
+  { tail -40 "$work/deb.log"; wait "$windows" || true; fail "dpkg-buildpackage failed (log: $work/deb.log)"; }
 lintian --fail-on error,warning "$work/plectrel_${version}_${arch}.changes" ||
-  fail "lintian reports errors or warnings"
+  { wait "$windows" || true; fail "lintian reports errors or warnings"; }
 cp "$work/plectrel_${version}_${arch}.deb" "$dist/"
 
 echo "== Windows zip and installer"
-cmake -S "$src" -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DPLECTREL_BUILD_TESTS=OFF -DPLECTREL_BUILD_BENCHMARKS=OFF \
-  >"$work/windows.log" 2>&1 || { tail -20 "$work/windows.log"; fail "Windows configure failed"; }
-cmake --build "$work/windows" -j "$jobs" >>"$work/windows.log" 2>&1 ||
-  { tail -40 "$work/windows.log"; fail "Windows build failed"; }
+wait "$windows" || { tail -40 "$work/windows.log"; fail "Windows build failed"; }
 # The chart is drawn by the native driver of the Debian build: the same code as the Windows one.
 bash "$src/packaging/windows/make_windows_release.sh" "$work/windows/src/plectrel.exe" \
   "$src/debian/build/keymaps/plec_defaults-chart.svg" "$version" "$work/windows-release"

@@ -1,28 +1,128 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds plectrel and runs every test suite: the ordinary build (unit,
-# golden replay, pseudo-terminal, simulator, fault, valgrind, Windows-under-Wine and VM tests),
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target.
+# usage: tools/test.sh [--quick]
+# Sets up a fresh machine (tools/setup.sh), builds plectrel and runs every test suite, the
+# independent stages side by side on all cores:
+#   default   the "ci" preset's build (warnings as errors, the Wine tests required) and every test
+#             of it: unit, golden replay, pseudo-terminal, simulator, fault, valgrind, Wine, VM;
+#   sanitize  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   fuzz      each fuzz target for 60 s (warnings as errors);
+#   release   tools/release.sh, and the Debian package test on the release's own package;
+#   fresh     tools/fresh_machine.sh: the demo, the set-up and the build on a minimal Debian root
+#             (as root only), so that a missing install step fails here;
+#   style     clang-tidy over every source.
+# Each stage's output goes to build-logs/STAGE.log; a stage that fails shows the end of its log.
+# The run ends with each stage's time, and fails when any stage failed.
+#
+# --quick, while developing: the default preset's build and its unit (golden replays among them)
+# and pseudo-terminal tests, in a minute or two.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+logs=build-logs
 
-tools/setup.sh
+quick=no
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=yes ;;
+    *) echo "usage: tools/test.sh [--quick]" >&2; exit 2 ;;
+  esac
+done
 
-echo "== ordinary build"
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs" --timeout 900
+rm -rf "$logs"
+mkdir -p "$logs"
+started=$(date +%s)
 
-echo "== sanitizer build"
-cmake --preset sanitize
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs" --timeout 900
+# timed NAME COMMAND...: runs the command, its output to build-logs/NAME.log, and notes its time
+# and result in build-logs/times.
+timed() {
+  local name=$1 begin status=0
+  shift
+  begin=$(date +%s)
+  "$@" >>"$logs/$name.log" 2>&1 || status=$?
+  local result=passed
+  [ "$status" -eq 0 ] || result="FAILED (status $status)"
+  echo "$name $(($(date +%s) - begin)) $result" >>"$logs/times"
+  echo "== $name: $result in $(($(date +%s) - begin)) s"
+  if [ "$status" -ne 0 ]; then
+    tail -n 80 "$logs/$name.log" | sed "s/^/$name| /"
+  fi
+  return "$status"
+}
 
-echo "== fuzzing, 60 s a target"
-fuzz/run.sh 60
+# The end of every ctest run (its summary line) and the table of times.
+report() {
+  local log
+  for log in "$logs"/*tests.log; do
+    [ -f "$log" ] || continue
+    echo "== $(basename "$log" .log):"
+    grep -E '^[0-9]+% tests passed|^The following tests|^[[:space:]]+[0-9]+ - |^Total Test time' "$log" ||
+      tail -n 5 "$log"
+  done
+  echo "== stage times (s), load average now $(cut -d' ' -f1-3 /proc/loadavg)"
+  [ -f "$logs/times" ] && awk '{ name = $1; secs = $2; $1 = $2 = ""; printf "  %-18s %5d  %s\n", name, secs, $0 }' "$logs/times"
+  echo "  total              $(printf '%5d' $(($(date +%s) - started)))"
+  # The tests of every ctest run, in one line.
+  cat "$logs"/*tests.log 2>/dev/null |
+    sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' |
+    awk '{ failed += $1; total += $2 } END { printf "tests: %d passed, %d failed\n", total - failed, failed }'
+}
 
+timed setup tools/setup.sh
+
+if [ "$quick" = yes ]; then
+  status=0
+  timed configure cmake --preset default &&
+    timed build cmake --build --preset default -j "$jobs" &&
+    timed quick-tests ctest --preset default -L '^(unit|pty)$' -j "$jobs" --timeout 300 || status=1
+  report
+  exit "$status"
+fi
+
+# The package under test is the release's, built once; its test runs after the release.
+version=$(sed -n 's/^project(plectrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=$PWD/dist/plectrel_${version}_$(dpkg --print-architecture).deb
+debian_test='^debian_package_in_throwaway_root$'
+
+timed configure-ci cmake --preset ci
+
+default_stage() {
+  timed default-build cmake --build --preset ci -j "$jobs" &&
+    timed default-tests ctest --preset ci -j "$jobs" --timeout 900 -E "$debian_test"
+}
+sanitize_stage() {
+  timed sanitize-configure cmake --preset ci-sanitize &&
+    timed sanitize-build cmake --build --preset ci-sanitize -j "$jobs" &&
+    timed sanitize-tests ctest --preset ci-sanitize -j "$jobs" --timeout 900
+}
+fuzz_stage() {
+  timed fuzz nice -n 5 env PLECTREL_WERROR=ON fuzz/run.sh 60
+}
 # The release as CI builds it: a change that passed the tests cannot break it unnoticed. The
 # tree is clean here (the builds above stay in ignored folders); dist/ is ignored as well.
-echo "== release"
-tools/release.sh
+release_stage() {
+  timed release env PLECTREL_WERROR=ON tools/release.sh &&
+    timed debian-tests env PLECTREL_DEB="$deb" ctest --preset ci --timeout 1800 -R "$debian_test"
+}
+fresh_stage() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "== fresh: skipped (debootstrap and chroot need root)"
+    return 0
+  fi
+  timed fresh tools/fresh_machine.sh
+}
+style_stage() {
+  timed style-tidy nice -n 10 tools/check_tidy.sh build-ci
+}
+
+pids=()
+for stage in default sanitize fuzz release fresh style; do
+  "${stage}_stage" &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+report
+[ "$status" -eq 0 ] || echo "== FAILED: the stages marked FAILED above (their logs in $logs/)"
+exit "$status"

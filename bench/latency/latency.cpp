@@ -475,8 +475,10 @@ void measure_latency(const Options& options, Started& started, const std::string
   for (auto [name, wait] : {std::pair{"minimal reader", ReaderWait::InRead},
                             std::pair{"polling reader", ReaderWait::InPoll}}) {
     Line line = open_line();
-    Reader reader = started_on_measured_cpu(
-        options, [&] { return start_minimal_reader(options, started, line.path, wait); });
+    // wait by copy: clang before 16 cannot capture a structured binding.
+    Reader reader = started_on_measured_cpu(options, [&, wait = wait] {
+      return start_minimal_reader(options, started, line.path, wait);
+    });
     contestants.push_back({name, line, reader, 0, {}});
   }
   for (Contestant& contestant : contestants) {

@@ -24,7 +24,7 @@ constexpr const char* kNotPacketFormat = "data not in the device's packet format
 
 // The stream with its byte at `index` replaced.
 std::string with_byte(std::string stream, std::size_t index, std::uint8_t value) {
-  stream[index] = static_cast<char>(value);
+  stream.replace(index, 1, 1, static_cast<char>(value));
   return stream;
 }
 

@@ -51,7 +51,8 @@ ChordCode drawn_chord(const XmlElement& cell) {
   ChordCode code = 0;
   for (int finger = 0; finger < 4; ++finger) {
     for (int column = 0; column < 3; ++column) {
-      if (finger_buttons[static_cast<std::size_t>(finger * 3 + column)]->attribute("class") == "on")
+      if (finger_buttons[static_cast<std::size_t>(finger) * 3 + static_cast<std::size_t>(column)]
+              ->attribute("class") == "on")
         code |= finger_bits(finger, static_cast<FingerButton>(column + 1));
     }
   }

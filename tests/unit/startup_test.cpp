@@ -46,7 +46,7 @@ class Startup : public ::testing::Test {
   // letters, so the letter typed tells which keymap won.
   void SetUp() override { default_path_ = dir_.write("defaults.ini", "0 0L00 = \"d\"\n"); }
 
-  int run(std::vector<std::string> args) {
+  int run(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
     RunEnvironment env{

@@ -38,10 +38,9 @@ testing::ProgramResult run_with_settings_dir(const std::vector<std::string>& uns
                                              const testing::TempDir& dir) {
   testing::Launch launch;
   launch.argv = unshare;
-  launch.argv.insert(launch.argv.end(), {"/bin/sh", "-c",
-                                         "mount --bind \"$1\" \"$2\" || exit 125; shift 2; "
-                                         "exec \"$@\"",
-                                         "sh", settings_dir, kSystemSettingsDir});
+  const char* bind_then_run = "mount --bind \"$1\" \"$2\" || exit 125; shift 2; exec \"$@\"";
+  launch.argv.insert(launch.argv.end(),
+                     {"/bin/sh", "-c", bind_then_run, "sh", settings_dir, kSystemSettingsDir});
   launch.argv.insert(launch.argv.end(), argv.begin(), argv.end());
   launch.stdout_path = dir.file("stdout");
   launch.stderr_path = dir.file("stderr");

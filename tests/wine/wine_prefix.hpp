@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,7 +49,14 @@ class WinePrefix {
     run_wine({"reg", "import", write_registry().string()});
     end_session();  // the mount manager reads the port mapping when the next session starts
   }
-  ~WinePrefix() { end_session(); }
+  // A destructor that throws ends the program; one that cannot stop the Wine server says so.
+  ~WinePrefix() {
+    try {
+      end_session();
+    } catch (const std::exception& error) {
+      std::cerr << "cannot end the Wine session: " << error.what() << "\n";
+    }
+  }
   WinePrefix(const WinePrefix&) = delete;
   WinePrefix& operator=(const WinePrefix&) = delete;
 

@@ -58,7 +58,7 @@ for package in $packages; do
 done
 
 status=0
-PATH="$shims:$PATH" DEMO_BUILD_DIR="$work/build" DEMO_JOBS=4 \
+PATH="$shims:$PATH" DEMO_BUILD_DIR="$work/build" \
   "$source/tools/demo.sh" --trace </dev/null >"$work/demo.out" 2>&1 || status=$?
 [ "$status" -eq 0 ] || { cat "$work/demo.out"; fail "the demo ended with status $status"; }
 

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# usage: tools/fresh_machine.sh [WORK_DIR]
+# The README's commands on a fresh machine: a minimal Debian root (debootstrap --variant=minbase,
+# below WORK_DIR, default build-fresh/) gets git and nothing else, clones the commit checked out
+# here (HEAD; uncommitted changes stay out, as they would for anyone cloning), and runs
+# tools/demo.sh, then tools/setup.sh, then the build CI makes (the "ci" preset: every optional
+# part required, warnings as errors). A package the build or the tests need that no install list
+# names fails here, where a machine that happens to have it would hide it.
+#
+# The root uses the Debian mirror and suites this machine's apt uses (/etc/apt/sources.list*).
+# Needs root (debootstrap, chroot, mount). Nothing is installed on this machine itself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$(pwd)
+work=$(realpath -m "${1:-$source/build-fresh}")
+
+fail() { echo "fresh machine: $*" >&2; exit 1; }
+
+[ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot)"
+command -v debootstrap >/dev/null || fail "debootstrap not found (tools/apt-packages.txt lists it)"
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$suite" ] || fail "no VERSION_CODENAME in /etc/os-release"
+
+# "URI SUITE" for every source of this machine's apt that serves SUITE, SUITE-updates or
+# SUITE-security with the main component, from one-line (.list) and deb822 (.sources) files.
+debian_sources() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    sed -E 's/#.*//; s/\[[^]]*\]//' "$file" | awk '$1 == "deb" { for (i = 4; i <= NF; i++)
+      if ($i == "main") { print $2, $3; break } }'
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    # One paragraph a source; a URI line and a Suites line may each list several.
+    awk 'function flush() { if (types ~ /(^| )deb( |$)/ && comps ~ /(^| )main( |$)/) {
+           n = split(uris, u, " "); m = split(suites, s, " ")
+           for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) print u[i], s[j] }
+         types = uris = suites = comps = "" }
+         /^[ \t]*#/ { next }
+         /^[ \t]*$/ { flush(); next }
+         { key = tolower($1); $1 = "" }
+         key == "types:" { types = $0 } key == "uris:" { uris = $0 }
+         key == "suites:" { suites = $0 } key == "components:" { comps = $0 }
+         END { flush() }' "$file"
+  done | awk -v suite="$suite" '$2 == suite || $2 == suite "-updates" || $2 == suite "-security"'
+}
+sources=$(debian_sources | awk '!seen[$0]++')
+mirror=$(awk -v suite="$suite" '$2 == suite { print $1; exit }' <<<"$sources")
+[ -n "$mirror" ] || fail "no source for $suite with main in /etc/apt/sources.list*"
+
+root=$work/root
+# The root's kernel file systems, unmounted before anything below WORK_DIR is removed.
+unmount_root() {
+  local mount
+  for mount in "$root/dev/pts" "$root/proc"; do
+    if mountpoint -q "$mount" 2>/dev/null; then umount "$mount" || umount -l "$mount"; fi
+  done
+}
+trap unmount_root EXIT
+unmount_root
+rm -rf --one-file-system "$work"
+mkdir -p "$work"
+log=$work/log
+: >"$log"
+
+started=$(date +%s)
+step_started=$started
+step() {
+  local now
+  now=$(date +%s)
+  [ -z "${step_name:-}" ] || echo "   $((now - step_started)) s"
+  step_name=$1 step_started=$now
+  echo "== fresh machine: $1" | tee -a "$log"
+}
+# Runs a command, its output to the log; on failure shows the end of the log and stops.
+logged() {
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    fail "$step_name failed (all of it in $log)"
+  fi
+}
+in_root() {
+  chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 TERM=dumb \
+    "$@" </dev/null
+}
+
+step "debootstrap --variant=minbase $suite from $mirror"
+logged debootstrap --variant=minbase "$suite" "$root" "$mirror"
+# As on an installed machine: the same suites as here, proc, and pseudo-terminals of its own.
+awk '{ print "deb", $1, $2, "main" }' <<<"$sources" >"$root/etc/apt/sources.list"
+mount -t proc proc "$root/proc"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
+ln -sf pts/ptmx "$root/dev/ptmx"
+# No daemon is started by a package installed into the root (the standard file for a chroot).
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+
+step "apt-get install git, and nothing else"
+logged in_root apt-get update
+logged in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends git
+
+step "git clone of HEAD ($(git rev-parse --short HEAD))"
+git init -q --bare "$root/srv/plectrel.git"
+git push -q "$root/srv/plectrel.git" HEAD:refs/heads/under-test
+logged in_root git clone -q -b under-test /srv/plectrel.git /root/plectrel
+
+# The commands a new user types, at the top of the clone.
+in_clone() { in_root bash -c 'cd /root/plectrel && "$@"' bash "$@"; }
+
+step "tools/demo.sh"
+logged in_clone tools/demo.sh
+grep -q "Hello, world" "$log" || { tail -n 40 "$log" >&2; fail "the demo did not type Hello, world"; }
+
+step "tools/setup.sh"
+logged in_clone tools/setup.sh
+
+step "the build: dpkg-checkbuilddeps, cmake --preset ci, cmake --build --preset ci"
+logged in_clone dpkg-checkbuilddeps
+logged in_clone cmake --preset ci
+logged in_clone cmake --build --preset ci -j "$(nproc)"
+
+step "done"
+echo "fresh machine: demo, setup and build passed in $(($(date +%s) - started)) s"

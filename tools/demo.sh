@@ -6,8 +6,11 @@
 # stretch in mouse mode.
 #
 # Where /dev/uinput can be written the driver types for real, into the window that has the focus
-# (this terminal: the demo reads the line back). Elsewhere it prints its trace (--output trace),
-# and then the text those key events type on the US layout (--output text).
+# (this terminal: the demo reads the line back). Elsewhere it writes its trace (--output trace)
+# to a file. Either way it keeps the paper tape (--tape), which the demo shows first: each chord
+# in the keymap's notation and what it typed; then the text typed (what this terminal received,
+# or what the trace's key events type on the US layout, --output text); then three next steps,
+# with the paths of this build.
 #
 # The keyboard is played on a pseudo-terminal that the driver opens with --port, and the session
 # is recorded with --record; where that does not work the simulator writes a file and the driver
@@ -135,7 +138,7 @@ play_on_pty() {
   sim_pid=$!
   for _ in $(seq 100); do [ -L "$port" ] && break; sleep 0.1; done
   "$driver" -f "$keymap" --port "$port" --output "$output" --record "$work/session.bin" \
-    2>"$work/driver.err" &
+    --tape "$work/tape.txt" >"$work/driver.out" 2>"$work/driver.err" &
   driver_pid=$!
   read_typed_line
   # Wait for the keyboard to finish; a driver that ends first could not use the port.
@@ -167,7 +170,8 @@ play_on_pty() {
 # The simulated keyboard into a file, and the driver replaying it.
 play_by_replay() {
   "$sim" -f "$keymap" --out "$work/session.bin" "$script" || return 1
-  "$driver" -f "$keymap" --replay "$work/session.bin" --output "$output" &
+  "$driver" -f "$keymap" --replay "$work/session.bin" --output "$output" \
+    --tape "$work/tape.txt" >"$work/driver.out" &
   driver_pid=$!
   read_typed_line
   local status=0
@@ -182,7 +186,7 @@ play() {
   if [ "$output" = system ]; then
     how="typing for real through /dev/uinput"
   else
-    how="printing its trace (no usable /dev/uinput here, so nothing is typed for real)"
+    how="writing its trace (no usable /dev/uinput here, so nothing is typed for real)"
   fi
   if [ "$use_pty" = yes ]; then
     step "plectrel-sim plays $script on a pseudo-terminal; plectrel reads it with --port, $how"
@@ -206,13 +210,32 @@ if ! play; then
   play
 fi
 
-# It ends with the text typed: what this terminal received, or what the trace's key events type.
 step "Done: the keyboard was played $played."
+
+# First what the hand did: the paper tape, a line per chord as it was typed.
+step "The paper tape (plectrel --tape FILE): each chord in the keymap's notation, and what it typed"
+cat "$work/tape.txt"
+
+# Then the text typed: what this terminal received, or what the trace's key events type.
 if [ "$output" = trace ]; then
-  step "What those key events type on the US layout (plectrel --replay ... --output text)"
+  step "What the key events type on the US layout (plectrel --replay ... --output text)"
   # Standard output holds the text alone; the start-up line goes to standard error.
   "$driver" -f "$keymap" --replay "$work/session.bin" --output text 2>"$work/text.err"
 elif [ -n "$typed_back" ]; then
   step "What this terminal received"
   echo "$typed_back"
 fi
+
+# And where to go from here, with this build's programs and the demo's keymap.
+step "Next steps"
+cat <<STEPS
+From $PWD:
+1. Look up the chord of a character or key:
+  $driver -f $keymap --which 'Hi!{ENTER}'
+2. Print the chord chart (SVG, one A4 page per layer, then an index):
+  $driver -f $keymap --chart chart.svg
+3. Practise with the trainer, the simulator playing the keyboard (with the keyboard itself,
+   leave out --replay):
+  printf 'type "etao"\\n' | $sim -f $keymap --out practice.bin --fast -
+  $driver -f $keymap --train --replay practice.bin
+STEPS

@@ -351,12 +351,12 @@ const std::vector<OptionRow>& option_table() {
        TakesValue::No,
        Repeats::Yes,
        to_mode(RunMode::Help),
-       {{"--help", "show this text"}}},
+       {{"-h, --help", "show this text"}}},
       {"--version",
        TakesValue::No,
        Repeats::Yes,
        to_mode(RunMode::Version),
-       {{"--version", "show the version"}}},
+       {{"-V, --version", "show the version"}}},
   };
   return table;
 }
@@ -444,9 +444,9 @@ std::string unknown_option(std::string_view name, OperatingSystem system) {
 
 // Why a single-dash argument or a plain word is skipped.
 std::string skipped(const std::string& arg) {
-  if (arg == "-h") return "ignoring -h: for help, use --help";
-  if (arg == "-V") return "ignoring -V: for the version, use --version";
-  if (arg.starts_with("-")) return "ignoring " + arg + ": the only single-dash option is -f";
+  if (arg.starts_with("-")) {
+    return "ignoring " + arg + ": the only single-dash options are -f, -h and -V";
+  }
   return "ignoring " + arg + ": a keymap is named with -f " + arg;
 }
 
@@ -460,8 +460,10 @@ class Parser {
       const std::string& arg = args_[next_++];
       if (arg == "-f") {
         keymap_option();
-      } else if (arg == "/?" && system_ == OperatingSystem::Windows) {
+      } else if (arg == "-h" || (arg == "/?" && system_ == OperatingSystem::Windows)) {
         choose_mode(line_, RunMode::Help);
+      } else if (arg == "-V") {
+        choose_mode(line_, RunMode::Version);
       } else if (arg.starts_with("--")) {
         long_option(arg);
       } else {
@@ -562,16 +564,40 @@ class Parser {
 };
 
 constexpr std::size_t kHelpColumn = 20;
+constexpr std::size_t kHelpWidth = 80;  // a terminal's width, and what man pages are read in
 
+// The synopsis, then its text filled into the column from kHelpColumn to kHelpWidth: the line
+// breaks of the table's texts are where a word ends, not where a line must.
 void append_help_line(std::string& text, const HelpLine& help) {
   std::string synopsis = "  " + std::string(help.synopsis);
   // A synopsis that reaches the column stands on a line of its own, the text below it.
   if (synopsis.size() >= kHelpColumn) synopsis += "\n";
   synopsis.resize(synopsis.ends_with('\n') ? synopsis.size() + kHelpColumn : kHelpColumn, ' ');
   text += synopsis;
-  for (const char c : help.text) {
-    text += c;
-    if (c == '\n') text += std::string(kHelpColumn, ' ');
+  std::size_t column = kHelpColumn;
+  bool line_empty = true;
+  std::size_t at = 0;
+  const std::string_view words = help.text;
+  while (at < words.size()) {
+    if (words[at] == ' ' || words[at] == '\n') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(words.find_first_of(" \n", at), words.size());
+    const std::string_view word = words.substr(at, end - at);
+    at = end;
+    if (!line_empty && column + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+      line_empty = true;
+    }
+    if (!line_empty) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    line_empty = false;
   }
   text += '\n';
 }

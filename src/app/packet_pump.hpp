@@ -1,6 +1,7 @@
 #pragma once
 // Where the bytes of the device end up, whatever their source (serial port or replay file):
 // framed into packets, each handed to the packet handler.
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -32,7 +33,10 @@ class PacketPump {
   void push(std::uint8_t byte) {
     if (recorder_ != nullptr) recorder_->record(byte);
     auto packet = framer_.push(byte);
-    if (!packet) return;
+    if (!packet) {
+      if (framer_.take_link_break()) forget_the_link();
+      return;
+    }
     if (between_packets_ != nullptr) between_packets_->before_packet(*this);
     if (batch_ != nullptr) batch_->packet_begins();
     handle_packet(*packet, state_, services_);
@@ -57,7 +61,10 @@ class PacketPump {
     bool stopped = false;
     for (std::uint8_t byte : bytes) {
       auto packet = framer.push(byte);
-      if (!packet) continue;
+      if (!packet) {
+        if (framer.take_link_break()) forget_the_link();
+        continue;
+      }
       framer_ = framer;
       if (between_packets_ != nullptr) between_packets_->before_packet(*this);
       handle_packet(*packet, state_, services_);
@@ -78,14 +85,15 @@ class PacketPump {
   // `batch` (may be null) gathers the output of each packet from now on.
   void set_output_batch(PacketOutputBatch* batch) { batch_ = batch; }
 
-  // After the link was lost: the keys and buttons held are let go of, the recognizer forgets the
-  // chord that was down (the device may come back with no button pressed, and that chord must
-  // not be typed then), and a partial packet is dropped, so that the next one is framed afresh.
-  // The NUM latch, the invert-Y flag and the tilt history stay, as the user set them.
+  // After the link was lost or fell silent: the keys and buttons held are let go of, the
+  // recognizer forgets the chord that was down (the device may come back with no button
+  // pressed, and that chord must not be typed then), and a partial packet is dropped, so that
+  // the next one is framed afresh. The NUM latch, the invert-Y flag and the tilt history stay, as
+  // the user set them. A recording gets the link-break marker here, so that its replay starts
+  // afresh at the same place.
   void start_afresh() {
-    let_go_of_held();
-    state_.recognizer = RecognizerState{};
-    framer_.reset();
+    if (recorder_ != nullptr) recorder_->record(kLinkBreak);
+    forget_the_link();
   }
 
   // Releases every key and mouse button the output holds down (before the keymap is swapped,
@@ -106,6 +114,15 @@ class PacketPump {
   void record_to(ByteRecorder& recorder) { recorder_ = &recorder; }
 
  private:
+  static constexpr std::array<std::uint8_t, kLinkBreakMarkerLength> kLinkBreak{};
+
+  // Also where a link-break marker is read: the framer has forgotten its partial packet then.
+  void forget_the_link() {
+    let_go_of_held();
+    state_.recognizer = RecognizerState{};
+    framer_.reset();
+  }
+
   DriverState& state_;
   OutputServices& services_;
   HeldInput& held_;

@@ -275,18 +275,32 @@ Result<StepAction> parse_step(std::string_view text) {
 
 }  // namespace
 
-Result<Script> parse_script(std::istream& in) {
-  Script script;
+ScriptReading read_script(std::istream& in) {
+  ScriptReading reading;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string_view text = trimmed(without_comment(line));
     if (text.empty()) continue;
     auto action = parse_step(text);
-    if (!action) return Error{"line " + std::to_string(number) + ": " + action.error().message};
-    script.push_back({number, std::move(action.value())});
+    if (!action) {
+      reading.faults.push_back({number, action.error().message});
+      continue;
+    }
+    reading.steps.push_back({number, std::move(action.value())});
   }
-  return script;
+  return reading;
+}
+
+Result<Script> parse_script(std::istream& in) {
+  ScriptReading reading = read_script(in);
+  if (reading.faults.empty()) return std::move(reading.steps);
+  std::string message;
+  for (const ScriptFault& fault : reading.faults) {
+    if (!message.empty()) message += "\n";
+    message += "line " + std::to_string(fault.line) + ": " + fault.message;
+  }
+  return Error{message};
 }
 
 }  // namespace plectrel::sim

@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "keymap/chord_code.hpp"
 #include "base/result.hpp"
+#include "keymap/chord_code.hpp"
 #include "recognizer/packet.hpp"
 
 namespace plectrel::sim {
@@ -67,7 +67,23 @@ using Script = std::vector<ScriptStep>;
 inline constexpr int kDefaultChordPackets = 3;
 inline constexpr int kMaxStepPackets = 1'000'000;  // 5.8 hours of the device's packets
 
-// Reads the whole script; the first faulty line is the error, as "line N: what is wrong".
+// A fault of one script line.
+struct ScriptFault {
+  int line = 0;
+  std::string message;  // what is wrong, without the line
+};
+
+// The script's good steps, and a fault for each line that is none.
+struct ScriptReading {
+  Script steps;
+  std::vector<ScriptFault> faults;
+};
+
+// Reads the whole script, every line, whatever faults come before it.
+ScriptReading read_script(std::istream& in);
+
+// Reads the whole script; the faulty lines are the error, one a line, as "line N: what is
+// wrong".
 Result<Script> parse_script(std::istream& in);
 
 }  // namespace plectrel::sim

@@ -1,8 +1,13 @@
 #include "sim/sim_options.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
+#include <string_view>
+#include <vector>
+
+#include "base/nearest_name.hpp"
 
 namespace plectrel::sim {
 namespace {
@@ -39,6 +44,18 @@ const std::map<std::string, bool SimOptions::*>& flag_options() {
   return options;
 }
 
+// The known option nearest to a misspelt one, as the driver names it.
+std::string unknown_option(const std::string& arg) {
+  std::vector<std::string_view> names;
+  for (const auto& [name, value] : value_options()) names.push_back(name);
+  for (const auto& [name, flag] : flag_options()) names.push_back(name);
+  std::string lower = arg;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto nearest = nearest_name(lower, names);
+  return "unknown option " + arg + " (did you mean " + std::string(*nearest) +
+         "? --help lists the options)";
+}
+
 void check_combinations(SimOptions& options) {
   if (options.out_path && options.link_path) {
     options.problems.push_back("--link names a pseudo-terminal; it cannot go with --out");
@@ -63,7 +80,7 @@ SimOptions parse_sim_options(const std::vector<std::string>& args) {
         option->second(options, args[++i]);
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
-      options.problems.push_back("unknown option " + arg + " (see --help)");
+      options.problems.push_back(unknown_option(arg));
     } else if (options.script_path) {
       options.problems.push_back("one script only: " + *options.script_path + " and " + arg);
     } else {

@@ -1,5 +1,6 @@
 #include "sim/sim_program.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,9 +35,18 @@ Result<CharacterChordFinder> load_character_chords(const std::vector<std::string
 }
 
 Result<Timeline> play_script(std::istream& script, const CharacterChordFinder& find_chord) {
-  auto steps = parse_script(script);
-  if (!steps) return steps.error();
-  return build_timeline(steps.value(), find_chord);
+  ScriptReading reading = read_script(script);
+  // The steps that could be read are played too, so that one run names every fault.
+  Timeline timeline = build_timeline(reading.steps, find_chord, reading.faults);
+  if (reading.faults.empty()) return timeline;
+  std::stable_sort(reading.faults.begin(), reading.faults.end(),
+                   [](const ScriptFault& a, const ScriptFault& b) { return a.line < b.line; });
+  std::string message;
+  for (const ScriptFault& fault : reading.faults) {
+    if (!message.empty()) message += "\n";
+    message += std::to_string(fault.line) + ": error: " + fault.message;
+  }
+  return Error{message};
 }
 
 std::string timeline_summary(const Timeline& timeline) {

@@ -17,7 +17,8 @@ namespace plectrel::sim {
 Result<CharacterChordFinder> load_character_chords(const std::vector<std::string>& keymap_paths,
                                                    std::ostream& messages);
 
-// The script read and played; an error names the faulty line.
+// The script read and played, every line of it; the error names each faulty line, one a line,
+// as "LINE: error: what is wrong", in the order of the lines.
 Result<Timeline> play_script(std::istream& script, const CharacterChordFinder& find_chord);
 
 // What --check prints: the script's length in packets and in seconds.

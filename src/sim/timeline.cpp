@@ -104,6 +104,14 @@ Status type_text(const std::string& text, const CharacterChordFinder& find_chord
 }  // namespace
 
 Result<Timeline> build_timeline(const Script& script, const CharacterChordFinder& find_chord) {
+  std::vector<ScriptFault> faults;
+  Timeline timeline = build_timeline(script, find_chord, faults);
+  if (faults.empty()) return timeline;
+  return Error{"line " + std::to_string(faults.front().line) + ": " + faults.front().message};
+}
+
+Timeline build_timeline(const Script& script, const CharacterChordFinder& find_chord,
+                        std::vector<ScriptFault>& faults) {
   Player player;
   for (const ScriptStep& step : script) {
     const Status played = std::visit(
@@ -116,7 +124,7 @@ Result<Timeline> build_timeline(const Script& script, const CharacterChordFinder
           }
         },
         step.action);
-    if (!played) return Error{"line " + std::to_string(step.line) + ": " + played.error().message};
+    if (!played) faults.push_back({step.line, played.error().message});
   }
   return player.finish();
 }

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "keymap/chord_code.hpp"
 #include "base/result.hpp"
+#include "keymap/chord_code.hpp"
 #include "recognizer/packet.hpp"
 #include "sim/script.hpp"
 
@@ -47,5 +47,9 @@ inline constexpr int kHoldPacketsBeforeFirstRepeat = 14;
 // step asks `find_chord` for each character; without a finder a type step is an error. Errors
 // name the step's line.
 Result<Timeline> build_timeline(const Script& script, const CharacterChordFinder& find_chord);
+
+// The same, playing on past a step that cannot be played; each such step is noted in `faults`.
+Timeline build_timeline(const Script& script, const CharacterChordFinder& find_chord,
+                        std::vector<ScriptFault>& faults);
 
 }  // namespace plectrel::sim

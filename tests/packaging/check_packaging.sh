@@ -56,8 +56,8 @@ case $check in
     ;;
   man_page)
     # --help, the man page and the README list the same options ("--output trace" counts as one
-    # of its own, "--port PATH" as --port).
-    "$root$prefix/bin/plectrel" --help | grep -oE '^  -(-[a-z-]+|f)( [a-z][a-z-]*)?' | sed 's/^  //' |
+    # of its own, "--port PATH" as --port; "-h, --help" as --help).
+    "$root$prefix/bin/plectrel" --help | sed -E 's/^  -[hV], /  /' | grep -oE '^  -(-[a-z-]+|f)( [a-z][a-z-]*)?' | sed 's/^  //' |
       sort -u >"$work/help.options"
     awk 'previous == ".TP" { print } { previous = $0 }' "$source/packaging/plectrel.1" |
       sed 's/\\-/-/g' | awk '$1 == ".BI" { print $2 } $1 == ".B" { $1 = ""; print substr($0, 2) }' |

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "support/device_stream.hpp"
 #include "support/driver_process.hpp"
 #include "support/pseudo_terminal.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -196,6 +198,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilenceTimeOut,
                                            TimeOutCase{"TwoSeconds", "--silence-timeout=2",
                                                        std::chrono::milliseconds(1200), true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+bool is_trace_line(const std::string& line) {
+  return line.starts_with("chord ") || line.starts_with("key ") || line.starts_with("mouse ");
+}
+
+std::vector<std::string> trace_of(const DriverProcess& driver) {
+  std::vector<std::string> trace;
+  for (const auto& line : driver.lines(Channel::Out)) {
+    if (is_trace_line(line)) trace.push_back(line);
+  }
+  return trace;
+}
+
+// The trace lines of a replay's standard output.
+std::vector<std::string> trace_of(const std::string& out) {
+  std::vector<std::string> trace;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (is_trace_line(line)) trace.push_back(line);
+  }
+  return trace;
+}
+
+// A session recorded across a silence and a loss, each with a key held and a chord down, replays
+// as it ran: the recording marks where the live run started afresh.
+TEST_F(SilenceTest, ARecordingAcrossASilenceAndALossReplaysAsItRan) {
+  const std::string record = dir_.file("session.bin");
+  const std::string link = dir_.file("plectrel-by-id");
+  const std::string hold_enter_then_a = device_packets({0x01, 0x01, 0, 0x04, 0x04});
+  pty_.write(testing::idle_probe() + hold_enter_then_a + device_packets({0x04}).substr(0, 2));
+  testing::point_link_at(link, pty_.path());
+  DriverProcess driver({"-f", keymap_, "--output", "trace", "--port", link, "--record", record});
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key down 0x0d 0x1c"));
+  ASSERT_TRUE(pty_.wait_until_read(2));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel on " + link + " went silent"));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x0d 0x1c"));
+
+  pty_.write(device_packets({0, 0, 0x08, 0x08, 0}) + hold_enter_then_a +
+             device_packets({0x04}).substr(0, 3));
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key down 0x0d 0x1c", 2));
+  ASSERT_TRUE(pty_.wait_until_read(3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the partial packet read too
+  testing::unplug_behind_link(link, pty_);
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x0d 0x1c", 2));
+
+  PseudoTerminal second;
+  second.write(device_packets({0, 0, 0, 0}) + device_packets({0, 0x08, 0x08, 0}));
+  testing::point_link_at(link, second.path());
+  ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back(), 2));
+  ASSERT_TRUE(second.wait_until_read());
+  EXPECT_EQ(driver.stop_with(SIGTERM), 0);
+  const std::vector<std::string> live = {"chord 0x0001", "key down 0x0d 0x1c", "key up 0x0d 0x1c",
+                                         "chord 0x0008", "key down 0x42 0x30", "key up 0x42 0x30",
+                                         "chord 0x0001", "key down 0x0d 0x1c", "key up 0x0d 0x1c",
+                                         "chord 0x0008", "key down 0x42 0x30", "key up 0x42 0x30"};
+  ASSERT_EQ(trace_of(driver), live);
+
+  const auto replayed =
+      testing::run_program({"-f", keymap_, "--output", "trace", "--replay", record}, dir_);
+  EXPECT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(trace_of(replayed.out), live);
+}
 
 }  // namespace
 }  // namespace plectrel

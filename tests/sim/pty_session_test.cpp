@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "recognizer/packet_framer.hpp"
 #include "sim_session.hpp"
 
 namespace plectrel::testing {
@@ -27,7 +28,11 @@ constexpr std::size_t kPacketBytes = 5;
     return ::testing::AssertionFailure() << "the record differs from the bytes sent";
   }
   const std::string last_packet = sent.substr(sent.size() - kPacketBytes);
+  // The simulator is stopped first: a driver that sees the device go before it is stopped ends
+  // the record with the link-break marker.
+  const std::string link_break(kLinkBreakMarkerLength, '\0');
   for (std::size_t at = sent.size(); at < recorded.size(); at += kPacketBytes) {
+    if (at + link_break.size() == recorded.size() && recorded.substr(at) == link_break) break;
     if (recorded.compare(at, kPacketBytes, last_packet) != 0) {
       return ::testing::AssertionFailure()
              << "after the bytes sent the record holds more than the last packet, at byte " << at;

@@ -95,13 +95,44 @@ struct FaultyScript {
   const char* message;
 };
 
-TEST_F(SimSession, AFaultyScriptStopsWithItsLineBeforeAnythingIsSent) {
+// As the driver's: a problem of the command line is status 2, a misspelt option with the one
+// meant.
+TEST_F(SimSession, CommandLineProblemsStopWithStatus2) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } kCases[] = {
+      {{"--fsat"},
+       "plectrel-sim: unknown option --fsat (did you mean --fast? --help lists the "
+       "options)\n"},
+      {{"--OUT", "x"},
+       "plectrel-sim: unknown option --OUT (did you mean --out? --help lists the "
+       "options)\n"},
+      {{"--out"}, "plectrel-sim: --out needs a value\n"},
+  };
+  for (const auto& c : kCases) {
+    const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE, c.args, dir_);
+    EXPECT_EQ(sim.status, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(sim.err, c.err);
+  }
+}
+
+// Every faulty line is named in one run, as SCRIPT:LINE: error: ..., the way the driver's
+// --check names keymap lines.
+TEST_F(SimSession, AFaultyScriptStopsWithEveryFaultyLineBeforeAnythingIsSent) {
   const FaultyScript cases[] = {
       {"type \"hello\"\nwait 3\nchord 0 L0X0\n",
-       ": line 3: \"L0X0\" is not a finger field (four characters of 0, L, M, R)\n"},
+       ":3: error: \"L0X0\" is not a finger field (four characters of 0, L, M, R)\n"},
       {"wait 1\ntype \"Hello?\"\n",
-       ": line 2: cannot type \"?\": no chord of the keymap types it, by its own binding or "
+       ":2: error: cannot type \"?\": no chord of the keymap types it, by its own binding or "
        "through the Shift fallback\n"},
+      // Faults of reading and of playing, in the order of their lines.
+      {"hold 0\ntype \"?\"\njump\n",
+       ":1: error: \"0\" is not a count from 1 to 1000000\n"
+       "SCRIPT:2: error: cannot type \"?\": no chord of the keymap types it, by its own binding "
+       "or through the Shift fallback\n"
+       "SCRIPT:3: error: unknown step \"jump\" (steps are chord, hold, mouse, press, release, "
+       "repeat, tilt, type, wait)\n"},
       {"type \"E\"\n", ""},  // a sanity case: the fallback types it (SHIFT L000)
   };
   for (const auto& c : cases) {
@@ -115,7 +146,11 @@ TEST_F(SimSession, AFaultyScriptStopsWithItsLineBeforeAnythingIsSent) {
       continue;
     }
     EXPECT_EQ(sim.status, 1);
-    EXPECT_EQ(sim.err, "plectrel-sim: " + script + c.message);
+    std::string expected = script + c.message;
+    for (std::size_t at; (at = expected.find("SCRIPT")) != std::string::npos;) {
+      expected.replace(at, 6, script);
+    }
+    EXPECT_EQ(sim.err, expected);
     EXPECT_FALSE(std::filesystem::exists(stream)) << c.script;
   }
 }

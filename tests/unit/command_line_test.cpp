@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "app/command_line.hpp"
 #include "base/nearest_name.hpp"
@@ -233,11 +234,9 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
     std::vector<std::string> args;
     std::string warnings;
   } kCases[] = {
-      {{"-h", "--version"}, "plectrel: warning: ignoring -h: for help, use --help\n"},
-      {{"-V", "--version"}, "plectrel: warning: ignoring -V: for the version, use --version\n"},
       // -F is not -f: skipped, and the keymap after it is a stray word, skipped too.
       {{"-F", keymap_, "--version"},
-       "plectrel: warning: ignoring -F: the only single-dash option is -f\n"
+       "plectrel: warning: ignoring -F: the only single-dash options are -f, -h and -V\n"
        "plectrel: warning: ignoring " +
            keymap_ + ": a keymap is named with -f " + keymap_ + "\n"},
       {{"--version", "-f"}, "plectrel: warning: ignoring -f at the end: it names no keymap\n"},
@@ -253,7 +252,8 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
       testing::run_program({"-fx", "-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
   EXPECT_EQ(typed.status, 0) << typed.err;
   EXPECT_EQ(
-      typed.err.rfind("plectrel: warning: ignoring -fx: the only single-dash option is -f\n", 0),
+      typed.err.rfind(
+          "plectrel: warning: ignoring -fx: the only single-dash options are -f, -h and -V\n", 0),
       0u)
       << typed.err;
   EXPECT_NE(typed.out.find("key down 0x41"), std::string::npos) << typed.out;
@@ -305,6 +305,18 @@ TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
     std::vector<std::string> warnings;
   } kCases[] = {
       {OS::Windows, {"/?"}, RunMode::Help, {}, {}},
+      // -h and -V as everywhere else, on both systems; -H and -v are no options.
+      {OS::Linux, {"-h"}, RunMode::Help, {}, {}},
+      {OS::Windows, {"-h"}, RunMode::Help, {}, {}},
+      {OS::Linux, {"-V"}, RunMode::Version, {}, {}},
+      {OS::Windows, {"-V"}, RunMode::Version, {}, {}},
+      {OS::Linux, {"-V", "-h"}, RunMode::Help, {}, {}},
+      {OS::Linux,
+       {"-v", "-H", "--check"},
+       RunMode::Check,
+       {},
+       {"ignoring -v: the only single-dash options are -f, -h and -V",
+        "ignoring -H: the only single-dash options are -f, -h and -V"}},
       {OS::Windows, {"-f", "k.ini", "/?"}, RunMode::Help, {}, {}},
       {OS::Linux,
        {"/?", "--check"},
@@ -353,6 +365,15 @@ TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
     EXPECT_NE(windows_help.find(both), std::string::npos) << both;
     EXPECT_NE(linux_help.find(both), std::string::npos) << both;
   }
+  // Aligned, and within 80 columns.
+  for (const std::string& help : {linux_help, windows_help}) {
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 80u) << line;
+      if (line.starts_with("                    ")) EXPECT_NE(line[20], ' ') << line;
+    }
+  }
+  EXPECT_NE(linux_help.find("\n  -h, --help        show this text\n"), std::string::npos);
   // A misspelt option is likened to the system's own options only.
   EXPECT_EQ(parse_command_line({"--layuot"}, OS::Linux).problems,
             std::vector<std::string>{

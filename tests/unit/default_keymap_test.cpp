@@ -3,8 +3,11 @@
 // fallback, the editing and function keys, the NUM latch and the common shortcuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sstream>
+#include <vector>
 
 #include "keymap/keymap_loader.hpp"
 #include "layout/us_layout.hpp"
@@ -109,6 +112,28 @@ TEST(DefaultKeymapFile, PassesTheCheckWithNoLineRejected) {
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_NE(result.out.find(" bindings, 0 lines rejected\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("Error in config file"), std::string::npos) << result.out;
+}
+
+// The example keymap the demo and the README use teaches the default keymap's chords: each of
+// its bindings, as --dump writes it, is a binding of the default keymap.
+TEST(ExampleKeymapFile, BindsEachChordAsTheDefaultKeymapDoes) {
+  testing::TempDir dir;
+  const auto dumped = [&](const std::string& keymap) {
+    const auto result = testing::run_program({"-f", keymap, "--dump"}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream in(result.out);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.front() != '#') lines.push_back(line);
+    }
+    return lines;
+  };
+  const auto example = dumped(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/example.ini");
+  const auto defaults = dumped(default_keymap_path_in_tree());
+  EXPECT_GE(example.size(), 50u);
+  for (const std::string& line : example) {
+    EXPECT_NE(std::find(defaults.begin(), defaults.end(), line), defaults.end()) << line;
+  }
 }
 
 TEST_F(DefaultKeymap, TypesEveryPrintableAsciiCharacter) {

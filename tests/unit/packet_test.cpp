@@ -155,6 +155,41 @@ TEST(PacketFramer, APacketStartInsideAPacketDropsThePartialOne) {
   }
 }
 
+// Eight bytes 0x00 in a row, which the device never sends (two packet starts in a row), are a
+// link-break marker: reported once, wherever the framing was, with nothing framed of them.
+TEST(PacketFramer, ReportsEightZeroBytesInARowAsALinkBreak) {
+  const std::vector<std::uint8_t> marker(kLinkBreakMarkerLength, 0x00);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> marker;
+    int breaks;
+  } kCases[] = {
+      {"at a packet boundary", {0x04, 0x80, 0x81, 0x82, 0x83}, marker, 1},
+      {"inside a packet", {0x04, 0x80, 0x81}, marker, 1},
+      {"after an idle packet's start", {0x00}, marker, 1},
+      {"seven are not enough", {}, std::vector<std::uint8_t>(7, 0x00), 0},
+      {"sixteen are two", {}, std::vector<std::uint8_t>(16, 0x00), 2},
+      {"broken by a byte", {}, {0, 0, 0, 0, 0x80, 0, 0, 0, 0}, 0},
+      {"broken by another start byte", {}, {0, 0, 0, 0, 0x01, 0, 0, 0, 0}, 0},
+  };
+  for (const auto& c : kCases) {
+    PacketFramer framer;
+    for (std::uint8_t byte : c.before) framer.push(byte);
+    int breaks = 0;
+    for (std::uint8_t byte : c.marker) {
+      EXPECT_FALSE(framer.push(byte)) << c.name;
+      if (framer.take_link_break()) ++breaks;
+    }
+    EXPECT_EQ(breaks, c.breaks) << c.name;
+    // Framing goes on from the next packet start.
+    std::optional<Packet> packet;
+    for (std::uint8_t byte : {0x80, 0x02, 0x80, 0x80, 0x80, 0x80}) packet = framer.push(byte);
+    ASSERT_TRUE(packet) << c.name;
+    EXPECT_EQ((*packet)[0], 0x02) << c.name;
+  }
+}
+
 TEST(PacketFramer, ResetForgetsAPartialPacket) {
   PacketFramer framer;
   for (std::uint8_t byte : {0x01, 0x80, 0x80}) EXPECT_FALSE(framer.push(byte));

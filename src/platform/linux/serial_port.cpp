@@ -257,9 +257,20 @@ void LinuxSerialPort::expect_bytes(std::size_t count) {
   if (wake_.wake_after(descriptor_, count)) wake_after_ = count;
 }
 
-std::optional<LinuxSerialPort::Clock::time_point> LinuxSerialPort::silence_deadline() const {
-  if (!waiting_reads_ || silent_ || silence_timeout_.count() <= 0) return std::nullopt;
-  return Clock::now() + silence_timeout_;
+bool LinuxSerialPort::silence_watched() const {
+  return waiting_reads_ && !silent_ && silence_timeout_.count() > 0;
+}
+
+LinuxSerialPort::Wake LinuxSerialPort::wait_for_data_within(std::chrono::milliseconds timeout) {
+  if (events_ != nullptr && events_->stop_requested()) return Wake::Stopped;
+  const PortWake wake = watch_.wait(static_cast<int>(timeout.count()));
+  if (wake.failed && errno != EINTR) return Wake::Gone;
+  if (wake.timed_out) return Wake::TimedOut;
+  if (!wake.failed && !wake.events) {
+    return (wake.port_events & EPOLLIN) ? Wake::Readable : Wake::Gone;
+  }
+  if (wake.events) events_->take_pending();
+  return wait_for_data(Clock::now() + timeout);
 }
 
 // The wait is measured from the end of the last packet taken (the reader wakes for whole
@@ -278,7 +289,9 @@ ReadOutcome LinuxSerialPort::fall_silent() {
 
 ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
   if (arrived_.take(byte)) return ReadOutcome::Byte;
-  switch (wait_for_data(silence_deadline())) {
+  const Wake woke =
+      silence_watched() ? wait_for_data_within(silence_timeout_) : wait_for_data(std::nullopt);
+  switch (woke) {
     case Wake::Readable:
       break;
     case Wake::Stopped:

@@ -44,9 +44,12 @@ class LinuxSerialPort final : public SerialPort {
   using Clock = std::chrono::steady_clock;
   // Waits for the port to become readable, for ever when there is no deadline.
   Wake wait_for_data(std::optional<Clock::time_point> deadline);
-  // When the read about to wait counts as silent, if it may: the deadline is taken once per
-  // wait (a packet's worth of bytes), never per byte.
-  std::optional<Clock::time_point> silence_deadline() const;
+  // Waits as wait_for_data does, for at most `timeout` from now. The clock is read only when a
+  // wait is cut short (a signal, a stop or reload request), never on a packet's way: the rest
+  // is then waited out from there in full, so the time-out may end up to one more time-out late.
+  Wake wait_for_data_within(std::chrono::milliseconds timeout);
+  // Whether the read about to wait may end as silent.
+  bool silence_watched() const;
   ReadOutcome fall_silent();
   // The settings and modem lines the port had when it was opened, and putting them back.
   Status save_port_state();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -109,15 +110,32 @@ void UinputDevice::wait_until_settled() {
 }
 
 void UinputDevice::send(std::uint16_t type, std::uint16_t code, std::int32_t value) {
-  wait_until_settled();
-  int result;
-  do {
-    result = libevdev_uinput_write_event(device_.get(), type, code, value);
-  } while (result == -EINTR);
+  if (frame_size_ == frame_.size()) write_frame();
+  input_event& event = frame_[frame_size_++];
+  event = input_event{};  // a time of zero: the kernel stamps it
+  event.type = type;
+  event.code = code;
+  event.value = value;
 }
 
 void UinputDevice::end_frame() {
   send(EV_SYN, SYN_REPORT, 0);
+  write_frame();
+}
+
+void UinputDevice::write_frame() {
+  wait_until_settled();
+  const int fd = libevdev_uinput_get_fd(device_.get());
+  const auto* bytes = reinterpret_cast<const char*>(frame_.data());
+  std::size_t left = frame_size_ * sizeof(input_event);
+  frame_size_ = 0;
+  while (left > 0) {
+    const ssize_t written = ::write(fd, bytes, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    left -= static_cast<std::size_t>(written);
+  }
 }
 
 }  // namespace plectrel

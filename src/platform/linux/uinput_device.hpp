@@ -1,7 +1,11 @@
 #pragma once
 // The virtual input device: one keyboard-and-pointer created through /dev/uinput, which every
 // program of the system (console, X11, Wayland) takes for a real one.
+#include <linux/input.h>
+
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -31,8 +35,10 @@ class UinputDevice {
   UinputDevice(const UinputDevice&) = delete;
   UinputDevice& operator=(const UinputDevice&) = delete;
 
-  // One event (EV_KEY, EV_REL) and, with end_frame, the SYN_REPORT after it. Write failures are
-  // not reported: like the Windows services, sending input has no result.
+  // One event (EV_KEY, EV_REL) of the frame that end_frame ends with its SYN_REPORT and writes
+  // in one write(): a reader of the device is woken by the SYN_REPORT only, so the events before
+  // it need not cost a system call each. Write failures are not reported: like the Windows
+  // services, sending input has no result.
   void send(std::uint16_t type, std::uint16_t code, std::int32_t value);
   void end_frame();
 
@@ -48,6 +54,8 @@ class UinputDevice {
 
   UinputDevice(UniqueFd fd, Description description, Device device);
   void wait_until_settled();
+  // Writes out the events gathered.
+  void write_frame();
 
   // Destroyed in reverse order: the device first, then its description, then the node.
   UniqueFd fd_;
@@ -55,6 +63,8 @@ class UinputDevice {
   Device device_;
   std::chrono::steady_clock::time_point settled_at_;
   bool settled_ = false;
+  std::array<input_event, 8> frame_{};  // a frame has at most three events and its SYN_REPORT
+  std::size_t frame_size_ = 0;
 };
 
 }  // namespace plectrel

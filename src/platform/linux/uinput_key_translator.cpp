@@ -4,9 +4,8 @@
 
 namespace plectrel {
 
-std::vector<KeyChange> UinputKeyTranslator::translate(std::uint8_t virtual_key,
-                                                      KeyDirection direction) {
-  std::vector<KeyChange> out;
+KeyChanges UinputKeyTranslator::translate(std::uint8_t virtual_key, KeyDirection direction) {
+  KeyChanges out;
   const std::uint16_t key = linux_key_for_virtual_key(virtual_key);
   if (key == KEY_RESERVED) return out;
   const bool press = direction == KeyDirection::Press;
@@ -28,15 +27,14 @@ std::vector<KeyChange> UinputKeyTranslator::translate(std::uint8_t virtual_key,
   return out;
 }
 
-void UinputKeyTranslator::change(std::uint16_t key, KeyDirection direction,
-                                 std::vector<KeyChange>& out) {
+void UinputKeyTranslator::change(std::uint16_t key, KeyDirection direction, KeyChanges& out) {
   const bool down = direction == KeyDirection::Press;
   if (sent_down_.test(key) == down) return;
   sent_down_.set(key, down);
   out.push_back({key, direction});
 }
 
-void UinputKeyTranslator::press_key(std::uint16_t key, std::vector<KeyChange>& out) {
+void UinputKeyTranslator::press_key(std::uint16_t key, KeyChanges& out) {
   const bool is_modifier = key == KEY_LEFTSHIFT || key == KEY_RIGHTSHIFT || key == KEY_RIGHTCTRL ||
                            key == KEY_RIGHTALT || key == KEY_LEFTMETA || key == KEY_RIGHTMETA;
   if (!is_modifier) {
@@ -50,7 +48,7 @@ void UinputKeyTranslator::press_key(std::uint16_t key, std::vector<KeyChange>& o
   change(key, KeyDirection::Press, out);
 }
 
-void UinputKeyTranslator::release_ctrl_or_alt(std::uint16_t key, std::vector<KeyChange>& out) {
+void UinputKeyTranslator::release_ctrl_or_alt(std::uint16_t key, KeyChanges& out) {
   // Letting go of either ends AltGr; the other one, still held by the driver, is pressed again
   // only if a key that needs it comes before its release.
   end_altgr(out);
@@ -61,7 +59,7 @@ bool UinputKeyTranslator::wants_altgr(std::uint16_t key) const {
   return ctrl_held_ && alt_held_ && layout_.level3_key != 0 && layout_.is_altgr_key(key);
 }
 
-void UinputKeyTranslator::start_altgr(std::vector<KeyChange>& out) {
+void UinputKeyTranslator::start_altgr(KeyChanges& out) {
   if (altgr_active_) return;
   change(KEY_LEFTALT, KeyDirection::Release, out);
   change(KEY_LEFTCTRL, KeyDirection::Release, out);
@@ -70,14 +68,14 @@ void UinputKeyTranslator::start_altgr(std::vector<KeyChange>& out) {
   altgr_active_ = true;
 }
 
-void UinputKeyTranslator::end_altgr(std::vector<KeyChange>& out) {
+void UinputKeyTranslator::end_altgr(KeyChanges& out) {
   if (!altgr_active_) return;
   if (level3_pressed_here_) change(layout_.level3_key, KeyDirection::Release, out);
   altgr_active_ = false;
   level3_pressed_here_ = false;
 }
 
-void UinputKeyTranslator::restore_ctrl_and_alt(std::vector<KeyChange>& out) {
+void UinputKeyTranslator::restore_ctrl_and_alt(KeyChanges& out) {
   if (ctrl_held_) change(KEY_LEFTCTRL, KeyDirection::Press, out);
   if (alt_held_) change(KEY_LEFTALT, KeyDirection::Press, out);
 }

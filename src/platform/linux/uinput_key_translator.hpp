@@ -17,9 +17,10 @@
 // nothing, which is also what the kernel would make of it.
 #include <linux/input-event-codes.h>
 
+#include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/linux/xkb_layout.hpp"
 
@@ -33,22 +34,37 @@ struct KeyChange {
   friend bool operator==(const KeyChange&, const KeyChange&) = default;
 };
 
+// The changes of one press or release, kept in place: a key typed costs no allocation. The most
+// one needs is four (Ctrl and Alt let go of, AltGr pressed, the key; or AltGr let go of, Ctrl and
+// Alt pressed again, the key).
+class KeyChanges {
+ public:
+  void push_back(const KeyChange& change) { items_[size_++] = change; }
+  const KeyChange* begin() const { return items_.data(); }
+  const KeyChange* end() const { return items_.data() + size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::array<KeyChange, 6> items_{};  // room to spare
+  std::size_t size_ = 0;
+};
+
 class UinputKeyTranslator {
  public:
   explicit UinputKeyTranslator(const KeyboardLayout& layout) : layout_(layout) {}
 
   // The changes that carry out one press or release of `virtual_key`, in order; none for a
   // virtual key without a Linux key.
-  std::vector<KeyChange> translate(std::uint8_t virtual_key, KeyDirection direction);
+  KeyChanges translate(std::uint8_t virtual_key, KeyDirection direction);
 
  private:
-  void change(std::uint16_t key, KeyDirection direction, std::vector<KeyChange>& out);
-  void press_key(std::uint16_t key, std::vector<KeyChange>& out);
-  void release_ctrl_or_alt(std::uint16_t key, std::vector<KeyChange>& out);
+  void change(std::uint16_t key, KeyDirection direction, KeyChanges& out);
+  void press_key(std::uint16_t key, KeyChanges& out);
+  void release_ctrl_or_alt(std::uint16_t key, KeyChanges& out);
   bool wants_altgr(std::uint16_t key) const;
-  void start_altgr(std::vector<KeyChange>& out);
-  void end_altgr(std::vector<KeyChange>& out);
-  void restore_ctrl_and_alt(std::vector<KeyChange>& out);
+  void start_altgr(KeyChanges& out);
+  void end_altgr(KeyChanges& out);
+  void restore_ctrl_and_alt(KeyChanges& out);
 
   KeyboardLayout layout_;
   std::bitset<KEY_CNT> sent_down_;  // what the virtual keyboard has down

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "sim/linux/fd_channel.hpp"
 #include "sim/linux/pseudo_terminal.hpp"
@@ -16,6 +17,9 @@
 
 namespace plectrel::sim {
 namespace {
+
+// As the driver's: the command line has a problem, nothing was started.
+constexpr int kCommandLineProblemStatus = 2;
 
 int fail(const std::string& message) {
   std::cerr << "plectrel-sim: " << message << "\n";
@@ -40,7 +44,13 @@ Result<Timeline> read_timeline(const SimOptions& options) {
     return Error{"cannot read " + name + ": " +
                  (errno != 0 ? std::strerror(errno) : std::string("read error"))};
   }
-  if (!timeline) return Error{name + ": " + timeline.error().message};
+  if (!timeline) {
+    // Each fault as editors read it, "SCRIPT:LINE: error: ...", the way the driver's --check
+    // names keymap lines.
+    std::istringstream faults(timeline.error().message);
+    for (std::string fault; std::getline(faults, fault);) std::cerr << name << ":" << fault << "\n";
+    return Error{""};
+  }
   return timeline;
 }
 
@@ -102,10 +112,10 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   for (const auto& problem : options.problems) fail(problem);
-  if (!options.problems.empty()) return 1;
+  if (!options.problems.empty()) return kCommandLineProblemStatus;
 
   auto timeline = read_timeline(options);
-  if (!timeline) return fail(timeline.error().message);
+  if (!timeline) return timeline.error().message.empty() ? 1 : fail(timeline.error().message);
   if (options.check) {
     std::cout << timeline_summary(timeline.value());
     return 0;

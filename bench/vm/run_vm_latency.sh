@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Host side of the VM latency benchmark: builds an initramfs (the static guest program as /init,
+# plectrel with its shared libraries, the evdev and uinput modules), boots the system's Debian
+# kernel in QEMU with it, and prints the guest's figures. A tool to run by hand: it reports and
+# checks nothing. The initramfs is built as tests/vm/run_vm_test.sh builds it.
+#
+# usage: run_vm_latency.sh PLECTREL GUEST WORKDIR [CHORDS]
+set -euo pipefail
+
+plectrel=$1 guest=$2 work=$3 chords=${4:-2000}
+die() { echo "run_vm_latency: $*" >&2; exit 1; }
+command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (Debian: qemu-system-x86)"
+
+kernel="" modules=""
+for candidate in $(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V); do
+  version=${candidate#/boot/vmlinuz-}
+  dir=/lib/modules/$version
+  [ -r "$candidate" ] && [ -f "$dir/modules.dep" ] || continue
+  if grep -qE '/(uinput|evdev)\.ko' "$dir/modules.dep"; then kernel=$candidate modules=$dir; fi
+done
+[ -n "$kernel" ] || die "no readable /boot/vmlinuz-* with uinput and evdev modules"
+
+rm -rf "$work"
+mkdir -p "$work/root"/{bin,dev,proc,sys,tmp,lib/modules}
+root=$work/root
+for name in evdev uinput; do
+  line=$(grep -E "/$name\.ko(\.[a-z]+)?:" "$modules/modules.dep" | head -n1)
+  file=$modules/${line%%:*}
+  case $file in
+    *.ko) cp "$file" "$root/lib/modules/$name.ko" ;;
+    *.ko.xz) xz -dc "$file" >"$root/lib/modules/$name.ko" ;;
+    *.ko.zst) zstd -dcq "$file" >"$root/lib/modules/$name.ko" ;;
+    *.ko.gz) gzip -dc "$file" >"$root/lib/modules/$name.ko" ;;
+    *) die "unknown module file $file" ;;
+  esac
+done
+cp "$plectrel" "$root/bin/plectrel"
+ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+cp "$guest" "$root/init"
+# strace, where the host has it: the driver's system calls per chord.
+if command -v strace >/dev/null; then
+  cp "$(command -v strace)" "$root/bin/strace"
+  ldd "$(command -v strace)" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+fi
+if [ "$(id -u)" -eq 0 ]; then mknod -m 600 "$root/dev/console" c 5 1; fi
+(cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$work/initramfs.gz"
+
+console=$work/console.log
+timeout --kill-after=10 "${PLECTREL_VM_TIMEOUT:-900}" qemu-system-x86_64 \
+  -accel "${PLECTREL_VM_ACCEL:-tcg}" -nodefaults -no-reboot -display none -m 512 -smp 2 \
+  -kernel "$kernel" -initrd "$work/initramfs.gz" \
+  -append "console=ttyS0 panic=-1 loglevel=1 -- $chords" -serial "file:$console"
+tr -d '\r' <"$console" | grep -a '^GUEST ' | sed 's/^GUEST //'

@@ -1,0 +1,404 @@
+// The guest side of the VM latency benchmark: /init of a small initramfs booted on a real Linux
+// kernel (bench/vm/run_vm_latency.sh). It reports, and checks nothing:
+//
+// - Start-up: from starting the program to its virtual keyboard's event node being there, for
+//   plectrel (--port on a pseudo-terminal with the device already sending) and for a minimal
+//   program that only creates a uinput keyboard; plectrel then waits its deliberate settle time
+//   before its first event.
+// - Latency: the last serial byte of a chord's release to the key's press being readable on the
+//   virtual keyboard's event node, for plectrel and for a minimal program in the same guest that
+//   reads the same bytes one at a time from its own pseudo-terminal, frames the packets and
+//   writes the key's press and SYN_REPORT to uinput in one write; and for the same program
+//   waiting in poll() before each read, as the driver waits beside its signals; in turns, chord
+//   for chord.
+//
+// - System calls: where the initramfs has /bin/strace, the driver's system calls over 200 more
+//   chords (strace -c attached once it is linked and typing), one "GUEST STRACE" line each.
+//
+// Lines on the console: "GUEST STARTUP ...", "GUEST LATENCY ...", "GUEST STRACE ...",
+// "GUEST DONE" or "GUEST FAIL ...".
+//
+//   init [CHORDS]
+#include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <linux/input.h>
+#include <linux/reboot.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recognizer/packet.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kDriverDevice = "Plectrel chord keyboard";
+constexpr const char* kMinimalDevice = "Minimal uinput keyboard";
+constexpr const char* kPollingDevice = "Polling uinput keyboard";
+
+enum class Wait { InRead, InPoll };
+
+struct Failure {
+  std::string what;
+};
+
+void say(const std::string& line) {
+  const std::string text = "GUEST " + line + "\n";
+  [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw Failure{what + ": " + std::strerror(errno)};
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+void mount_filesystems() {
+  check(::mount("proc", "/proc", "proc", 0, nullptr) == 0, "mount /proc");
+  check(::mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0, "mount /sys");
+  check(::mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr) == 0, "mount /dev");
+  ::mkdir("/dev/pts", 0755);
+  check(::mount("devpts", "/dev/pts", "devpts", 0, "mode=0620,ptmxmode=0666") == 0,
+        "mount /dev/pts");
+  check(::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0, "mount /tmp");
+}
+
+void load_module(const std::string& name) {
+  const std::string path = "/lib/modules/" + name + ".ko";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  check(fd >= 0, "open " + path);
+  const long result = ::syscall(SYS_finit_module, fd, "", 0);
+  ::close(fd);
+  check(result == 0 || errno == EEXIST, "load " + path);
+}
+
+std::optional<std::string> event_node_named(const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", error)) {
+    const std::string node = entry.path().filename().string();
+    if (node.rfind("event", 0) != 0) continue;
+    if (read_text(entry.path().string() + "/device/name") == name &&
+        std::filesystem::exists("/dev/input/" + node)) {
+      return "/dev/input/" + node;
+    }
+  }
+  return std::nullopt;
+}
+
+// Polls every millisecond: the time it appeared, to a millisecond.
+std::string wait_for_event_node(const std::string& name) {
+  const auto deadline = Clock::now() + 20s;
+  while (Clock::now() < deadline) {
+    if (auto node = event_node_named(name)) return *node;
+    std::this_thread::sleep_for(1ms);
+  }
+  throw Failure{"no input device \"" + name + "\" appeared"};
+}
+
+struct Line {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+Line open_line() {
+  termios raw{};
+  ::cfmakeraw(&raw);
+  char name[128] = {};
+  Line line;
+  check(::openpty(&line.master, &line.slave, name, &raw, nullptr) == 0, "openpty");
+  ::fcntl(line.master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(line.slave, F_SETFD, FD_CLOEXEC);
+  line.path = name;
+  return line;
+}
+
+void send(const Line& line, const std::string& bytes) {
+  check(::write(line.master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+        "write to the pseudo-terminal");
+}
+
+std::string packets(std::initializer_list<plectrel::ChordCode> codes) {
+  std::string bytes;
+  for (auto code : codes) {
+    const auto packet = plectrel::encode_packet(code, plectrel::MouseMode::Off, 0, 0);
+    bytes.append(packet.begin(), packet.end());
+  }
+  return bytes;
+}
+
+pid_t start_plectrel(const std::string& port) {
+  const pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    const int out = ::open("/tmp/plectrel.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl("/bin/plectrel", "plectrel", "-f", "/tmp/latency.ini", "--port", port.c_str(), nullptr);
+    ::_exit(122);
+  }
+  return pid;
+}
+
+// The least a driver can do: a uinput keyboard, a byte per read, framing, and on a chord's
+// release the key's press with its SYN_REPORT in one write, then its release.
+[[noreturn]] void minimal_program(const std::string& port, Wait wait) {
+  libevdev* description = libevdev_new();
+  libevdev_set_name(description, wait == Wait::InRead ? kMinimalDevice : kPollingDevice);
+  libevdev_enable_event_type(description, EV_KEY);
+  libevdev_enable_event_code(description, EV_KEY, KEY_A, nullptr);
+  libevdev_enable_event_code(description, EV_KEY, KEY_B, nullptr);
+  libevdev_uinput* device = nullptr;
+  if (libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &device) != 0) {
+    ::_exit(1);
+  }
+  const int uinput = libevdev_uinput_get_fd(device);
+  const int fd = ::open(port.c_str(), O_RDONLY | O_NOCTTY);
+  if (fd < 0) ::_exit(1);
+  unsigned char packet[5];
+  int position = 0;
+  int previous = 0;
+  for (;;) {
+    unsigned char byte;
+    pollfd ready{fd, POLLIN, 0};
+    if (wait == Wait::InPoll && ::poll(&ready, 1, -1) != 1) ::_exit(1);
+    if (::read(fd, &byte, 1) != 1) ::_exit(0);
+    if ((byte & 0x80) == 0) {
+      position = 0;
+    } else if (position == 0) {
+      continue;
+    }
+    packet[position++] = byte;
+    if (position < 5) continue;
+    position = 0;
+    const int code = (packet[0] & 0x7F) | ((packet[1] & 0x3F) << 7);
+    if (code == 0 && previous != 0) {
+      const std::uint16_t key = previous == 0x04 ? KEY_A : KEY_B;
+      input_event events[4] = {};
+      events[0].type = EV_KEY, events[0].code = key, events[0].value = 1;
+      events[1].type = EV_SYN, events[1].code = SYN_REPORT;
+      events[2].type = EV_KEY, events[2].code = key, events[2].value = 0;
+      events[3].type = EV_SYN, events[3].code = SYN_REPORT;
+      if (::write(uinput, events, 2 * sizeof(input_event)) < 0) ::_exit(1);
+      if (::write(uinput, events + 2, 2 * sizeof(input_event)) < 0) ::_exit(1);
+    }
+    previous = code;
+  }
+}
+
+pid_t start_minimal(const std::string& port, Wait wait) {
+  const pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) minimal_program(port, wait);
+  return pid;
+}
+
+// One contestant: its line, the event node of its keyboard, and its times.
+struct Contestant {
+  const char* name;
+  Line line;
+  int events = -1;
+  std::vector<Clock::duration> times;
+};
+
+// Reads events until the key's press (true), or nothing came within `limit` (false).
+bool await_press(int fd, std::uint16_t key, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    input_event event;
+    if (::read(fd, &event, sizeof event) != static_cast<ssize_t>(sizeof event)) return false;
+    if (event.type == EV_KEY && event.code == key && event.value == 1) return true;
+  }
+}
+
+// Drops what is left of the chord's events (the release, the frames' ends).
+void drain(int fd) {
+  std::this_thread::sleep_for(2ms);
+  input_event events[16];
+  while (::read(fd, events, sizeof events) > 0) {
+  }
+}
+
+void wait_until_taken(const Line& line, int may_remain) {
+  const auto deadline = Clock::now() + 10s;
+  for (int unread = may_remain + 1; unread > may_remain;) {
+    check(::ioctl(line.slave, TIOCINQ, &unread) == 0, "TIOCINQ");
+    if (unread > may_remain && Clock::now() > deadline) throw Failure{"bytes not read"};
+    if (unread > may_remain) std::this_thread::sleep_for(100us);
+  }
+}
+
+void time_one_chord(Contestant& contestant, plectrel::ChordCode code) {
+  const std::uint16_t key = code == 0x04 ? KEY_A : KEY_B;
+  const std::string bytes = packets({code, 0});
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    send(contestant.line, bytes.substr(i, 1));
+    std::this_thread::sleep_for(100us);
+  }
+  wait_until_taken(contestant.line, plectrel::kPacketSize - 1);
+  std::this_thread::sleep_for(200us);
+  send(contestant.line, bytes.substr(bytes.size() - 1));
+  const auto sent = Clock::now();
+  if (!await_press(contestant.events, key, 5s)) {
+    throw Failure{std::string("no key press from the ") + contestant.name};
+  }
+  contestant.times.push_back(Clock::now() - sent);
+  drain(contestant.events);
+}
+
+double microseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+double at(std::vector<Clock::duration> times, double fraction) {
+  std::sort(times.begin(), times.end());
+  return microseconds(times[static_cast<std::size_t>(fraction * (times.size() - 1))]);
+}
+
+// strace -c on the running driver over `chords` chords, its summary said line by line.
+void count_system_calls(Contestant& driver, pid_t driver_pid, int chords) {
+  const pid_t tracer = ::fork();
+  check(tracer >= 0, "fork");
+  if (tracer == 0) {
+    const std::string pid = std::to_string(driver_pid);
+    ::execl("/bin/strace", "strace", "-c", "-f", "-o", "/tmp/strace.txt", "-p", pid.c_str(),
+            nullptr);
+    ::_exit(122);
+  }
+  std::this_thread::sleep_for(2s);  // attached
+  for (int i = 0; i < chords; ++i) time_one_chord(driver, i % 2 == 0 ? 0x04 : 0x08);
+  ::kill(tracer, SIGINT);
+  ::waitpid(tracer, nullptr, 0);
+  say("STRACE over " + std::to_string(chords) + " chords:");
+  std::ifstream summary("/tmp/strace.txt");
+  for (std::string line; std::getline(summary, line);) say("STRACE " + line);
+}
+
+void run(int chords) {
+  mount_filesystems();
+  load_module("evdev");
+  load_module("uinput");
+  const auto uinput_deadline = Clock::now() + 10s;
+  while (!std::filesystem::exists("/dev/uinput") && Clock::now() < uinput_deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  std::ofstream("/tmp/latency.ini") << "0 0L00 = \"a\"\n0 0M00 = \"b\"\n";
+
+  Contestant driver{"driver", open_line(), -1, {}};
+  Contestant minimal{"minimal program", open_line(), -1, {}};
+  Contestant polling{"polling program", open_line(), -1, {}};
+  // The probe wants well-formed bytes soon after the port opens: the device is already sending.
+  send(driver.line, packets({0, 0, 0, 0, 0, 0, 0, 0}));
+  auto started = Clock::now();
+  const pid_t driver_pid = start_plectrel(driver.line.path);
+  const std::string driver_node = wait_for_event_node(kDriverDevice);
+  const double driver_start_ms = microseconds(Clock::now() - started) / 1000;
+  started = Clock::now();
+  const pid_t minimal_pid = start_minimal(minimal.line.path, Wait::InRead);
+  const std::string minimal_node = wait_for_event_node(kMinimalDevice);
+  const pid_t polling_pid = start_minimal(polling.line.path, Wait::InPoll);
+  const std::string polling_node = wait_for_event_node(kPollingDevice);
+  const double minimal_start_ms = microseconds(Clock::now() - started) / 1000;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "STARTUP to the event node: driver %.1f ms, minimal program %.1f ms "
+                "(the driver then settles 200 ms before its first event)",
+                driver_start_ms, minimal_start_ms);
+  say(text);
+
+  for (Contestant* c : {&driver, &minimal, &polling}) {
+    const std::string& node =
+        c == &driver ? driver_node : (c == &minimal ? minimal_node : polling_node);
+    c->events = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    check(c->events >= 0, "open " + node);
+  }
+  // Linked and typing: the first chords (the probe's bytes, the settle time) are not timed.
+  for (Contestant* c : {&driver, &minimal, &polling}) {
+    bool typed = false;
+    for (int attempt = 0; attempt < 50 && !typed; ++attempt) {
+      send(c->line, packets({0, 0, 0x04, 0x04, 0}));
+      typed = await_press(c->events, KEY_A, 300ms);
+    }
+    if (!typed) throw Failure{std::string("the ") + c->name + " typed nothing"};
+    drain(c->events);
+  }
+  for (int i = 0; i < chords; ++i) {
+    const plectrel::ChordCode code = i % 2 == 0 ? 0x04 : 0x08;
+    // In turns, each first in its turn.
+    Contestant* order[3] = {&driver, &minimal, &polling};
+    std::rotate(order, order + i % 3, order + 3);
+    for (Contestant* c : order) time_one_chord(*c, code);
+  }
+  if (std::filesystem::exists("/bin/strace")) count_system_calls(driver, driver_pid, 200);
+  ::kill(driver_pid, SIGTERM);
+  ::kill(minimal_pid, SIGTERM);
+  ::kill(polling_pid, SIGTERM);
+  ::waitpid(driver_pid, nullptr, 0);
+  ::waitpid(minimal_pid, nullptr, 0);
+  ::waitpid(polling_pid, nullptr, 0);
+
+  const double dm = at(driver.times, 0.5), dp = at(driver.times, 0.99);
+  const double mm = at(minimal.times, 0.5), mp = at(minimal.times, 0.99);
+  std::snprintf(text, sizeof text,
+                "LATENCY %d chords, last byte to the key press on evdev: driver median %.1f us "
+                "p99 %.1f us; minimal median %.1f us p99 %.1f us; driver/minimal median %.2f "
+                "p99 %.2f",
+                chords, dm, dp, mm, mp, dm / mm, dp / mp);
+  say(text);
+  const double pm = at(polling.times, 0.5), pp = at(polling.times, 0.99);
+  std::snprintf(text, sizeof text,
+                "LATENCY polling program (poll, then read) median %.1f us p99 %.1f us; "
+                "driver/polling median %.2f p99 %.2f",
+                pm, pp, dm / pm, dp / pp);
+  say(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int chords = argc > 1 ? std::atoi(argv[1]) : 2000;
+  try {
+    run(chords);
+    say("DONE");
+  } catch (const Failure& failure) {
+    say("FAIL " + failure.what);
+  } catch (const std::exception& error) {
+    say(std::string("FAIL ") + error.what());
+  }
+  ::sync();
+  if (::getpid() == 1) ::reboot(LINUX_REBOOT_CMD_POWER_OFF);
+  return 0;
+}

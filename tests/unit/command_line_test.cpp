@@ -370,7 +370,9 @@ TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
       EXPECT_LE(line.size(), 80u) << line;
-      if (line.starts_with("                    ")) EXPECT_NE(line[20], ' ') << line;
+      if (line.starts_with("                    ")) {
+        EXPECT_NE(line[20], ' ') << line;
+      }
     }
   }
   EXPECT_NE(linux_help.find("\n  -h, --help        show this text\n"), std::string::npos);

@@ -7,6 +7,11 @@ namespace plectrel {
 namespace {
 
 constexpr std::string_view kLetterFrequencyOrder = "etaoinshrdlcumwfgypbvkjxqz";
+// The lessons after the letters: the digits as a number pad is read, punctuation by how often
+// English text has it, the keys every text needs.
+constexpr std::string_view kDigitOrder = "1234567890";
+constexpr std::string_view kPunctuationOrder = ".,'\"-?!:;()/";
+constexpr std::string_view kKeys[] = {"{SPACE}", "{ENTER}", "{BACKSPACE}", "{TAB}", "{ESCAPE}"};
 constexpr int kBigramsFrom = 8;
 constexpr int kWordsFrom = 14;
 constexpr int kSureStreak = 3;
@@ -42,11 +47,30 @@ bool spells_with(std::string_view word, const std::vector<std::string>& open) {
 
 TrainCourse make_course(const ChordWays& ways) {
   TrainCourse course;
-  for (char c : kLetterFrequencyOrder) {
-    const std::string letter(1, c);
-    if (!ways_typing(ways, letter).empty()) course.letters.push_back(letter);
-  }
+  const auto add = [&](const std::string& piece, const char* lesson) {
+    if (ways_typing(ways, piece).empty()) return;
+    course.letters.push_back(piece);
+    course.lessons.emplace_back(lesson);
+  };
+  for (char c : kLetterFrequencyOrder) add(std::string(1, c), "letters");
+  course.letter_count = course.letters.size();
+  for (char c : kDigitOrder) add(std::string(1, c), "digits");
+  for (char c : kPunctuationOrder) add(std::string(1, c), "punctuation");
+  for (std::string_view key : kKeys) add(std::string(key), "keys");
+  for (char c : kLetterFrequencyOrder)
+    add(std::string(1, static_cast<char>(c - 'a' + 'A')), "capitals");
   return course;
+}
+
+std::string open_summary(const TrainCourse& course, int open) {
+  const auto letters = static_cast<int>(course.letter_count);
+  if (open <= letters) {
+    return std::to_string(open) + " of " + std::to_string(letters) + " letters open";
+  }
+  const auto more = static_cast<int>(course.letters.size()) - letters;
+  return std::to_string(letters) + " letters and " + std::to_string(open - letters) + " of " +
+         std::to_string(more) + " more open, the latest in " +
+         course.lessons[static_cast<std::size_t>(open - 1)];
 }
 
 double practice_weight(const PieceRecord* record) {

@@ -2,8 +2,9 @@
 // What the trainer teaches and in which order, and how it picks what to practise next.
 //
 // The course is the letters the keymap types, in the order of their frequency in English
-// (e t a o i n s h r d l c u m w f g y p b v k j x q z). Four are open at the start; the next
-// one opens when every open letter is sure: practised at least three times, the last three right
+// (e t a o i n s h r d l c u m w f g y p b v k j x q z), then the digits, punctuation, the
+// keys Space, Enter, Backspace, Tab and Escape, and the capitals. Four are open at the start; the
+// next one opens when every open one is sure: practised at least three times, the last three right
 // in a row, no more than a quarter of all attempts wrong, and typed in two seconds on average.
 //
 // A letter just opened comes first, once. After that each target is drawn at random, weighted by
@@ -25,8 +26,14 @@ namespace plectrel {
 
 inline constexpr int kFirstLetters = 4;
 
+// After the letters, the lessons beyond them, each of what the keymap types of it (a digit
+// through the NUM layer or its latch, a capital through the Shift fallback, as the keymap has
+// it): the digits, punctuation, the keys Space, Enter, Backspace, Tab and Escape, the capitals.
 struct TrainCourse {
-  std::vector<std::string> letters;  // as typed_text.hpp writes them, in the order they open
+  // As typed_text.hpp writes them ("e", "1", "{ENTER}", "E"), in the order they open.
+  std::vector<std::string> letters;
+  std::vector<std::string> lessons;  // each piece's lesson: "letters", "digits", ...
+  std::size_t letter_count = 0;      // the letters come first
 };
 
 TrainCourse make_course(const ChordWays& ways);
@@ -39,6 +46,10 @@ bool is_sure(const PieceRecord& record);
 // The letters open after `progress`: at least kFirstLetters (or all, when the course is
 // shorter), one more each time all open ones are sure.
 int open_letters(const TrainCourse& course, const TrainProgress& progress);
+
+// "4 of 26 letters open" while letters open; then "26 letters and 3 of 49 more open, the
+// latest in digits".
+std::string open_summary(const TrainCourse& course, int open);
 
 struct Target {
   std::vector<std::string> pieces;  // typed one chord each

@@ -185,8 +185,8 @@ Status save_progress(const ProgressFile& file, const TrainProgress& after,
 void write_progress_report(const TrainProgress& progress, const ChordWays& ways,
                            const std::string& path, std::ostream& out) {
   const TrainCourse course = make_course(ways);
-  out << "Trainer progress in " << path << ": " << open_letters(course, progress) << " of "
-      << course.letters.size() << " letters open\n";
+  out << "Trainer progress in " << path << ": "
+      << open_summary(course, open_letters(course, progress)) << "\n";
   if (progress.pieces.empty()) out << "  nothing practised yet\n";
   std::vector<std::pair<std::string, PieceRecord>> pieces(progress.pieces.begin(),
                                                           progress.pieces.end());

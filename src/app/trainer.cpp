@@ -127,7 +127,10 @@ void Trainer::judge(const EmittedChord& emitted, const std::string& typed) {
   const int open_before = progress_.unlocked;
   progress_.unlocked = open_letters(course_, progress_);
   if (progress_.unlocked > open_before) {
-    message_ = "new letter: " + course_.letters[static_cast<std::size_t>(open_before)];
+    const auto opened = static_cast<std::size_t>(open_before);
+    message_ = (opened < course_.letter_count ? "new letter: "
+                                              : "new in " + course_.lessons[opened] + ": ") +
+               course_.letters[opened];
   }
   new_target();
 }
@@ -140,8 +143,7 @@ void Trainer::new_target() {
 void Trainer::draw() {
   std::ostringstream screen;
   screen << (settings_.screen == Screen::Terminal ? kClearScreen : "\n");
-  screen << "plectrel trainer: " << progress_.unlocked << " of " << course_.letters.size()
-         << " letters open\n\n";
+  screen << "plectrel trainer: " << open_summary(course_, progress_.unlocked) << "\n\n";
   if (target_.pieces.empty()) {
     screen << "  No chord of the keymap types a letter: nothing to practise.\n";
   } else {

@@ -100,7 +100,10 @@ TEST(TrainProgress, ASessionIsMergedIntoTheFileAsItIsNow) {
 }
 
 TEST(TrainCourse, OpensTheNextLetterOnceTheOpenOnesAreSure) {
-  const TrainCourse course{{"e", "t", "a", "o", "i", "n"}};
+  TrainCourse course;
+  course.letters = {"e", "t", "a", "o", "i", "n"};
+  course.lessons.assign(6, "letters");
+  course.letter_count = 6;
   TrainProgress progress;
   EXPECT_EQ(open_letters(course, progress), 4);
   const PieceRecord sure{3, 0, 60, 3};

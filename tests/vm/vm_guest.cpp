@@ -767,7 +767,7 @@ void run_uart(const std::string& plectrel) {
   if (!status) ::kill(program.pid, SIGKILL);
   keyboard.quiet();
   const std::string output = read_file(program.output_path);
-  for (const std::string line :
+  for (const std::string& line :
        {"Plectrel on " + port + " went silent", "Plectrel on " + port + " is sending again"}) {
     if (output.find(line + "\n") == std::string::npos) {
       fail("uart: plectrel did not say \"" + line +

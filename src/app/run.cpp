@@ -145,11 +145,20 @@ int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events
   return replay(*source.value(), name, pump, events, env.err);
 }
 
-// `recorder`: the --record file, opened already (may be null).
+// `recorder`: the --record file when it was opened already (a FIFO), else null.
 int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
                    ByteRecorder* recorder, std::ostream& out, const RunEnvironment& env,
                    const Console& console) {
   if (line.replay_path) return replay_file(*line.replay_path, pump, events, env, console);
+  std::optional<ByteRecorder> opened_here;
+  if (recorder == nullptr && line.record_path) {
+    auto opened = ByteRecorder::open(*line.record_path, env.err);
+    if (!opened) {
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
+      return 1;
+    }
+    recorder = &opened_here.emplace(std::move(opened.value()));
+  }
   if (recorder != nullptr) pump.record_to(*recorder);
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port(events);
@@ -403,15 +412,13 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return with_output_checked(start(line, env, env.out, nullptr), env.out, console.diagnostics);
   }
 
-  // The --record file is opened while the stop signals still end the program at once: a FIFO
-  // is opened for writing only once a reader has it open, and the open cannot watch for them.
+  // A FIFO for --record is opened while the stop signals still end the program at once: it is
+  // opened for writing only once a reader has it open, and the open cannot watch for them.
   std::optional<ByteRecorder> recorder;
-  if (line.record_path) {
-    std::error_code unknown;
-    if (std::filesystem::is_fifo(file_path(*line.record_path), unknown)) {
-      console.diagnostics.information("plectrel: waiting for a reader of the FIFO " +
-                                      *line.record_path + " to record to\n");
-    }
+  std::error_code unknown;
+  if (line.record_path && std::filesystem::is_fifo(file_path(*line.record_path), unknown)) {
+    console.diagnostics.information("plectrel: waiting for a reader of the FIFO " +
+                                    *line.record_path + " to record to\n");
     auto opened = ByteRecorder::open(*line.record_path, env.err);
     if (!opened) {
       console.diagnostics.error("plectrel: " + opened.error().message + "\n");

@@ -224,9 +224,19 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, Byte
     return 1;
   }
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
+  std::optional<TextDrill> drill;
+  if (line.train_text_path) {
+    auto read = read_text_drill(*line.train_text_path, ways, console.diagnostics);
+    if (!read) {
+      console.diagnostics.error("plectrel: " + read.error().message + "\n");
+      return 1;
+    }
+    drill = std::move(read.value());
+  }
   if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
-  const TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
-                                 trainer_seed(line, env)};
+  TrainerSettings settings{env.out_is_terminal ? Screen::Terminal : Screen::Lines,
+                           trainer_seed(line, env)};
+  if (drill) settings.text = &*drill;
   Trainer trainer(ways, progress.value().at_start, settings, out);
   DriverState state;
   state.settings = line.driver_settings;  // the hand practises with the timing it types with

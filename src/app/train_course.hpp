@@ -53,7 +53,18 @@ std::string open_summary(const TrainCourse& course, int open);
 
 struct Target {
   std::vector<std::string> pieces;  // typed one chord each
+
+  friend bool operator==(const Target&, const Target&) = default;
 };
+
+// --train-text: the learner's own text as targets, one word each (with the space or line end
+// after it), in the order of the text; pieces the keymap does not type are left out.
+struct TextDrill {
+  std::vector<Target> words;
+  std::vector<std::string> untypable;  // what was left out, each once
+};
+
+TextDrill make_text_drill(const std::string& text, const ChordWays& ways);
 
 // Draws targets with a Mersenne twister, whose numbers the standard fixes, turned into choices
 // here rather than by the library's distributions, which differ between systems: so a seed gives
@@ -62,7 +73,13 @@ class TargetPicker {
  public:
   explicit TargetPicker(std::uint32_t seed) : random_(seed) {}
 
-  Target next(const TrainCourse& course, const TrainProgress& progress);
+  // The next target; `queued` are the targets already drawn and not yet typed, so that a letter
+  // just opened is shown once, not once for each of them.
+  Target next(const TrainCourse& course, const TrainProgress& progress,
+              const std::vector<Target>& queued = {});
+
+  // --train-text: the text's words in order, then drawn by the weight of their pieces.
+  Target next_word(const TextDrill& drill, const TrainProgress& progress);
 
   // One of the open letters, drawn by weight.
   std::string weighted_letter(const TrainCourse& course, const TrainProgress& progress);
@@ -72,6 +89,7 @@ class TargetPicker {
   std::size_t below(std::size_t count);
 
   std::mt19937 random_;
+  std::size_t next_word_ = 0;  // in the first pass through the text
 };
 
 }  // namespace plectrel

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/train_course.hpp"
@@ -180,6 +181,23 @@ Status save_progress(const ProgressFile& file, const TrainProgress& after,
   std::ostringstream text;
   write_progress(merged_progress(now_in_file.value(), file.at_start, after), text);
   return replace_file(file.path, text.str());
+}
+
+Result<TextDrill> read_text_drill(const std::string& path, const ChordWays& ways,
+                                  const MessageSink& messages) {
+  std::ifstream in(file_path(path), std::ios::binary);
+  if (!in) return file_error("read the text to practise", path, std::strerror(errno));
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return file_error("read the text to practise", path, std::strerror(errno));
+  TextDrill drill = make_text_drill(text, ways);
+  if (!drill.untypable.empty()) {
+    std::string left_out;
+    for (const std::string& piece : drill.untypable) left_out += " " + piece;
+    messages.warning("plectrel: warning: no chord of the keymaps types" + left_out +
+                     ": left out of " + path + "\n");
+  }
+  if (drill.words.empty()) return Error{"nothing in " + path + " that the keymaps type"};
+  return drill;
 }
 
 void write_progress_report(const TrainProgress& progress, const ChordWays& ways,

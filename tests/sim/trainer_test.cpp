@@ -155,8 +155,8 @@ TEST_F(Trainer, TheLessonsBeyondTheLettersTeachDigitsPunctuationKeysAndCapitals)
     TrainProgress progress;
     std::vector<std::string> pieces;
     for (char c : course_order) pieces.emplace_back(1, c);
-    for (const char* more : {".", ",", "'", "\"", "-", "?", "!", ":", ";", "(", ")", "/",
-                             "{SPACE}", "{ENTER}", "{BACKSPACE}", "{TAB}", "{ESCAPE}"}) {
+    for (const char* more : {".", ",", "'", "\"", "-", "?", "!", ":", ";", "(", ")", "/", "{SPACE}",
+                             "{ENTER}", "{BACKSPACE}", "{TAB}", "{ESCAPE}"}) {
       pieces.emplace_back(more);
     }
     for (const std::string& piece : pieces) {
@@ -178,7 +178,8 @@ TEST_F(Trainer, TheLessonsBeyondTheLettersTeachDigitsPunctuationKeysAndCapitals)
        "26 letters and 1 of 53 more open, the latest in digits"},
       {"punctuation", ".", "chord 0 00RM\n",
        "26 letters and 11 of 53 more open, the latest in punctuation"},
-      {"keys", "{SPACE}", "chord 0 000M\n", "26 letters and 23 of 53 more open, the latest in keys"},
+      {"keys", "{SPACE}", "chord 0 000M\n",
+       "26 letters and 23 of 53 more open, the latest in keys"},
       {"capitals", "E", "chord SHIFT M000\n",
        "26 letters and 28 of 53 more open, the latest in capitals"},
   };
@@ -193,10 +194,35 @@ TEST_F(Trainer, TheLessonsBeyondTheLettersTeachDigitsPunctuationKeysAndCapitals)
                           {"-f", keymap_, "--train", "--seed", "3", "--replay", play(c.script)},
                           environment());
     ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
-    EXPECT_TRUE(in_order(trainer.output(), {std::string("plectrel trainer: ") + c.header,
-                                            "type:  " + c.first, "right 1 of 1 (100%)",
-                                            "Session: 1 chords, 1 right (100%)"}));
+    EXPECT_TRUE(in_order(trainer.output(),
+                         {std::string("plectrel trainer: ") + c.header, "type:  " + c.first,
+                          "right 1 of 1 (100%)", "Session: 1 chords, 1 right (100%)"}));
   }
+}
+
+// --train-text: the learner's own words in order, each with the space or line end after it,
+// the next ones shown ahead; what no chord types is left out and said.
+TEST_F(Trainer, TrainTextDrillsTheWordsOfTheTextInOrder) {
+  const std::string text = dir_.write("mine.txt", "the tea\nat \xc3\xa9t\xc3\xa9\n");
+  TerminalChild trainer(PLECTREL_EXECUTABLE,
+                        {"-f", keymap_, "--train-text", text, "--seed", "3", "--replay",
+                         play("type \"the tea\\nax\"\n")},
+                        environment());
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  const std::string output = trainer.output();
+  EXPECT_TRUE(in_order(output, {"plectrel: warning: no chord of the keymaps types \xc3\xa9: left "
+                                "out of " +
+                                    text,
+                                "plectrel trainer: your text, 4 words", "type:  the{SPACE}",
+                                "then:  tea{ENTER}  at{SPACE}  t{ENTER}", "type:  tea{ENTER}",
+                                "then:  at{SPACE}  t{ENTER}", "type:  at{SPACE}",
+                                "you pressed LR00 = x", "Session: 10 chords, 9 right (90%)"}))
+      << output;
+  auto progress = load_progress(progress_file());
+  ASSERT_TRUE(progress) << progress.error().message;
+  EXPECT_EQ(progress.value().pieces.at("{SPACE}").attempts, 1);
+  EXPECT_EQ(progress.value().pieces.at("{ENTER}").attempts, 1);
+  EXPECT_EQ(progress.value().pieces.at("t").errors, 1);  // x where t was due
 }
 
 // --stats reports the file, the weakest first, and says when nothing was practised yet.

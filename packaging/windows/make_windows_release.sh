@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # usage: make_windows_release.sh PLECTREL_EXE CHART_SVG VERSION OUTDIR
-# Makes the Windows release from a cross-built plectrel.exe and the default keymap's chart (drawn
-# by a native build, the same code): OUTDIR/plectrel-VERSION-windows.zip (plectrel.exe,
+# Makes the Windows release from a cross-built plectrel.exe (with plectrelw.exe, the
+# notification-area program, beside it) and the default keymap's chart (drawn by a native
+# build, the same code): OUTDIR/plectrel-VERSION-windows.zip (plectrel.exe, plectrelw.exe,
 # plec_defaults.ini, the chart, README.txt, LICENSE) and OUTDIR/plectrel-VERSION-setup.exe.
-# The programs are shipped stripped; their debug information stays in OUTDIR/plectrel.exe.debug,
+# The programs are shipped stripped; their debug information stays in OUTDIR/PROGRAM.exe.debug,
 # which the stripped program names (.gnu_debuglink) for a debugger that is given both.
 set -euo pipefail
 exe=$1 chart=$2 version=$3 out=$4
@@ -18,9 +19,13 @@ rm -rf "$stage"
 mkdir -p "$stage"
 objcopy=$(command -v x86_64-w64-mingw32-objcopy || command -v objcopy) ||
   { echo "objcopy not found (Debian: binutils-mingw-w64-x86-64)" >&2; exit 1; }
-"$objcopy" --only-keep-debug "$exe" "$out/plectrel.exe.debug"
-(cd "$out" && "$objcopy" --strip-all --add-gnu-debuglink=plectrel.exe.debug "$exe" \
-  "$stage/plectrel.exe")
+# The console program and, beside it in the build, the notification-area one.
+for program in plectrel plectrelw; do
+  built=$(dirname "$exe")/$program.exe
+  "$objcopy" --only-keep-debug "$built" "$out/$program.exe.debug"
+  (cd "$out" && "$objcopy" --strip-all --add-gnu-debuglink="$program.exe.debug" "$built" \
+    "$stage/$program.exe")
+done
 cp "$chart" "$stage/plec_defaults-chart.svg"
 # Text files with Windows line ends, for Notepad.
 to_crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }

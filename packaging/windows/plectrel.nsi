@@ -1,13 +1,20 @@
 ; The Windows installer of plectrel, cross-built with makensis (Debian's nsis package):
 ;   makensis -DVERSION=X.Y.Z -DFILES=staged-folder -DOUTFILE=plectrel-X.Y.Z-setup.exe plectrel.nsi
-; FILES holds plectrel.exe, plec_defaults.ini, plec_defaults-chart.svg, README.txt and LICENSE.
+; FILES holds plectrel.exe, plectrelw.exe, plec_defaults.ini, plec_defaults-chart.svg, README.txt
+; and LICENSE.
 ;
 ; The driver reads its default keymap from c:\plectrel\plec_defaults.ini, so the installer puts
 ; the keymap there, beside the program's own folder. A keymap the user has changed is never
 ; replaced or removed: the installer notes the file's time when it writes it, and a keymap with
 ; another time (or one that was there before) is the user's.
+; Start at log-on is per user: a value of the user's Run key that starts the notification-area
+; program with --wait (it looks for the keyboard quietly until it is plugged in). The value is
+; also what the next install remembers, silent ones included.
+; A running driver is asked to quit (plectrel --quit, which returns once it has ended) before
+; files are copied or removed; a file that still cannot be replaced ends the installer with an
+; error and a non-zero exit status, never a silent success.
 ; Command line: /S silent, /STARTATLOGON also starts the driver at log-on (the same as ticking
-; the component), /D=folder another install folder.
+; the component), /NOSTARTATLOGON no longer, /D=folder another install folder.
 Unicode true
 Target amd64-unicode
 !include "LogicLib.nsh"
@@ -17,6 +24,8 @@ Target amd64-unicode
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\plectrel"
 !define KEYMAP_DIR "C:\plectrel"
 !define KEYMAP "${KEYMAP_DIR}\plec_defaults.ini"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUN_VALUE "plectrel"
 
 Name "plectrel ${VERSION}"
 OutFile "${OUTFILE}"
@@ -46,15 +55,45 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
+; Asks the driver running in this session to quit, and waits until it has (plectrel --quit ends
+; once it has, within 5 s; with none running it ends at once).
+!macro QuitRunningDriver
+  ${If} ${FileExists} "$INSTDIR\plectrel.exe"
+    DetailPrint "Asking a running plectrel to quit"
+    ExecWait '"$INSTDIR\plectrel.exe" --quit' $R5
+  ${EndIf}
+!macroend
+
+; Stops the installer with `message` and exit status 2.
+!macro Fail message
+  DetailPrint "${message}"
+  MessageBox MB_ICONSTOP "${message}" /SD IDOK
+  SetErrorLevel 2
+  Quit
+!macroend
+
+; Copies one file; one that cannot be replaced stops the installer.
+!macro InstallFile name
+  ClearErrors
+  File "${FILES}\${name}"
+  ${If} ${Errors}
+    !insertmacro Fail "Cannot replace $INSTDIR\${name}: is plectrel still running? Quit it and install again."
+  ${EndIf}
+!macroend
+
 Section "plectrel (required)" SecProgram
   SectionIn RO
   SetShellVarContext all
   SetOutPath "$INSTDIR"
-  File "${FILES}\plectrel.exe"
-  File "${FILES}\plec_defaults.ini"
-  File "${FILES}\plec_defaults-chart.svg"
-  File "${FILES}\README.txt"
-  File "${FILES}\LICENSE"
+  !insertmacro QuitRunningDriver
+  SetOverwrite try
+  !insertmacro InstallFile plectrel.exe
+  !insertmacro InstallFile plectrelw.exe
+  !insertmacro InstallFile plec_defaults.ini
+  !insertmacro InstallFile plec_defaults-chart.svg
+  !insertmacro InstallFile README.txt
+  !insertmacro InstallFile LICENSE
+  SetOverwrite on
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The default keymap where the driver looks for it, unless the one there is the user's.
@@ -74,10 +113,11 @@ Section "plectrel (required)" SecProgram
 
   CreateDirectory "$SMPROGRAMS\plectrel"
   CreateShortcut "$SMPROGRAMS\plectrel\plectrel.lnk" "$INSTDIR\plectrel.exe"
+  CreateShortcut "$SMPROGRAMS\plectrel\plectrel (notification area).lnk" "$INSTDIR\plectrelw.exe"
   CreateShortcut "$SMPROGRAMS\plectrel\Chord chart.lnk" "$INSTDIR\plec_defaults-chart.svg"
   CreateShortcut "$SMPROGRAMS\plectrel\Keymap.lnk" "${KEYMAP}"
   CreateShortcut "$SMPROGRAMS\plectrel\Uninstall plectrel.lnk" "$INSTDIR\uninstall.exe"
-  ; Installed again without the log-on component: it no longer starts at log-on.
+  ; The all-users log-on shortcut of earlier versions; log-on start is the user's Run value now.
   Delete "$SMSTARTUP\plectrel.lnk"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "plectrel"
@@ -86,26 +126,49 @@ Section "plectrel (required)" SecProgram
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\plectrel.exe",0'
+  ${GetSize} "$INSTDIR" "/S=0K" $R0 $R1 $R2
+  IntFmt $R0 "0x%08X" $R0
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $R0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Section /o "Start plectrel at log-on" SecLogon
-  SetShellVarContext all
-  CreateShortcut "$SMSTARTUP\plectrel.lnk" "$INSTDIR\plectrel.exe" "" "" 0 SW_SHOWMINIMIZED
+  WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\plectrelw.exe" --wait'
+SectionEnd
+
+; Not ticked: it no longer starts at log-on.
+Section "-LogonOff"
+  ${IfNot} ${SectionIsSelected} ${SecLogon}
+    DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  ${EndIf}
 SectionEnd
 
 Function .onInit
+  ; Remembered: an install over one that starts at log-on keeps doing so.
+  ClearErrors
+  ReadRegStr $R2 HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  ${IfNot} ${Errors}
+  ${AndIf} $R2 != ""
+    !insertmacro SelectSection ${SecLogon}
+  ${EndIf}
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/STARTATLOGON" $R1
   ${IfNot} ${Errors}
     !insertmacro SelectSection ${SecLogon}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NOSTARTATLOGON" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecLogon}
+  ${EndIf}
 FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext all
+  !insertmacro QuitRunningDriver
   ReadRegStr $R6 HKLM "${UNINSTALL_KEY}" "KeymapTime"
   !insertmacro KeymapTime
   ${If} $R9 != ""
@@ -117,13 +180,20 @@ Section "Uninstall"
   ${EndIf}
 
   Delete "$SMSTARTUP\plectrel.lnk"
+  DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
   Delete "$SMPROGRAMS\plectrel\plectrel.lnk"
+  Delete "$SMPROGRAMS\plectrel\plectrel (notification area).lnk"
   Delete "$SMPROGRAMS\plectrel\Chord chart.lnk"
   Delete "$SMPROGRAMS\plectrel\Keymap.lnk"
   Delete "$SMPROGRAMS\plectrel\Uninstall plectrel.lnk"
   RMDir "$SMPROGRAMS\plectrel"
 
   Delete "$INSTDIR\plectrel.exe"
+  Delete "$INSTDIR\plectrelw.exe"
+  ${If} ${FileExists} "$INSTDIR\plectrel.exe"
+  ${OrIf} ${FileExists} "$INSTDIR\plectrelw.exe"
+    !insertmacro Fail "Cannot remove the programs in $INSTDIR: is plectrel still running? Quit it and uninstall again."
+  ${EndIf}
   Delete "$INSTDIR\plec_defaults.ini"
   Delete "$INSTDIR\plec_defaults-chart.svg"
   Delete "$INSTDIR\README.txt"

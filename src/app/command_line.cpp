@@ -321,6 +321,16 @@ const std::vector<OptionRow>& option_table() {
        {{"--train",
          "practise the chords: the trainer reads the keyboard (or --replay)\n"
          "and types nothing; its progress is kept per keymap"}}},
+      {"--train-text",
+       TakesValue::Yes,
+       Repeats::No,
+       [](CommandLine& line, const std::string& path) {
+         line.train_text_path = path;
+         choose_mode(line, RunMode::Train);
+       },
+       {{"--train-text FILE",
+         "the trainer drills the words of FILE, in order, then those with\n"
+         "the weakest chords more often (implies --train)"}}},
       {"--stats",
        TakesValue::No,
        Repeats::Yes,
@@ -399,6 +409,10 @@ const std::vector<Conflict>& conflict_table() {
       {"--which", {"--replay", "--record", "--port"}, "--which only loads the keymaps and stops"},
       {"--train",
        {"--check", "--dump", "--chart", "--chart-compact", "--which", "--stats", "--output"},
+       "the trainer reads the keyboard itself and types nothing"},
+      {"--train-text",
+       {"--check", "--dump", "--chart", "--chart-compact", "--which", "--stats", "--output",
+        "--tape"},
        "the trainer reads the keyboard itself and types nothing"},
       {"--stats",
        {"--check", "--dump", "--chart", "--chart-compact", "--which", "--replay", "--record",

@@ -51,9 +51,10 @@ struct CommandLine {
   std::string layout;                    // --layout: keyboard layout of the system output
   UnicodeInput unicode_input = UnicodeInput::None;  // --unicode-input
   std::optional<std::string> chart_path;            // --chart: write the chord chart here, and stop
-  std::optional<std::string> card_path;   // --chart-compact: write the one-page card, and stop
-  std::optional<std::uint32_t> seed;      // --seed: the trainer's choice of targets
-  std::optional<std::string> which_text;  // --which: show the chords that type this, and stop
+  std::optional<std::string> card_path;        // --chart-compact: write the one-page card, and stop
+  std::optional<std::string> train_text_path;  // --train-text: the trainer drills this text
+  std::optional<std::uint32_t> seed;           // --seed: the trainer's choice of targets
+  std::optional<std::string> which_text;       // --which: show the chords that type this, and stop
   // --silence-timeout: how long the linked device may send nothing before it counts as gone;
   // zero never.
   std::chrono::milliseconds silence_timeout = kDefaultSilenceTimeout;

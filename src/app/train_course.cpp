@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/utf8.hpp"
+
 namespace plectrel {
 namespace {
 
 constexpr std::string_view kLetterFrequencyOrder = "etaoinshrdlcumwfgypbvkjxqz";
+// The lessons after the letters: the digits as a number pad is read, punctuation by how often
+// English text has it, the keys every text needs.
+constexpr std::string_view kDigitOrder = "1234567890";
+constexpr std::string_view kPunctuationOrder = ".,'\"-?!:;()/";
+constexpr std::string_view kKeys[] = {"{SPACE}", "{ENTER}", "{BACKSPACE}", "{TAB}", "{ESCAPE}"};
 constexpr int kBigramsFrom = 8;
 constexpr int kWordsFrom = 14;
 constexpr int kSureStreak = 3;
@@ -42,11 +49,30 @@ bool spells_with(std::string_view word, const std::vector<std::string>& open) {
 
 TrainCourse make_course(const ChordWays& ways) {
   TrainCourse course;
-  for (char c : kLetterFrequencyOrder) {
-    const std::string letter(1, c);
-    if (!ways_typing(ways, letter).empty()) course.letters.push_back(letter);
-  }
+  const auto add = [&](const std::string& piece, const char* lesson) {
+    if (ways_typing(ways, piece).empty()) return;
+    course.letters.push_back(piece);
+    course.lessons.emplace_back(lesson);
+  };
+  for (char c : kLetterFrequencyOrder) add(std::string(1, c), "letters");
+  course.letter_count = course.letters.size();
+  for (char c : kDigitOrder) add(std::string(1, c), "digits");
+  for (char c : kPunctuationOrder) add(std::string(1, c), "punctuation");
+  for (std::string_view key : kKeys) add(std::string(key), "keys");
+  for (char c : kLetterFrequencyOrder)
+    add(std::string(1, static_cast<char>(c - 'a' + 'A')), "capitals");
   return course;
+}
+
+std::string open_summary(const TrainCourse& course, int open) {
+  const auto letters = static_cast<int>(course.letter_count);
+  if (open <= letters) {
+    return std::to_string(open) + " of " + std::to_string(letters) + " letters open";
+  }
+  const auto more = static_cast<int>(course.letters.size()) - letters;
+  return std::to_string(letters) + " letters and " + std::to_string(open - letters) + " of " +
+         std::to_string(more) + " more open, the latest in " +
+         course.lessons[static_cast<std::size_t>(open - 1)];
 }
 
 double practice_weight(const PieceRecord* record) {
@@ -101,13 +127,18 @@ std::string TargetPicker::weighted_letter(const TrainCourse& course,
   return course.letters[open - 1];
 }
 
-Target TargetPicker::next(const TrainCourse& course, const TrainProgress& progress) {
+Target TargetPicker::next(const TrainCourse& course, const TrainProgress& progress,
+                          const std::vector<Target>& queued) {
   if (course.letters.empty()) return {};
   const int open = open_letters(course, progress);
   const std::vector<std::string> open_ones(course.letters.begin(), course.letters.begin() + open);
   // A letter just opened is shown before any is drawn.
   for (const std::string& letter : open_ones) {
-    if (record_of(progress, letter) == nullptr) return {{letter}};
+    const Target alone{{letter}};
+    if (record_of(progress, letter) == nullptr &&
+        std::find(queued.begin(), queued.end(), alone) == queued.end()) {
+      return alone;
+    }
   }
   std::vector<std::string_view> words;
   if (open >= kWordsFrom) {
@@ -127,6 +158,60 @@ Target TargetPicker::next(const TrainCourse& course, const TrainProgress& progre
     return {{first, weighted_letter(course, progress)}};
   }
   return {{weighted_letter(course, progress)}};
+}
+
+Target TargetPicker::next_word(const TextDrill& drill, const TrainProgress& progress) {
+  if (drill.words.empty()) return {};
+  if (next_word_ < drill.words.size()) return drill.words[next_word_++];
+  // Then each word by the mean weight of its pieces: the words with the weak chords come back.
+  std::vector<double> weights;
+  double total = 0;
+  for (const Target& word : drill.words) {
+    double sum = 0;
+    for (const std::string& piece : word.pieces) sum += practice_weight(record_of(progress, piece));
+    weights.push_back(sum / static_cast<double>(word.pieces.size()));
+    total += weights.back();
+  }
+  double point = uniform() * total;
+  for (std::size_t i = 0; i < drill.words.size(); ++i) {
+    if (point < weights[i]) return drill.words[i];
+    point -= weights[i];
+  }
+  return drill.words.back();
+}
+
+TextDrill make_text_drill(const std::string& text, const ChordWays& ways) {
+  TextDrill drill;
+  Target word;
+  const auto piece_of = [](const TextUnit& unit) {
+    if (unit.value == ' ') return std::string("{SPACE}");
+    if (unit.value == '\n') return std::string("{ENTER}");
+    if (unit.value == '\t') return std::string("{TAB}");
+    if (unit.kind == TextUnit::Kind::LoneByte) return std::string(1, static_cast<char>(unit.value));
+    return utf8_encode(unit.value);
+  };
+  const auto end_word = [&] {
+    if (!word.pieces.empty()) drill.words.push_back(std::move(word));
+    word = Target{};
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const TextUnit decoded = decode_text_unit(std::string_view(text).substr(at));
+    at += decoded.length;
+    if (decoded.value == '\r') continue;
+    const std::string piece = piece_of(decoded);
+    const bool gap = decoded.value == ' ' || decoded.value == '\n' || decoded.value == '\t';
+    if (ways_typing(ways, piece).empty()) {
+      if (std::find(drill.untypable.begin(), drill.untypable.end(), piece) ==
+          drill.untypable.end()) {
+        drill.untypable.push_back(piece);
+      }
+    } else if (!(gap && word.pieces.empty())) {
+      word.pieces.push_back(piece);  // a gap after a word belongs to it; more gaps are dropped
+    }
+    if (gap) end_word();
+  }
+  end_word();
+  return drill;
 }
 
 }  // namespace plectrel

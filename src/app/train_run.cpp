@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/train_course.hpp"
@@ -182,11 +183,28 @@ Status save_progress(const ProgressFile& file, const TrainProgress& after,
   return replace_file(file.path, text.str());
 }
 
+Result<TextDrill> read_text_drill(const std::string& path, const ChordWays& ways,
+                                  const MessageSink& messages) {
+  std::ifstream in(file_path(path), std::ios::binary);
+  if (!in) return file_error("read the text to practise", path, std::strerror(errno));
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return file_error("read the text to practise", path, std::strerror(errno));
+  TextDrill drill = make_text_drill(text, ways);
+  if (!drill.untypable.empty()) {
+    std::string left_out;
+    for (const std::string& piece : drill.untypable) left_out += " " + piece;
+    messages.warning("plectrel: warning: no chord of the keymaps types" + left_out +
+                     ": left out of " + path + "\n");
+  }
+  if (drill.words.empty()) return Error{"nothing in " + path + " that the keymaps type"};
+  return drill;
+}
+
 void write_progress_report(const TrainProgress& progress, const ChordWays& ways,
                            const std::string& path, std::ostream& out) {
   const TrainCourse course = make_course(ways);
-  out << "Trainer progress in " << path << ": " << open_letters(course, progress) << " of "
-      << course.letters.size() << " letters open\n";
+  out << "Trainer progress in " << path << ": "
+      << open_summary(course, open_letters(course, progress)) << "\n";
   if (progress.pieces.empty()) out << "  nothing practised yet\n";
   std::vector<std::pair<std::string, PieceRecord>> pieces(progress.pieces.begin(),
                                                           progress.pieces.end());

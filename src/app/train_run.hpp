@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "app/train_course.hpp"
 #include "app/train_progress.hpp"
 #include "base/message_sink.hpp"
 #include "output/chord_ways.hpp"
@@ -49,6 +50,11 @@ Result<ProgressFile> open_progress_file(const std::string& path, const std::stri
 // synced and renamed over the old one.
 Status save_progress(const ProgressFile& file, const TrainProgress& after,
                      const MessageSink& messages);
+
+// --train-text: the drill of the text in `path`; what no chord types is left out and said on
+// `messages`. A file that cannot be read, or holds nothing to type, is an error.
+Result<TextDrill> read_text_drill(const std::string& path, const ChordWays& ways,
+                                  const MessageSink& messages);
 
 // --stats: one line per thing practised, the weakest first, with the weight the trainer gives it.
 void write_progress_report(const TrainProgress& progress, const ChordWays& ways,

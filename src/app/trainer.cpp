@@ -15,6 +15,8 @@ constexpr double kPacketsPerMinute = 48 * 60;
 constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
 // The chord that types a question mark asks for the target's drawing at once.
 constexpr const char* kHintRequest = "?";
+// How many targets are shown after the one to type, to read ahead.
+constexpr std::size_t kShownAhead = 3;
 
 // A chord as the learner pressed it: the fingers alone when no thumb was down ("0L00").
 std::string pressed_notation(ChordCode chord) {
@@ -126,29 +128,57 @@ void Trainer::judge(const EmittedChord& emitted, const std::string& typed) {
   if (++position_ < target_.pieces.size()) return;
   const int open_before = progress_.unlocked;
   progress_.unlocked = open_letters(course_, progress_);
-  if (progress_.unlocked > open_before) {
-    message_ = "new letter: " + course_.letters[static_cast<std::size_t>(open_before)];
+  if (progress_.unlocked > open_before && settings_.text == nullptr) {
+    ahead_.clear();  // the letter just opened comes next, not after those drawn before it
+    const auto opened = static_cast<std::size_t>(open_before);
+    message_ = (opened < course_.letter_count ? "new letter: "
+                                              : "new in " + course_.lessons[opened] + ": ") +
+               course_.letters[opened];
   }
   new_target();
 }
 
+Target Trainer::drawn() {
+  if (settings_.text != nullptr) return picker_.next_word(*settings_.text, progress_);
+  std::vector<Target> queued(ahead_.begin(), ahead_.end());
+  return picker_.next(course_, progress_, queued);
+}
+
 void Trainer::new_target() {
-  target_ = picker_.next(course_, progress_);
+  if (ahead_.empty()) ahead_.push_back(drawn());
+  target_ = ahead_.front();
+  ahead_.pop_front();
+  while (ahead_.size() < kShownAhead) {
+    std::vector<Target> queued(ahead_.begin(), ahead_.end());
+    queued.push_back(target_);
+    ahead_.push_back(settings_.text != nullptr ? picker_.next_word(*settings_.text, progress_)
+                                               : picker_.next(course_, progress_, queued));
+  }
   position_ = 0;
 }
 
 void Trainer::draw() {
   std::ostringstream screen;
   screen << (settings_.screen == Screen::Terminal ? kClearScreen : "\n");
-  screen << "plectrel trainer: " << progress_.unlocked << " of " << course_.letters.size()
-         << " letters open\n\n";
+  screen << "plectrel trainer: "
+         << (settings_.text != nullptr
+                 ? "your text, " +
+                       counted(static_cast<int>(settings_.text->words.size()), "word", "words")
+                 : open_summary(course_, progress_.unlocked))
+         << "\n\n";
   if (target_.pieces.empty()) {
     screen << "  No chord of the keymap types a letter: nothing to practise.\n";
   } else {
     std::size_t column = 0;
     for (std::size_t i = 0; i < position_; ++i) column += target_.pieces[i].size();
     screen << "  type:  " << joined(target_) << "\n"
-           << "         " << std::string(column, ' ') << "^\n\n";
+           << "         " << std::string(column, ' ') << "^\n";
+    std::string then;
+    for (const Target& next : ahead_) {
+      if (!next.pieces.empty()) then += "  " + joined(next);
+    }
+    if (!then.empty()) screen << "  then:" << then << "\n";
+    screen << "\n";
     screen << "  " << message_ << "\n";
     if (hint_shown_) {
       const auto ways = ways_typing(ways_, expected());

@@ -8,6 +8,7 @@
 // a report per chord. Time is counted in packets, 48 a second, so a replayed session gives the
 // same figures every time.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <ostream>
 #include <string>
@@ -30,6 +31,7 @@ struct TrainerSettings {
   Screen screen = Screen::Terminal;
   std::uint32_t seed = 1;
   std::int64_t hint_after_packets = 144;  // three seconds without a chord
+  const TextDrill* text = nullptr;        // --train-text: the learner's text instead of the course
 };
 
 struct SessionFigures {
@@ -64,6 +66,7 @@ class Trainer final : public ChordObserver, public BetweenPackets {
  private:
   void judge(const EmittedChord& emitted, const std::string& typed);
   void new_target();
+  Target drawn();
   void draw();
   std::string expected() const { return target_.pieces.at(position_); }
 
@@ -76,6 +79,7 @@ class Trainer final : public ChordObserver, public BetweenPackets {
   TypedTextRecorder typed_;
 
   Target target_;
+  std::deque<Target> ahead_;  // drawn already, shown after the target
   std::size_t position_ = 0;
   std::int64_t packets_ = 0;
   std::int64_t attempt_start_ = 0;  // the packet count when the chord being waited for was due

@@ -1,8 +1,8 @@
 // Standard output as the driver writes it, on each kind of descriptor it may be: a pipe (written
-// without waiting while it has room), a pseudo-terminal and a regular file (which refuse such
-// writes and are waited for in poll first). Every byte arrives, in order; a pipe that is full
-// takes the rest once its reader drains it; and a stop request ends a write into a full pipe
-// that nobody reads.
+// without waiting while it has room), a pseudo-terminal (which refuses such writes and is waited
+// for in poll first) and a regular file (written as it is). Every byte arrives, in order; a pipe
+// that is full takes the rest once its reader drains it; and a stop request ends a write into a
+// full pipe that nobody reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -133,6 +133,44 @@ TEST(WatchedOutput, EveryByteReachesAFile) {
   ::close(file);
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+}
+
+// A replay's block: more than the buffer holds, in one write and one flush, to each kind of
+// descriptor.
+TEST(WatchedOutput, EveryByteOfABlockLargerThanTheBufferArrives) {
+  testing::QuietEvents events;
+  const std::string text = trace_lines(3000);  // 147,000 bytes
+  const auto write_block = [&](int descriptor) {
+    LinuxWatchedOutput output(descriptor, events);
+    output.stream().write(text.data(), static_cast<std::streamsize>(text.size()));
+    output.stream().flush();
+    EXPECT_FALSE(output.failure());
+  };
+  {
+    Pipe pipe;
+    ASSERT_GE(pipe.read_end, 0);
+    std::string got;
+    std::thread reader([&] { got = read_bytes(pipe.read_end, text.size()); });
+    write_block(pipe.write_end);
+    reader.join();
+    EXPECT_EQ(got, text) << "pipe";
+  }
+  {
+    testing::PseudoTerminal terminal;
+    std::string got;
+    std::thread reader([&] { got = read_bytes(terminal.master(), text.size()); });
+    write_block(terminal.slave());
+    reader.join();
+    EXPECT_EQ(got, text) << "pseudo-terminal";
+  }
+  testing::TempDir dir;
+  const std::string path = dir.file("trace.txt");
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  write_block(file);
+  ::close(file);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << "file";
 }
 
 TEST(WatchedOutput, AFullPipeTakesTheRestOnceItsReaderDrainsIt) {

@@ -144,6 +144,87 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
   EXPECT_EQ(errors, 2);
 }
 
+// Beyond the letters: with every piece before it sure, a lesson's first piece is the target, and
+// the chord the keymap gives it (through the NUM latch, the Shift fallback) counts as right.
+TEST_F(Trainer, TheLessonsBeyondTheLettersTeachDigitsPunctuationKeysAndCapitals) {
+  // Everything before the lesson's first piece, sure.
+  const auto sure_up_to = [](const std::string& first) {
+    const std::string course_order =
+        "etaoinshrdlcumwfgypbvkjxqz"
+        "1234567890";
+    TrainProgress progress;
+    std::vector<std::string> pieces;
+    for (char c : course_order) pieces.emplace_back(1, c);
+    for (const char* more : {".", ",", "'", "\"", "-", "?", "!", ":", ";", "(", ")", "/", "{SPACE}",
+                             "{ENTER}", "{BACKSPACE}", "{TAB}", "{ESCAPE}"}) {
+      pieces.emplace_back(more);
+    }
+    for (const std::string& piece : pieces) {
+      if (piece == first) break;
+      progress.pieces[piece] = {3, 0, 60, 3};
+      ++progress.unlocked;
+    }
+    return progress;
+  };
+  const struct {
+    const char* lesson;
+    std::string first;  // the lesson's first piece
+    const char* script;
+    const char* header;
+  } kLessons[] = {
+      {"digits", "1", "chord NUM 0000\nchord 0 L000\n",
+       "26 letters and 1 of 53 more open, the latest in digits"},
+      {"digits, the NUM thumb held", "1", "chord NUM L000\n",
+       "26 letters and 1 of 53 more open, the latest in digits"},
+      {"punctuation", ".", "chord 0 00RM\n",
+       "26 letters and 11 of 53 more open, the latest in punctuation"},
+      {"keys", "{SPACE}", "chord 0 000M\n",
+       "26 letters and 23 of 53 more open, the latest in keys"},
+      {"capitals", "E", "chord SHIFT M000\n",
+       "26 letters and 28 of 53 more open, the latest in capitals"},
+  };
+  for (const auto& c : kLessons) {
+    SCOPED_TRACE(c.lesson);
+    std::filesystem::remove_all(state_);
+    std::filesystem::create_directories(state_ + "/plectrel");
+    std::ofstream file(progress_file());
+    write_progress(sure_up_to(c.first), file);
+    file.close();
+    TerminalChild trainer(PLECTREL_EXECUTABLE,
+                          {"-f", keymap_, "--train", "--seed", "3", "--replay", play(c.script)},
+                          environment());
+    ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+    EXPECT_TRUE(in_order(trainer.output(),
+                         {std::string("plectrel trainer: ") + c.header, "type:  " + c.first,
+                          "right 1 of 1 (100%)", "Session: 1 chords, 1 right (100%)"}));
+  }
+}
+
+// --train-text: the learner's own words in order, each with the space or line end after it,
+// the next ones shown ahead; what no chord types is left out and said.
+TEST_F(Trainer, TrainTextDrillsTheWordsOfTheTextInOrder) {
+  const std::string text = dir_.write("mine.txt", "the tea\nat \xc3\xa9t\xc3\xa9\n");
+  TerminalChild trainer(PLECTREL_EXECUTABLE,
+                        {"-f", keymap_, "--train-text", text, "--seed", "3", "--replay",
+                         play("type \"the tea\\nax\"\n")},
+                        environment());
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  const std::string output = trainer.output();
+  EXPECT_TRUE(in_order(output, {"plectrel: warning: no chord of the keymaps types \xc3\xa9: left "
+                                "out of " +
+                                    text,
+                                "plectrel trainer: your text, 4 words", "type:  the{SPACE}",
+                                "then:  tea{ENTER}  at{SPACE}  t{ENTER}", "type:  tea{ENTER}",
+                                "then:  at{SPACE}  t{ENTER}", "type:  at{SPACE}",
+                                "you pressed LR00 = x", "Session: 10 chords, 9 right (90%)"}))
+      << output;
+  auto progress = load_progress(progress_file());
+  ASSERT_TRUE(progress) << progress.error().message;
+  EXPECT_EQ(progress.value().pieces.at("{SPACE}").attempts, 1);
+  EXPECT_EQ(progress.value().pieces.at("{ENTER}").attempts, 1);
+  EXPECT_EQ(progress.value().pieces.at("t").errors, 1);  // x where t was due
+}
+
 // --stats reports the file, the weakest first, and says when nothing was practised yet.
 TEST_F(Trainer, StatsReportTheProgressTheWeakestFirst) {
   const auto stats = [&] {

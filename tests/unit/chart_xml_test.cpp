@@ -98,6 +98,17 @@ TEST(ChartXml, AChartOfRandomTextIsWellFormed) {
   }
 }
 
+// docs/keymap.md shows the keyboard as the notation names it; the drawing must render.
+TEST(ChartXml, TheKeyboardPictureOfTheDocsIsWellFormed) {
+  const std::string xmllint = xmllint_path();
+  if (xmllint.empty()) GTEST_SKIP() << "no xmllint here (Debian: libxml2-utils)";
+  testing::TempDir dir;
+  const std::string docs = std::string(PLECTREL_SOURCE_DIR) + "/docs/";
+  EXPECT_EQ(xml_faults(xmllint, docs + "images/keyboard.svg", dir), "");
+  EXPECT_NE(testing::read_file(docs + "keymap.md").find("](images/keyboard.svg)"),
+            std::string::npos);
+}
+
 TEST(ChartXml, ControlCharactersAndStrayBytesShowAsEscapes) {
   const struct {
     std::string text;

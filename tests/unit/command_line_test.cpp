@@ -128,6 +128,9 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
       {{"--train", "--tape=" + dir_.file("t.txt"), "--replay", stream_},
        "plectrel: --tape and --train cannot go together: the tape is written while the driver "
        "types\n"},
+      {{"--train-text", keymap_, "--output", "trace", "--replay", stream_},
+       "plectrel: --train-text and --output cannot go together: the trainer reads the keyboard "
+       "itself and types nothing\n"},
       {{"--tape", dir_.file("t.txt"), "--replay", stream_, "--tape", dir_.file("u.txt")},
        "plectrel: --tape given twice\n"},
       // The comfort settings say their range.

@@ -3,6 +3,7 @@
 // sure.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "app/train_course.hpp"
@@ -100,7 +101,10 @@ TEST(TrainProgress, ASessionIsMergedIntoTheFileAsItIsNow) {
 }
 
 TEST(TrainCourse, OpensTheNextLetterOnceTheOpenOnesAreSure) {
-  const TrainCourse course{{"e", "t", "a", "o", "i", "n"}};
+  TrainCourse course;
+  course.letters = {"e", "t", "a", "o", "i", "n"};
+  course.lessons.assign(6, "letters");
+  course.letter_count = 6;
   TrainProgress progress;
   EXPECT_EQ(open_letters(course, progress), 4);
   const PieceRecord sure{3, 0, 60, 3};
@@ -117,6 +121,25 @@ TEST(TrainCourse, OpensTheNextLetterOnceTheOpenOnesAreSure) {
   // What a past session opened stays open.
   progress.unlocked = 6;
   EXPECT_EQ(open_letters(course, progress), 6);
+}
+
+// After the text's words in order, the words whose chords go wrong come back more often.
+TEST(TrainCourse, TheTextsWordsComeInOrderThenTheWeakOnesMoreOften) {
+  TextDrill drill;
+  drill.words = {{{"a", "t"}}, {{"o", "i"}}, {{"e"}}};
+  TrainProgress progress;
+  progress.pieces["a"] = {10, 0, 200, 10};
+  progress.pieces["t"] = {10, 0, 200, 10};
+  progress.pieces["o"] = {10, 6, 600, 0};
+  progress.pieces["i"] = {10, 5, 600, 0};
+  progress.pieces["e"] = {10, 0, 200, 10};
+  TargetPicker picker(7);
+  for (const Target& word : drill.words) EXPECT_EQ(picker.next_word(drill, progress), word);
+  std::map<std::string, int> drawn;
+  for (int i = 0; i < 3000; ++i) ++drawn[picker.next_word(drill, progress).pieces.front()];
+  EXPECT_GT(drawn["o"], 2 * drawn["a"]);
+  EXPECT_GT(drawn["o"], 2 * drawn["e"]);
+  EXPECT_GT(drawn["a"], 0);
 }
 
 TEST(TrainCourse, AWeakLetterWeighsMore) {

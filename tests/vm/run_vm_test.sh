@@ -4,7 +4,9 @@
 # Debian kernel in QEMU with it, and compares what the guest read from plectrel's virtual
 # device with the case's "expect:" section, and what a program on the kernel console read
 # (typed through the console's default keymap) with "Hello, world", and the paper tape
-# (--tape) written beside that typing with the chord and what it typed.
+# (--tape) written beside that typing with the chord and what it typed; and plectrel on the
+# guest's second UART, which uart_host.py drives at 2400 baud: the probe with noise, typing,
+# silence with a key held, typing again.
 #
 # usage: run_vm_test.sh PLECTREL GUEST CASE WORKDIR
 # Exit status 0 passed, 1 failed, 77 skipped (something the test needs is not installed).
@@ -67,16 +69,29 @@ accel=(-accel "${PLECTREL_VM_ACCEL:-tcg}")
 console=$work/console.log
 echo "booting $kernel (${accel[*]})"
 status=0
+# The guest's second 16550 (/dev/ttyS1) is the keyboard's port: its host end is uart_host.py,
+# which plays the keyboard at 2400 baud on the guest's orders.
+command -v python3 >/dev/null || skip "python3 not found"
+uart_socket=$work/uart.sock
+python3 "$(dirname "$0")/uart_host.py" "$uart_socket" &
+uart_host=$!
+for _ in $(seq 100); do [ -S "$uart_socket" ] && break; sleep 0.05; done
+[ -S "$uart_socket" ] || die "the UART's host end did not start"
 timeout --kill-after=10 "$vm_timeout" qemu-system-x86_64 "${accel[@]}" -nodefaults -no-reboot \
   -display none -m 512 -smp 2 -kernel "$kernel" -initrd "$work/initramfs.gz" \
-  -append "console=ttyS0 panic=-1 loglevel=1" -serial "file:$console" || status=$?
+  -append "console=ttyS0 panic=-1 loglevel=1" -serial "file:$console" \
+  -chardev "socket,id=keyboard,path=$uart_socket" -serial chardev:keyboard || status=$?
+kill "$uart_host" 2>/dev/null || true
+wait "$uart_host" 2>/dev/null || true
 tr -d '\r' <"$console" >"$work/console.txt"
 guest_lines=$(grep -a '^GUEST ' "$work/console.txt" | sed 's/^GUEST //' || true)
 show_console() { echo "---- console (last 60 lines) ----"; tail -n 60 "$work/console.txt"; }
 [ "$status" -eq 0 ] || { show_console; die "qemu ended with status $status (124: timed out after ${vm_timeout}s)"; }
 if grep -q '^FAIL ' <<<"$guest_lines"; then show_console; die "$(grep '^FAIL ' <<<"$guest_lines")"; fi
 for needed in "CHECK missing-module ok" "CHECK permission ok" "NUMLOCK on before start" \
-  "NUMLOCK off after start" "EXIT replay 0" "CONSOLE Hello, world" "TAPE 0 0L00  Hello,{SPACE}world" "DONE"; do
+  "NUMLOCK off after start" "EXIT replay 0" "CONSOLE Hello, world" "TAPE 0 0L00  Hello,{SPACE}world" \
+  "UART probe and typing ok" "UART noise ok" "UART silence ok" "UART resume ok" \
+  "UART messages ok, exit 0" "DONE"; do
   grep -qxF "$needed" <<<"$guest_lines" || { show_console; die "the guest did not report \"$needed\""; }
 done
 

@@ -7,7 +7,9 @@
 // (--replay -), once from a pseudo-terminal (--port). Each time it reads what plectrel's
 // virtual device sends and prints it on the console, one line per input frame ("KEY_A 1",
 // "REL_X 9 REL_Y -2"), between "GUEST BEGIN <mode>" and "GUEST END <mode>". The host compares
-// the lines with the case's expectation.
+// the lines with the case's expectation. Then plectrel reads its second UART (/dev/ttyS1, the
+// kernel's 8250 driver and tty layer), whose host end plays the keyboard: the probe with noise in
+// front, typing with noise between packets, a silence with a key held, typing again.
 //
 // The stream is framed by chords of the guest's own (bound to F22 to F24 and added to the
 // keymap), so that what belongs to it is known exactly, however the two sides are scheduled:
@@ -29,6 +31,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -338,6 +341,12 @@ class FrameReader {
     return between;
   }
 
+  // Every frame so far.
+  std::vector<std::string> frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
   bool frames_were_dropped() {
     std::lock_guard lock(mutex_);
     return dropped_;
@@ -604,6 +613,170 @@ void run_console_reader(const std::string& plectrel) {
   }
 }
 
+// ---- a real UART ----
+
+// The guest's second 16550 (/dev/ttyS1) is wired to a program on the host (uart_host.py) that
+// plays the keyboard at 2400 baud: it streams a packet over and over, as the keyboard does
+// whatever its state, and takes its orders from what the guest writes on the same line:
+//   STREAM <hex>   the packet to stream from now on (after the one being sent)
+//   ONCE <hex>     bytes sent once, between two packets, before the stream goes on
+//   QUIET          stop sending at once (mid-packet, maybe); the line stays as it is, so
+//                  nothing but silence reaches the guest
+// No hang-up reaches the guest when the host goes quiet: this is the silence of a keyboard
+// pulled out of a port with no carrier line.
+class UartKeyboard {
+ public:
+  explicit UartKeyboard(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    check(fd_ >= 0, "open " + path);
+    // Raw at the keyboard's speed from the start: no byte it sends before plectrel opens the
+    // port is echoed back or taken for a line editing character.
+    termios settings{};
+    check(::tcgetattr(fd_, &settings) == 0, "tcgetattr " + path);
+    ::cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    check(::cfsetispeed(&settings, B2400) == 0 && ::cfsetospeed(&settings, B2400) == 0,
+          "cfsetspeed");
+    check(::tcsetattr(fd_, TCSANOW, &settings) == 0, "tcsetattr " + path);
+  }
+  ~UartKeyboard() { ::close(fd_); }
+  UartKeyboard(const UartKeyboard&) = delete;
+  UartKeyboard& operator=(const UartKeyboard&) = delete;
+
+  void stream(ChordCode code) { order("STREAM " + hex(packet_of(code))); }
+  void once(const std::string& bytes) { order("ONCE " + hex(bytes)); }
+  void tap(ChordCode code) {
+    const Packet press = packet_of(code);
+    const Packet release = packet_of(0);
+    std::string bytes;
+    for (const Packet& packet : {press, press, release, release}) {
+      bytes.append(packet.begin(), packet.end());
+    }
+    once(bytes);
+  }
+  void quiet() { order("QUIET"); }
+
+ private:
+  template <typename Bytes>
+  static std::string hex(const Bytes& bytes) {
+    std::string text;
+    for (const auto byte : bytes) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x",
+                    static_cast<unsigned>(static_cast<std::uint8_t>(byte)));
+      text += two;
+    }
+    return text;
+  }
+
+  void order(const std::string& line) {
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      check(wrote > 0, "write to the UART");
+      done += static_cast<std::size_t>(wrote);
+    }
+    check(::tcdrain(fd_) == 0, "tcdrain");
+  }
+
+  int fd_ = -1;
+};
+
+std::size_t count_frames(const std::vector<std::string>& frames, const std::string& frame) {
+  return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), frame));
+}
+
+// plectrel on /dev/ttyS1, through the kernel's tty layer and 8250 driver, at 2400 baud: the probe
+// with noise in front of it, typing with noise between packets, a key held and a chord down when
+// the keyboard falls silent (let go of within a second, the chord never typed), and typing again
+// when it sends again.
+void run_uart(const std::string& plectrel) {
+  const std::string port = "/dev/ttyS1";
+  const std::string keymap = "/tmp/uart.ini";
+  std::ofstream(keymap) << "0 L000 = ENTER+\n0 0L00 = \"a\"\n0 0M00 = \"b\"\n" << kFramingKeymap;
+  check(::chown(port.c_str(), kUserId, kInputGroup) == 0, "chown " + port);
+  UartKeyboard keyboard(port);
+  // Noise at open: a stray start byte and a partial packet in front of the stream.
+  keyboard.once(std::string("\x33\x04\x80", 3));
+  keyboard.stream(0);
+  std::this_thread::sleep_for(200ms);
+  const Program program =
+      start_plectrel(plectrel, "/tmp/uart.out", {{"-f", keymap, "--port", port}, -1, true});
+  FrameReader reader(wait_for_event_node(kDeviceName));
+  bool synced = false;
+  for (int attempt = 0; attempt < 30 && !synced; ++attempt) {
+    if (const auto status = wait_exit(program, 0ms)) {
+      fail("uart: plectrel stopped with status " + std::to_string(*status) + ": " +
+           first_lines_after_startup_line(read_file(program.output_path)));
+    }
+    keyboard.tap(kSyncChord);
+    synced = reader.wait_for_frame("KEY_F24 0", 500ms);
+  }
+  if (!synced) {
+    fail("uart: plectrel typed nothing: " +
+         first_lines_after_startup_line(read_file(program.output_path)));
+  }
+  say("UART probe and typing ok");
+
+  // Noise between packets: a start byte (cuts a packet short) and a continuation byte.
+  keyboard.once(std::string("\x12\x9f", 2));
+  keyboard.tap(0x08);
+  if (!reader.wait_for_frame("KEY_B 0", 5s)) fail("uart: b after noise was not typed");
+  keyboard.once(std::string("\x80\x05\x81", 3));
+  keyboard.tap(0x08);
+  if (!wait_for([&] { return count_frames(reader.frames(), "KEY_B 0") == 2; }, 5s)) {
+    fail("uart: the second b after noise was not typed");
+  }
+  if (count_frames(reader.frames(), "KEY_B 1") != 2) fail("uart: noise typed a b of its own");
+  say("UART noise ok");
+
+  // Enter held (ENTER+), then "a" pressed and held when the keyboard falls silent.
+  keyboard.tap(0x01);
+  if (!reader.wait_for_frame("KEY_ENTER 1", 5s)) fail("uart: Enter was not pressed");
+  keyboard.stream(0x04);
+  std::this_thread::sleep_for(300ms);
+  keyboard.quiet();
+  const auto quiet_since = std::chrono::steady_clock::now();
+  if (!reader.wait_for_frame("KEY_ENTER 0", 3s))
+    fail("uart: Enter was not let go of at the silence");
+  const auto released_after = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - quiet_since);
+  if (released_after > 1000ms) {
+    fail("uart: Enter let go of " + std::to_string(released_after.count()) +
+         " ms after the silence");
+  }
+  std::this_thread::sleep_for(1500ms);  // silent on: nothing more happens
+  say("UART silence ok");
+
+  // Back, with the buttons up: the chord that was down is not typed, and typing resumes.
+  keyboard.stream(0);
+  std::this_thread::sleep_for(300ms);
+  keyboard.tap(0x08);
+  if (!wait_for([&] { return count_frames(reader.frames(), "KEY_B 0") == 3; }, 5s)) {
+    fail("uart: b after the silence was not typed");
+  }
+  const auto frames = reader.frames();
+  if (count_frames(frames, "KEY_A 1") != 0) fail("uart: the chord down at the silence was typed");
+  if (count_frames(frames, "KEY_ENTER 0") != 1) fail("uart: Enter was let go of more than once");
+  say("UART resume ok");
+
+  ::kill(program.pid, SIGTERM);
+  const auto status = wait_exit(program, 10s);
+  if (!status) ::kill(program.pid, SIGKILL);
+  keyboard.quiet();
+  const std::string output = read_file(program.output_path);
+  for (const std::string& line :
+       {"Plectrel on " + port + " went silent", "Plectrel on " + port + " is sending again"}) {
+    if (output.find(line + "\n") == std::string::npos) {
+      fail("uart: plectrel did not say \"" + line +
+           "\": " + first_lines_after_startup_line(output));
+    }
+  }
+  say("UART messages ok, exit " + (status ? std::to_string(*status) : std::string("none")));
+}
+
 void run_all(const std::string& plectrel, const std::string& case_path) {
   mount_filesystems();
   const Case c = read_case(case_path);
@@ -626,6 +799,7 @@ void run_all(const std::string& plectrel, const std::string& case_path) {
   run_replay(plectrel, keymap, c, keyboard);
   run_port(plectrel, keymap, c);
   run_console_reader(plectrel);
+  run_uart(plectrel);
   for (const std::string mode : {"replay", "port"}) {
     say("PLECTREL-OUTPUT " + mode + " " +
         first_lines_after_startup_line(read_file("/tmp/" + mode + ".out")));

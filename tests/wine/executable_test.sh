@@ -59,4 +59,20 @@ grep -q '\.gnu_debuglink' sections.txt || fail "the released program names no de
 "$objdump" -h "$debug" | grep -q '\.debug_info' || fail "$debug holds no debug information"
 [ "$(stat -c %s "$exe")" -lt 3000000 ] || fail "the released program is $(stat -c %s "$exe") bytes"
 echo "plectrel.exe: $(stat -c %s "$exe") bytes, plectrel.exe.debug: $(stat -c %s "$debug") bytes"
+
+echo "== plectrelw.exe: a GUI program with the same resources"
+tray=$release/plectrel-$version-windows/plectrelw.exe
+[ -f "$tray" ] || fail "no $tray"
+# Each read into a file first: grep -q ends early, which would fail the pipe.
+"$objdump" -p "$tray" >tray-headers.txt
+grep -qE '^Subsystem[[:space:]]+00000002' tray-headers.txt || fail "plectrelw.exe is no GUI program"
+wrestool -x --raw --type=16 "$tray" | strings -el -n 1 >tray-version.txt
+grep -qxF plectrelw.exe tray-version.txt || fail "plectrelw.exe has no version resource of its own"
+wrestool -x --raw --type=24 --name=1 "$tray" >tray-manifest.xml
+grep -qF '>UTF-8</activeCodePage>' tray-manifest.xml || fail "plectrelw.exe has no manifest"
+wrestool -l --type=14 "$tray" >tray-icons.txt
+grep -q 'type=group_icon' tray-icons.txt || fail "plectrelw.exe has no icon"
+"$objdump" -h "$tray" >tray-sections.txt
+! grep -q '\.debug_' tray-sections.txt || fail "plectrelw.exe keeps debug sections"
+[ -f "$release/plectrelw.exe.debug" ] || fail "no plectrelw.exe.debug"
 echo "PASS"

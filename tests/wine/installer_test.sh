@@ -3,9 +3,11 @@
 # The Windows installer under Wine, in a fresh prefix of its own without a display: a silent
 # install puts the program under Program Files, the keymap at c:\plectrel\plec_defaults.ini
 # (which the installed driver then finds: --check, 0 lines rejected), the Start-menu entries
-# and the uninstall entry; installing again keeps a keymap the user changed; /STARTATLOGON adds
-# the log-on shortcut; the uninstaller removes everything it installed but the user's keymap.
-# The zip holds the five files of the release.
+# and the uninstall entry (version, icon, size); installing again keeps a keymap the user changed;
+# /STARTATLOGON makes the user's Run value start plectrelw.exe --wait, which a silent upgrade
+# over a running driver keeps, after it asked the driver to quit and replaced the programs; the
+# uninstaller, over a running driver too, removes everything it installed but the user's keymap.
+# The zip holds the six files of the release.
 set -euo pipefail
 setup=$(realpath "$1") zip=$(realpath "$2") wine=$3 wineserver=$4 work=$5
 
@@ -23,9 +25,17 @@ python3 - "$zip" >zip.txt <<'PY' 2>/dev/null || unzip -Z1 "$zip" >zip.txt
 import sys, zipfile
 for name in zipfile.ZipFile(sys.argv[1]).namelist(): print(name)
 PY
-for file in plectrel.exe plec_defaults.ini plec_defaults-chart.svg README.txt LICENSE; do
+for file in plectrel.exe plectrelw.exe plec_defaults.ini plec_defaults-chart.svg README.txt LICENSE; do
   grep -q "/$file\$" zip.txt || fail "the zip lacks $file"
 done
+# The released programs' SHA-256, to tell them from what was installed before.
+python3 - "$zip" >released.txt <<'PY'
+import hashlib, sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+for name in archive.namelist():
+    if name.endswith(".exe"):
+        print(name.rsplit("/", 1)[1], hashlib.sha256(archive.read(name)).hexdigest())
+PY
 
 echo "== a fresh prefix"
 "$wine" wineboot --init >wineboot.log 2>&1 || { cat wineboot.log; fail "wineboot"; }
@@ -39,6 +49,7 @@ keymap=$drive_c/plectrel/plec_defaults.ini
 menu=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 startup=$menu/StartUp/plectrel.lnk
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\plectrel'
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
 run_wine() { "$wine" "$@" </dev/null; "$wineserver" -w; }
 # Every file of the prefix's C: drive but Wine's own ever-changing ones.
@@ -56,6 +67,10 @@ done
 [ -f "$menu/plectrel/plectrel.lnk" ] || fail "no Start-menu entry"
 [ ! -e "$startup" ] || fail "starts at log-on without being asked to"
 "$wine" reg query "$uninstall_key" /v DisplayVersion >reg.txt 2>&1 || { cat reg.txt; fail "no uninstall entry"; }
+for value in DisplayIcon EstimatedSize; do
+  "$wine" reg query "$uninstall_key" /v $value >reg.txt 2>&1 || { cat reg.txt; fail "no $value"; }
+done
+! "$wine" reg query "$run_key" /v plectrel >/dev/null 2>&1 || fail "starts at log-on unasked"
 
 echo "== the installed driver finds the installed keymap"
 "$wine" 'C:\Program Files\plectrel\plectrel.exe' --check --output trace </dev/null >check.txt 2>&1 || true
@@ -69,15 +84,55 @@ printf '0 000L = ENTER\r\n' >>"$keymap"
 edited=$(sha256sum <"$keymap")
 run_wine "$setup" /S /STARTATLOGON
 [ "$(sha256sum <"$keymap")" = "$edited" ] || fail "installing again replaced the edited keymap"
-[ -f "$startup" ] || fail "/STARTATLOGON did not add the log-on shortcut"
+[ ! -e "$startup" ] || fail "an all-users log-on shortcut"
+log_on_entry() { "$wine" reg query "$run_key" /v plectrel 2>/dev/null | tr -d '\r' | grep plectrel; }
+log_on_entry | grep -qF 'plectrelw.exe" --wait' || fail "/STARTATLOGON: no Run value with --wait"
+
+# A driver running (plectrelw.exe, waiting for a keyboard that is not there), and the
+# installed programs older than the release's.
+start_driver() {
+  "$wine" 'C:\Program Files\plectrel\plectrelw.exe' --wait </dev/null >driver.out 2>&1 &
+  driver=$!
+  for _ in $(seq 100); do
+    "$wine" 'C:\Program Files\plectrel\plectrel.exe' --reload </dev/null >/dev/null 2>&1 && return
+    sleep 0.2
+  done
+  fail "the driver did not start"
+}
+# Ends when the driver process has, within LIMIT seconds.
+driver_ended() {
+  for _ in $(seq $(($1 * 10))); do
+    kill -0 "$driver" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+echo "== silent upgrade over a running driver"
+start_driver
+printf 'old' >>"$program/plectrel.exe"
+"$wine" "$setup" /S </dev/null || fail "the silent upgrade failed (status $?)"
+driver_ended 10 || fail "the running driver was not asked to quit"
+timeout 60 "$wineserver" -w
+while read -r name sum; do
+  [ "$(sha256sum <"$program/$name" | cut -d' ' -f1)" = "$sum" ] || fail "$name was not replaced"
+done <released.txt
+log_on_entry | grep -qF 'plectrelw.exe" --wait' || fail "the upgrade lost the log-on start"
+
+echo "== uninstall over a running driver"
+start_driver
 
 echo "== uninstall"
 # The uninstaller copies itself away and runs from there; _?= makes it run in place and wait.
-run_wine 'C:\Program Files\plectrel\uninstall.exe' /S '_?=C:\Program Files\plectrel'
+"$wine" 'C:\Program Files\plectrel\uninstall.exe' /S '_?=C:\Program Files\plectrel' </dev/null ||
+  fail "the uninstall failed"
+driver_ended 10 || fail "the running driver was not asked to quit"
+timeout 60 "$wineserver" -w
 # Run in place, it cannot delete itself: that is left to us, as Windows would on its own.
 rm -f "$program/uninstall.exe"
 rmdir "$program" 2>/dev/null || true
 [ ! -e "$program" ] || { ls -la "$program"; fail "Program Files\\plectrel is still there"; }
+! "$wine" reg query "$run_key" /v plectrel >/dev/null 2>&1 || fail "the log-on start is still there"
 [ ! -e "$menu/plectrel" ] || fail "the Start-menu entries are still there"
 [ ! -e "$startup" ] || fail "the log-on shortcut is still there"
 ! "$wine" reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall entry is still there"

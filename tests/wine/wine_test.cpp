@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -953,6 +954,154 @@ TEST_F(WineTest, ASecondCopyEndsWithStatus1AndTheFirstGoesOn) {
   EXPECT_TRUE(recorder.wait_for_events(4)) << driver->err();
   wine().end_session();
   EXPECT_EQ(recorder.events().size(), 4u);
+}
+
+// --- plectrelw.exe, the notification-area driver ---
+
+// The Windows subsystem a program's PE header names: 2 for a GUI program, 3 for a console one.
+int pe_subsystem(const std::string& path) {
+  const std::string image = read_file(path);
+  if (image.size() < 0x40) return -1;
+  std::uint32_t pe = 0;
+  std::memcpy(&pe, image.data() + 0x3C, sizeof pe);
+  // "PE\0\0", the file header (20 bytes), then the optional header with the subsystem at 68.
+  const std::size_t at = pe + 4 + 20 + 68;
+  if (image.size() < at + 2 || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return -1;
+  return static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8;
+}
+
+// The log plectrelw.exe keeps under %LOCALAPPDATA%\plectrel, empty when there is none.
+std::string tray_log() {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
+    if (entry.path().filename() == "plectrel.log") return read_file(entry.path().string());
+  }
+  return "";
+}
+
+void remove_tray_log() {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
+    if (entry.path().filename() == "plectrel.log") {
+      std::filesystem::remove(entry.path());
+      return;
+    }
+  }
+}
+
+std::unique_ptr<WindowsProgram> start_tray(std::vector<std::string> args, const TempDir& dir) {
+  args.insert(args.begin(), PLECTREL_TRAY_EXECUTABLE);
+  return std::make_unique<WindowsProgram>(args, dir, "tray");
+}
+
+class TrayTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    remove_tray_log();
+  }
+};
+
+TEST_F(TrayTest, IsAGuiProgramBesideTheConsoleOne) {
+  EXPECT_EQ(pe_subsystem(PLECTREL_TRAY_EXECUTABLE), 2);
+  EXPECT_EQ(pe_subsystem(PLECTREL_WINDOWS_EXECUTABLE), 3);
+}
+
+// The same driver as the console program: it types into an EDIT control, shows its window for
+// the notification area, keeps its messages in its log, and stops on --quit, held key released.
+TEST_F(TrayTest, TypesKeepsItsLogAndStopsOnQuit) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n0 0L00 = \"a\"\n" + std::string(kSentinelKeymap));
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04) + sentinel_stream());
+  wine().point_port(1, com1.path());
+  EditWindow editor(dir_);
+  ASSERT_TRUE(editor.ready()) << editor.out();
+  auto tray = start_tray({"-f", "keymap.ini"}, dir_);
+  const auto text = editor.text();
+  ASSERT_TRUE(text.has_value()) << editor.out() << tray_log();
+  EXPECT_EQ(*text, "a");
+
+  WindowsProgram finder({PLECTREL_WINDOW_FINDER, "plectrel-notification-area"}, dir_, "finder");
+  EXPECT_EQ(finder.wait_for_exit(), 0);
+  EXPECT_EQ(finder.out(), "found plectrel\n");
+
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  com1.write(tap(0x01));  // ENTER, held
+  ASSERT_TRUE(recorder.wait_for_events(1)) << tray_log();
+  std::string err;
+  EXPECT_EQ(run_while_idle({"--quit"}, com1, dir_, "quit", &err), 0) << err;
+  EXPECT_EQ(tray->wait_for_exit(std::chrono::seconds(1)), 0) << tray_log();
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+  const std::string log = tray_log();
+  EXPECT_TRUE(log.starts_with("plectrel " PLECTREL_VERSION "\r\n")) << log;
+  EXPECT_EQ(tray->out() + tray->err(), "");  // a GUI program: nothing on a console
+}
+
+// "Show chart" (menu command 3) writes the chart of the driver's keymaps to the temporary folder.
+TEST_F(TrayTest, ShowChartWritesTheChartOfTheKeymaps) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  auto tray = start_tray({"-f", "keymap.ini", "--wait"}, dir_);
+  WindowsProgram finder({PLECTREL_WINDOW_FINDER, "plectrel-notification-area", "3"}, dir_,
+                        "finder");
+  EXPECT_EQ(finder.wait_for_exit(), 0);
+  std::filesystem::path chart;
+  wait_until(
+      [&] {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
+          if (entry.path().filename() == "plectrel-chart.svg") chart = entry.path();
+        }
+        return !chart.empty() && read_file(chart.string()).ends_with("</svg>\n");
+      },
+      kWaitLimit);
+  ASSERT_FALSE(chart.empty()) << tray_log();
+  EXPECT_NE(tray_log().find("Chord chart written to "), std::string::npos) << tray_log();
+  std::filesystem::remove(chart);
+}
+
+// Without the keyboard the reasons stay readable: the "not detected" dialog and the one at the
+// end show which ports were tried and why each failed, and the log keeps them.
+TEST_F(TrayTest, NoDeviceShowsTheReasonsInADialog) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal silent;
+  wine().point_port(1, silent.path());
+  auto tray = start_tray({"-f", "keymap.ini"}, dir_);
+  WindowsProgram first({PLECTREL_BOX_CLOSER, std::string(kNotDetectedTitle)}, dir_, "first");
+  EXPECT_EQ(first.wait_for_exit(), 0) << tray_log();
+  WindowsProgram last({PLECTREL_BOX_CLOSER, "plectrel stopped"}, dir_, "last");
+  EXPECT_EQ(last.wait_for_exit(), 0) << tray_log();
+  EXPECT_EQ(tray->wait_for_exit(), 1);
+  for (const std::string& box : {first.out(), last.out()}) {
+    EXPECT_NE(box.find("Plectrel not detected"), std::string::npos) << box;
+    EXPECT_NE(box.find("  COM1: no data within 400 ms"), std::string::npos) << box;
+    EXPECT_NE(box.find("  COM2: cannot open: "), std::string::npos) << box;
+  }
+  const std::string log = tray_log();
+  EXPECT_NE(log.find("  COM1: no data within 400 ms\r\n"), std::string::npos) << log;
+}
+
+// A second start, tray or console, while the tray driver runs: a dialog (or the console) says
+// so, and the second copy ends with status 1.
+TEST_F(TrayTest, ASecondTrayCopySaysSoInADialog) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x04));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto tray = start_tray({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(2)) << tray_log();
+  WindowsProgram second({PLECTREL_TRAY_EXECUTABLE, "-f", "keymap.ini"}, dir_, "second");
+  WindowsProgram closer({PLECTREL_BOX_CLOSER, "plectrel stopped"}, dir_, "closer");
+  EXPECT_EQ(closer.wait_for_exit(), 0);
+  EXPECT_NE(closer.out().find("plectrel is already running (use plectrel --quit to stop it)"),
+            std::string::npos)
+      << closer.out();
+  EXPECT_EQ(second.wait_for_exit(), 1);
 }
 
 }  // namespace

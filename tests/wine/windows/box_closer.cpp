@@ -15,7 +15,7 @@ constexpr const char* kDialogClass = "#32770";
 
 void print_control(HWND control) {
   char class_name[64] = {};
-  char text[256] = {};
+  char text[8192] = {};
   GetClassNameA(control, class_name, sizeof class_name);
   GetWindowTextA(control, text, sizeof text);
   const LONG style = GetWindowLongA(control, GWL_STYLE);

@@ -39,6 +39,9 @@ struct PacketEvents {
   int keys = 0;
   int moves = 0;
   int buttons = 0;
+  int button_presses = 0;
+  // A release of a button that was not down.
+  bool release_of_button_up = false;
   int chords = 0;
   bool button_before_move = false;
 };
@@ -130,6 +133,8 @@ class CheckingInput final : public InputServices, public ChordObserver {
     const ButtonFlag button = button_of(flags);
     require(!stopping_ || (!button.down && buttons_down_.test(button.index)),
             "the stop sent a button event other than the release of a button that is down");
+    if (!button.down && !buttons_down_.test(button.index)) packet_.release_of_button_up = true;
+    if (button.down) ++packet_.button_presses;
     buttons_down_.set(button.index, button.down);
     ++packet_.buttons;
     ++totals_.buttons;

@@ -58,10 +58,12 @@ inline void check_after_packet(const Packet& packet, const DriverState& before,
             "a mouse-mode packet changed the chord recognizer's last code, flag or hold");
     require(after.keys.num_latch == before.keys.num_latch, "a mouse-mode packet moved the latch");
   } else {
-    require(events.moves == 0 && events.buttons == 0, "mouse output in a keyboard packet");
-    require(after.mouse.left == before.mouse.left && after.mouse.middle == before.mouse.middle &&
-                after.mouse.right == before.mouse.right,
-            "a keyboard packet changed the mouse buttons");
+    // The first keyboard packet after mouse mode lets go of the buttons still down, and nothing
+    // else of the mouse.
+    require(events.moves == 0 && events.button_presses == 0, "mouse output in a keyboard packet");
+    require(!events.release_of_button_up, "a keyboard packet released a button that was up");
+    require(!after.mouse.left && !after.mouse.middle && !after.mouse.right,
+            "a mouse button is down after a keyboard packet");
     require(after.tilt.invert_y == before.tilt.invert_y, "a keyboard packet toggled invert-Y");
     require(events.chords <= 1, "more than one chord emitted for one packet");
   }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "app/trainer.hpp"
 #include "app/unsendable_keys.hpp"
 #include "app/which.hpp"
+#include "base/file_path.hpp"
 #include "layout/us_layout_services.hpp"
 #include "output/chord_tape.hpp"
 #include "output/taped_input.hpp"
@@ -143,19 +145,21 @@ int replay_file(const std::string& path, PacketPump& pump, ProcessEvents& events
   return replay(*source.value(), name, pump, events, env.err);
 }
 
+// `recorder`: the --record file when it was opened already (a FIFO), else null.
 int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& events,
-                   std::ostream& out, const RunEnvironment& env, const Console& console) {
+                   ByteRecorder* recorder, std::ostream& out, const RunEnvironment& env,
+                   const Console& console) {
   if (line.replay_path) return replay_file(*line.replay_path, pump, events, env, console);
-  std::optional<ByteRecorder> recorder;
-  if (line.record_path) {
+  std::optional<ByteRecorder> opened_here;
+  if (recorder == nullptr && line.record_path) {
     auto opened = ByteRecorder::open(*line.record_path, env.err);
     if (!opened) {
       console.diagnostics.error("plectrel: " + opened.error().message + "\n");
       return 1;
     }
-    recorder.emplace(std::move(opened.value()));
-    pump.record_to(*recorder);
+    recorder = &opened_here.emplace(std::move(opened.value()));
   }
+  if (recorder != nullptr) pump.record_to(*recorder);
   const auto& ports = line.ports.empty() ? env.default_ports : line.ports;
   auto port = env.make_serial_port(events);
   if (port) port->set_silence_timeout(line.silence_timeout);
@@ -168,7 +172,8 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
-          std::ostream& out, const RunEnvironment& env, const Console& console) {
+          ByteRecorder* recorder, std::ostream& out, const RunEnvironment& env,
+          const Console& console) {
   switch_numlock_off(*output.input);
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   state.settings = line.driver_settings;
@@ -180,7 +185,7 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
                       *output.input, console.messages);
   pump.set_between_packets(&reload);
   pump.set_output_batch(output.batch);
-  const int status = link_or_replay(line, pump, events, out, env, console);
+  const int status = link_or_replay(line, pump, events, recorder, out, env, console);
   // However the driver ends (stopped, the replay at its end, the port failing), nothing it
   // pressed stays down behind it.
   pump.let_go_of_held();
@@ -203,8 +208,8 @@ std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
   return env.unpredictable_seed ? env.unpredictable_seed() : 1;
 }
 
-int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std::ostream& out,
-          const RunEnvironment& env, const Console& console) {
+int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, ByteRecorder* recorder,
+          std::ostream& out, const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
   if (path.empty()) {
     console.diagnostics.warning(
@@ -240,7 +245,7 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, std:
   PacketPump pump(state, services, held);
   pump.set_between_packets(&trainer);
   trainer.start();
-  const int status = link_or_replay(line, pump, events, out, env, console);
+  const int status = link_or_replay(line, pump, events, recorder, out, env, console);
   trainer.finish();
   if (path.empty()) return status;
   if (const Status saved = save_progress(progress.value(), trainer.progress(), console.diagnostics);
@@ -273,7 +278,7 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
 // Start-up, then the keymap report or the driver (or the trainer); standard output is `out`.
 // `events` is null when only the keymaps are looked at.
 int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
-          ProcessEvents* events) {
+          ProcessEvents* events, ByteRecorder* recorder = nullptr) {
   const Console console = console_for(env.console, line, out, env.err, env.err_marks);
   const bool which = line.which_text && line.mode == RunMode::Drive;
   if (line.mode == RunMode::ListKeys) {
@@ -324,8 +329,8 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
                                     "\n");
   }
   return line.mode == RunMode::Train
-             ? train(line, keymaps, *events, out, env, console)
-             : drive(line, keymaps, output.value(), *events, out, env, console);
+             ? train(line, keymaps, *events, recorder, out, env, console)
+             : drive(line, keymaps, output.value(), *events, recorder, out, env, console);
 }
 
 // A write to standard output that failed fails the program, even when all else went well.
@@ -417,6 +422,20 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return with_output_checked(start(line, env, env.out, nullptr), env.out, console.diagnostics);
   }
 
+  // A FIFO for --record is opened while the stop signals still end the program at once: it is
+  // opened for writing only once a reader has it open, and the open cannot watch for them.
+  std::optional<ByteRecorder> recorder;
+  std::error_code unknown;
+  if (line.record_path && std::filesystem::is_fifo(file_path(*line.record_path), unknown)) {
+    console.diagnostics.information("plectrel: waiting for a reader of the FIFO " +
+                                    *line.record_path + " to record to\n");
+    auto opened = ByteRecorder::open(*line.record_path, env.err);
+    if (!opened) {
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
+      return 1;
+    }
+    recorder.emplace(std::move(opened.value()));
+  }
   // From here on the driver runs. The events come first, so that even the first write to the
   // output can end on a stop request.
   const auto events = listen_for_process_events(env, console);
@@ -433,7 +452,7 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
   const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
   std::ostream& out = watched ? watched->stream() : env.out;
-  int status = start(line, env, out, events.get());
+  int status = start(line, env, out, events.get(), recorder ? &*recorder : nullptr);
   out.flush();
   status = watched ? with_output_checked(status, *watched, console.diagnostics)
                    : with_output_checked(status, env.out, console.diagnostics);

@@ -11,6 +11,21 @@ int main(int argc, char** argv) {
       plectrel::parse_command_line(args, plectrel::operating_system());
   program.keymap_path =
       line.keymap_paths.empty() ? plectrel::default_keymap_path() : line.keymap_paths.front();
+  program.write_chart = [&line](const std::string& path, std::ostream& log) {
+    std::vector<std::string> chart_args;
+    for (const std::string& keymap : line.keymap_paths)
+      chart_args.insert(chart_args.end(), {"-f", keymap});
+    chart_args.insert(chart_args.end(), {"--chart", path});
+    plectrel::RunEnvironment env{plectrel::default_keymap_path(),
+                                 plectrel::default_serial_ports(),
+                                 log,
+                                 log,
+                                 plectrel::open_system_input,
+                                 plectrel::make_serial_port,
+                                 plectrel::open_replay_source};
+    env.system = plectrel::operating_system();
+    return plectrel::run_plectrel(chart_args, env) == 0;
+  };
   program.run_driver = [&args](std::ostream& log, const std::function<void()>& alert) {
     // Named one by one: the messages go to the log, nothing is a terminal.
     plectrel::RunEnvironment env{plectrel::default_keymap_path(),

@@ -136,7 +136,7 @@ TEST_F(ProgressFile, ADamagedFileIsMovedAsideAndTheTrainerStartsAfresh) {
       {"garbage",
        std::string("\x7f"
                    "ELF\x02\x01\x01\0\0\xff\xfe",
-                   12),
+                   11),
        true, "(line 1: not a trainer progress file)"},
   };
   for (const DamageCase& c : kCases) {

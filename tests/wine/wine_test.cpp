@@ -1041,6 +1041,28 @@ TEST_F(TrayTest, TypesKeepsItsLogAndStopsOnQuit) {
   EXPECT_EQ(tray->out() + tray->err(), "");  // a GUI program: nothing on a console
 }
 
+// "Show chart" (menu command 3) writes the chart of the driver's keymaps to the temporary folder.
+TEST_F(TrayTest, ShowChartWritesTheChartOfTheKeymaps) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  auto tray = start_tray({"-f", "keymap.ini", "--wait"}, dir_);
+  WindowsProgram finder({PLECTREL_WINDOW_FINDER, "plectrel-notification-area", "3"}, dir_,
+                        "finder");
+  EXPECT_EQ(finder.wait_for_exit(), 0);
+  std::filesystem::path chart;
+  wait_until(
+      [&] {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(wine().drive_c() / "users")) {
+          if (entry.path().filename() == "plectrel-chart.svg") chart = entry.path();
+        }
+        return !chart.empty() && read_file(chart.string()).ends_with("</svg>\n");
+      },
+      kWaitLimit);
+  ASSERT_FALSE(chart.empty()) << tray_log();
+  EXPECT_NE(tray_log().find("Chord chart written to "), std::string::npos) << tray_log();
+  std::filesystem::remove(chart);
+}
+
 // Without the keyboard the reasons stay readable: the "not detected" dialog and the one at the
 // end show which ports were tried and why each failed, and the log keeps them.
 TEST_F(TrayTest, NoDeviceShowsTheReasonsInADialog) {

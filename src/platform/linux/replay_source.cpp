@@ -16,7 +16,9 @@ Result<std::unique_ptr<LinuxReplaySource>> LinuxReplaySource::open(const std::st
   }
   int descriptor;
   do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO with no writer yet would hold the open past every stop request; the
+    // reads wait for its bytes in wait_readable, beside the stop signals.
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return Error{std::strerror(errno)};
   return std::unique_ptr<LinuxReplaySource>(new LinuxReplaySource(descriptor, true, events));

@@ -30,6 +30,7 @@ constexpr int kIconResource = 1;  // the programs' icon (resources/plectrel.rc.i
 enum MenuItem : UINT {
   kReload = 1,
   kEditKeymap,
+  kShowChart,
   kShowLog,
   kStartAtLogOn,
   kQuit,
@@ -163,6 +164,7 @@ void show_menu(HWND window) {
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING, kReload, L"&Reload keymap");
   AppendMenuW(menu, MF_STRING, kEditKeymap, L"&Edit keymap");
+  AppendMenuW(menu, MF_STRING, kShowChart, L"Show &chart");
   AppendMenuW(menu, MF_STRING, kShowLog, L"Show &log");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | (starts_at_log_on() ? MF_CHECKED : MF_UNCHECKED), kStartAtLogOn,
@@ -179,6 +181,21 @@ void show_menu(HWND window) {
   DestroyMenu(menu);
 }
 
+// The chart of the keymaps as they are now, in the user's temporary folder, opened by the
+// program that opens SVG files (a web browser).
+void show_chart(TrayState& state) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return;
+  const std::string path = utf8_text(std::wstring_view(folder, length)) + "plectrel-chart.svg";
+  std::ostream log(state.log);
+  if (!state.program->write_chart || !state.program->write_chart(path, log)) {
+    show_dialog(L"plectrel: no chart", state.log->this_run(), MB_ICONERROR);
+    return;
+  }
+  ShellExecuteW(nullptr, L"open", wide_text(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 void on_command(UINT item, TrayState& state) {
   switch (item) {
     case kReload:
@@ -186,6 +203,9 @@ void on_command(UINT item, TrayState& state) {
       break;
     case kEditKeymap:
       open_in_editor(state.program->keymap_path);
+      break;
+    case kShowChart:
+      show_chart(state);
       break;
     case kShowLog:
       open_in_editor(utf8_path(state.log->path()));

@@ -1,14 +1,16 @@
 // Waits for a top-level window of the given class and prints what it finds:
-//   window_finder.exe CLASS
-// Output: "found TITLE" once such a window exists. Exit status 0 when one was found, 1 when none
-// appeared within 60 seconds.
+//   window_finder.exe CLASS [COMMAND]
+// Output: "found TITLE" once such a window exists; with COMMAND, it is then sent that menu
+// command (WM_COMMAND), as a click on the menu item would. Exit status 0 when one was found, 1 when
+// none appeared within 60 seconds.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window_finder CLASS\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: window_finder CLASS [COMMAND]\n");
     return 2;
   }
   constexpr int kPollMilliseconds = 50;
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
       char title[256] = {};
       GetWindowTextA(window, title, sizeof title);
       std::printf("found %s\n", title);
+      if (argc == 3) PostMessageA(window, WM_COMMAND, std::atoi(argv[2]), 0);
       std::fflush(stdout);
       return 0;
     }

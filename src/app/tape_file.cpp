@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/standard_output_lines.hpp"
+
 namespace plectrel {
 namespace {
 
@@ -15,7 +17,7 @@ constexpr std::size_t kTapeBufferSize = 64 * 1024;
 Result<std::unique_ptr<TapeFile>> TapeFile::open(const std::string& path,
                                                  const MessageSink& messages) {
   if (path == "-") {
-    return std::unique_ptr<TapeFile>(new TapeFile(stdout, false, "standard output", messages));
+    return std::unique_ptr<TapeFile>(new TapeFile(nullptr, false, "standard output", messages));
   }
   std::FILE* file = std::fopen(path.c_str(), "ab");
   if (file == nullptr) {
@@ -26,8 +28,6 @@ Result<std::unique_ptr<TapeFile>> TapeFile::open(const std::string& path,
 
 TapeFile::TapeFile(std::FILE* file, bool owned, std::string name, const MessageSink& messages)
     : file_(file), owned_(owned), name_(std::move(name)), messages_(messages) {
-  // Standard output may have been written already and keeps its own buffer (a setvbuf now
-  // would come too late); the flush after every line is what counts for it.
   if (owned_) {
     buffer_.resize(kTapeBufferSize);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
@@ -38,16 +38,31 @@ TapeFile::~TapeFile() {
   if (file_ != nullptr && owned_) std::fclose(file_);
 }
 
+void TapeFile::stop(const std::string& reason) {
+  messages_.warning("plectrel: warning: the tape to " + name_ + " stopped: " + reason +
+                    "; typing goes on\n");
+  if (file_ != nullptr && owned_) std::fclose(file_);
+  file_ = nullptr;
+  stopped_ = true;
+}
+
 void TapeFile::write_line(std::string_view line) {
-  if (file_ == nullptr) return;
+  if (stopped_) return;
+  if (!owned_) {
+    const LineWrite wrote = write_standard_output_line(line);
+    if (wrote.outcome == LineWritten::Failed) stop(wrote.reason);
+    if (wrote.outcome == LineWritten::NoRoom && !said_left_out_) {
+      said_left_out_ = true;
+      messages_.warning(
+          "plectrel: warning: the tape's reader is not keeping up: its lines are left out "
+          "while it is not; typing goes on\n");
+    }
+    return;
+  }
   errno = 0;
   const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
   if (written && std::fflush(file_) == 0) return;
-  const std::string reason = errno != 0 ? std::strerror(errno) : "the write failed";
-  messages_.warning("plectrel: warning: the tape to " + name_ + " stopped: " + reason +
-                    "; typing goes on\n");
-  if (owned_) std::fclose(file_);
-  file_ = nullptr;
+  stop(errno != 0 ? std::strerror(errno) : "the write failed");
 }
 
 }  // namespace plectrel

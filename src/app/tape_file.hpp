@@ -2,7 +2,8 @@
 // --tape FILE: the paper tape's lines appended to a file ("-": standard output) as the chords are
 // typed, each line in one write, so that "tail -f FILE" shows the tape as it grows and never
 // half a line. The tape is a bystander: a write that fails is said once, the tape stops, and
-// the typing goes on.
+// the typing goes on; on standard output a line the reader has no room for now is left out
+// (said once) rather than waited for.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,8 +30,12 @@ class TapeFile final : public TapeLines {
  private:
   TapeFile(std::FILE* file, bool owned, std::string name, const MessageSink& messages);
 
-  std::FILE* file_;  // null once a write has failed
+  void stop(const std::string& reason);
+
+  std::FILE* file_;  // null for standard output
   bool owned_;       // not standard output
+  bool stopped_ = false;
+  bool said_left_out_ = false;
   std::vector<char> buffer_;
   std::string name_;
   MessageSink messages_;

@@ -1,14 +1,19 @@
 // --tape: the paper tape beside another output, read while the driver still runs, so that what
 // a "tail -f" of the file would show is what is checked; and a tape that cannot be written,
 // which must not stop the typing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/tape_file.hpp"
 #include "support/device_stream.hpp"
 #include "support/piped_driver.hpp"
 #include "support/temp_dir.hpp"
@@ -84,6 +89,47 @@ TEST(Tape, ATapeThatCannotBeWrittenIsSaidOnceAndTheTypingGoesOn) {
   ASSERT_NE(said, std::string::npos) << seen;
   seen.erase(said, warning.size());
   EXPECT_EQ(seen, "plectrel " PLECTREL_VERSION "\n" + std::string(kTypedA) + kTypedHi + kTypedA);
+}
+
+// "--tape -" into a pipe whose reader takes nothing (a pager left alone): the line is left out,
+// said once, and nothing waits; once the reader has read, the lines go through again. The test's
+// own standard output is the pipe meanwhile.
+TEST(Tape, OnStandardOutputAReaderThatTakesNothingIsNotWaitedFor) {
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::dup2(pipe_fds[1], STDOUT_FILENO), STDOUT_FILENO);
+  // Full, and blocking again: a write that waited would hang here (the alarm ends the test).
+  ASSERT_EQ(::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  while (::write(pipe_fds[1], block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(::fcntl(pipe_fds[1], F_SETFL, 0), 0);
+  std::ostringstream messages;
+  auto tape = TapeFile::open("-", messages);
+  ::alarm(20);
+  tape.value()->write_line("0 0L00  a\n");
+  tape.value()->write_line("0 0L00  a\n");
+  // Drained, the pipe takes the next line.
+  ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK), 0);
+  std::string drained;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+    drained.append(chunk, got);
+  tape.value()->write_line("0 L000  Hi{ENTER}\n");
+  ::alarm(0);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(pipe_fds[1]);
+  std::string after;
+  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) after.append(chunk, got);
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(drained.find("0 0L00"), std::string::npos);
+  EXPECT_EQ(after, "0 L000  Hi{ENTER}\n");
+  EXPECT_EQ(messages.str(),
+            "plectrel: warning: the tape's reader is not keeping up: its lines are left out "
+            "while it is not; typing goes on\n");
 }
 
 }  // namespace

@@ -20,9 +20,9 @@
 namespace plectrel {
 namespace {
 
-using testing::PseudoTerminal;
 using testing::current_settings;
 using testing::expect_same_settings;
+using testing::PseudoTerminal;
 using testing::settings_of_another_program;
 
 // What the port goes through before it is let go: opened only; opened and probed without

@@ -8,7 +8,8 @@
 namespace plectrel::testing {
 
 inline constexpr std::string_view kBanner =
-    "Vennacor Plectrel NT driver (test user mode) version " PLECTREL_RELEASE "\n\n"
+    "Vennacor Plectrel NT driver (test user mode) version " PLECTREL_RELEASE
+    "\n\n"
     "Note: This program has been stripped of all NT specific\n"
     "code, and should run on Windows 95.  The driver will quit\n"
     "when this window is closed. (Minimize for convenience)\n\n";

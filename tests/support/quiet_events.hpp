@@ -1,7 +1,7 @@
 #pragma once
-// Process events for tests that run the driver in-process: only the program asks for a stop; reloads
-// come when the test says so (before the packets it names, counted from 1, after the step it
-// gives for each, such as rewriting a keymap file).
+// Process events for tests that run the driver in-process: only the program asks for a stop;
+// reloads come when the test says so (before the packets it names, counted from 1, after the step
+// it gives for each, such as rewriting a keymap file).
 #include <chrono>
 #include <functional>
 #include <map>

@@ -67,7 +67,8 @@ class ChartIndexAndCard : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(load_keymap(std::string(PLECTREL_SOURCE_DIR) + "/keymaps/plec_defaults.ini",
-                          keymap_.context).read_whole());
+                            keymap_.context)
+                    .read_whole());
   }
 
   ChordWays ways() const { return find_chord_ways(keymap_.table, keymap_.modifiers); }

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "recognizer/packet.hpp"
 #include "output/tilt_history.hpp"
+#include "recognizer/packet.hpp"
 
 namespace plectrel {
 namespace {

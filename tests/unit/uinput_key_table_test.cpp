@@ -7,8 +7,8 @@
 #include <set>
 
 #include "keymap/key_name_table.hpp"
-#include "platform/linux/vk_to_linux_key.hpp"
 #include "layout/us_layout.hpp"
+#include "platform/linux/vk_to_linux_key.hpp"
 #include "support/recording_input.hpp"
 
 namespace plectrel {

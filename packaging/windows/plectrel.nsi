@@ -72,13 +72,34 @@ UninstPage instfiles
   Quit
 !macroend
 
-; Copies one file; one that cannot be replaced stops the installer.
+; Copies one file; one that cannot be replaced stops the installer. A driver that was asked to
+; quit lets go of its mutex just before its process ends, and the program file stays in use until
+; then: on a loaded machine that takes a moment, so the copy is tried again for up to 10 s.
 !macro InstallFile name
-  ClearErrors
-  File "${FILES}\${name}"
-  ${If} ${Errors}
+  StrCpy $R3 "failed"
+  ${For} $R4 1 20
+    ClearErrors
+    File "${FILES}\${name}"
+    ${IfNot} ${Errors}
+      StrCpy $R3 ""
+      ${ExitFor}
+    ${EndIf}
+    Sleep 500
+  ${Next}
+  ${If} $R3 != ""
     !insertmacro Fail "Cannot replace $INSTDIR\${name}: is plectrel still running? Quit it and install again."
   ${EndIf}
+!macroend
+
+; Removes one program file, tried again for up to 10 s for the same reason as InstallFile.
+!macro RemoveProgram name
+  ${For} $R4 1 20
+    Delete "$INSTDIR\${name}"
+    ${IfNot} ${FileExists} "$INSTDIR\${name}"
+      ${ExitFor}
+    ${EndIf}
+    Sleep 500
+  ${Next}
 !macroend
 
 Section "plectrel (required)" SecProgram
@@ -188,8 +209,8 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\plectrel\Uninstall plectrel.lnk"
   RMDir "$SMPROGRAMS\plectrel"
 
-  Delete "$INSTDIR\plectrel.exe"
-  Delete "$INSTDIR\plectrelw.exe"
+  !insertmacro RemoveProgram plectrel.exe
+  !insertmacro RemoveProgram plectrelw.exe
   ${If} ${FileExists} "$INSTDIR\plectrel.exe"
   ${OrIf} ${FileExists} "$INSTDIR\plectrelw.exe"
     !insertmacro Fail "Cannot remove the programs in $INSTDIR: is plectrel still running? Quit it and uninstall again."

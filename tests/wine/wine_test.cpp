@@ -715,6 +715,18 @@ std::chrono::milliseconds processor_time(pid_t pid) {
   return std::chrono::milliseconds((user + system) * 1000 / ticks_per_second);
 }
 
+// Wine's own client sometimes complains on standard error as a process that shared the console
+// ends ("wine client error:120: sendmsg: Socket operation on non-socket", seen on a loaded
+// machine); that is Wine's business, not the program's.
+std::string without_wine_client_errors(const std::string& text) {
+  std::istringstream lines(text);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("wine client error:")) kept += line + "\n";
+  }
+  return kept;
+}
+
 // A device that stays silent (unplugged from a port that stays open, or switched off) leaves the
 // driver's read waiting with no byte to come: Ctrl+C must end that wait at once, and the key a
 // binding left down is released before the driver exits. The silence rule is turned off, so that
@@ -738,7 +750,7 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
   const auto status = stopper.wait_for_exit();
   const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_EQ(status, 0) << stopper.err();
-  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_EQ(without_wine_client_errors(stopper.err()), "sent\n");
   EXPECT_LT(took, std::chrono::seconds(1))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_TRUE(recorder.wait_for_events(2));
@@ -800,7 +812,7 @@ TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
   const auto status = stopper.wait_for_exit();
   const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_EQ(status, 0) << stopper.err();
-  EXPECT_EQ(stopper.err(), "sent\n");
+  EXPECT_EQ(without_wine_client_errors(stopper.err()), "sent\n");
   EXPECT_LT(took, std::chrono::seconds(1))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }

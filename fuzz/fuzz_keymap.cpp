@@ -18,6 +18,7 @@
 #include "app/dump.hpp"
 #include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
+#include "keymap/keymap_encoding.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "keymap/keymap_parser.hpp"
 
@@ -165,6 +166,23 @@ void check_dump_reads_back(const LoadedKeymap& loaded) {
 }
 
 }  // namespace
+
+// The file's text as the keymap reader decodes it.
+std::string text_behind_mark(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const ByteOrderMark mark = byte_order_mark(bytes.substr(0, 3));
+  const std::string_view rest = bytes.substr(mark.length);
+  switch (mark.encoding) {
+    case KeymapEncoding::Utf16Le:
+    case KeymapEncoding::Utf16Be:
+      return utf8_from_utf16(rest, mark.encoding);
+    case KeymapEncoding::Bytes:
+    case KeymapEncoding::Utf8:
+      break;
+  }
+  return std::string(rest);
+}
+
 }  // namespace plectrel::fuzzing
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -173,8 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   load_as_file(data, size, from_file);
   check_table(from_file.table);
   check_messages(from_file.messages.str(), from_file.rejected_lines);
+  // The reader takes a byte order mark off and reads UTF-16 as UTF-8 (the decoding has tests of
+  // its own); what it must then do with the lines is what the line parser does with them.
+  const std::string text = text_behind_mark(data, size);
   LoadedKeymap from_lines;
-  parse_line_by_line(data, size, from_lines);
+  parse_line_by_line(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), from_lines);
   require_same(from_file, from_lines);
   check_dump_reads_back(from_file);
   return 0;

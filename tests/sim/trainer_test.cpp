@@ -113,6 +113,9 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
   const std::string output = trainer.output();
   EXPECT_TRUE(in_order(output, kFirstScreens));
   EXPECT_NE(output.find("\x1b[H\x1b[2J"), std::string::npos);  // redrawn in place
+  // The next targets are shown to read ahead: the new letters in their order at first.
+  EXPECT_TRUE(in_order(
+      output, {"type:  e\n         ^\n  then:  t  a  o", "type:  t\n         ^\n  then:  a  o  "}));
   EXPECT_TRUE(in_order(output, {"Session: 5 chords, 4 right (80%), 36 chords per minute\n",
                                 "  a  0 R000  1 try, 0 wrong (0%), 4.25 s each\n",
                                 "  e  0 M000  1 try, 0 wrong (0%), 1.58 s each\n",

@@ -3,7 +3,8 @@
 # Sets up a fresh machine (tools/setup.sh), builds plectrel and runs every test suite, the
 # independent stages side by side on all cores:
 #   default   the "ci" preset's build (warnings as errors, the Wine tests required) and every test
-#             of it: unit, golden replay, pseudo-terminal, simulator, fault, valgrind, Wine, VM;
+#             of it: unit, golden replay, pseudo-terminal, simulator, fault, valgrind, VM, and
+#             the Wine tests last, once the busy stages are done;
 #   sanitize  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   fuzz      each fuzz target for 60 s (warnings as errors);
 #   release   tools/release.sh, and the Debian package test on the release's own package;
@@ -87,7 +88,13 @@ timed configure-ci cmake --preset ci
 
 default_stage() {
   timed default-build cmake --build --preset ci -j "$jobs" &&
-    timed default-tests ctest --preset ci -j "$jobs" --timeout 900 -E "$debian_test"
+    timed default-tests ctest --preset ci -j "$jobs" --timeout 900 -E "$debian_test" -LE '^wine$'
+}
+# Wine gives a low-level hook a fixed 2 s and then passes the event on without it: on a machine
+# busy with the other stages the Wine tests would miss events the driver did send, so they run
+# once those stages are done (the fresh root, mostly downloads and dpkg, yields to them).
+wine_stage() {
+  timed wine-tests ctest --preset ci -j "$jobs" --timeout 900 -L '^wine$'
 }
 sanitize_stage() {
   timed sanitize-configure cmake --preset ci-sanitize &&
@@ -108,14 +115,16 @@ fresh_stage() {
     echo "== fresh: skipped (debootstrap and chroot need root)"
     return 0
   fi
-  timed fresh tools/fresh_machine.sh
+  timed fresh nice -n 10 tools/fresh_machine.sh
 }
 style_stage() {
   timed style-tidy nice -n 10 tools/check_tidy.sh build-ci
 }
 
+fresh_stage &
+fresh=$!
 pids=()
-for stage in default sanitize fuzz release fresh style; do
+for stage in default sanitize fuzz release style; do
   "${stage}_stage" &
   pids+=($!)
 done
@@ -123,6 +132,8 @@ status=0
 for pid in "${pids[@]}"; do
   wait "$pid" || status=1
 done
+wine_stage || status=1
+wait "$fresh" || status=1
 report
 [ "$status" -eq 0 ] || echo "== FAILED: the stages marked FAILED above (their logs in $logs/)"
 exit "$status"

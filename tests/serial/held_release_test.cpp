@@ -18,16 +18,8 @@ namespace {
 
 using testing::Channel;
 using testing::DriverProcess;
+using testing::mouse_packets;
 using testing::PseudoTerminal;
-
-std::string mouse_packets(std::initializer_list<ChordCode> codes) {
-  std::string bytes;
-  for (ChordCode code : codes) {
-    const Packet packet = encode_packet(code, MouseMode::On, 0, 0);
-    bytes.append(packet.begin(), packet.end());
-  }
-  return bytes;
-}
 
 // Finger 1 on L types the held Enter; finger 1 on R in mouse mode holds the left button.
 constexpr const char* kHeldEnterKeymap = "0 L000 = ENTER+\n";

@@ -24,21 +24,13 @@ namespace {
 using testing::Channel;
 using testing::device_packets;
 using testing::DriverProcess;
+using testing::mouse_packets;
 using testing::PseudoTerminal;
 using Clock = std::chrono::steady_clock;
 
 // The default time-out is half a second; the driver must have let go within a second of the
 // last byte.
 constexpr auto kReleasedWithin = std::chrono::milliseconds(1000);
-
-std::string mouse_packets(std::initializer_list<ChordCode> codes) {
-  std::string bytes;
-  for (ChordCode code : codes) {
-    const Packet packet = encode_packet(code, MouseMode::On, 0, 0);
-    bytes.append(packet.begin(), packet.end());
-  }
-  return bytes;
-}
 
 // Finger 1 on L presses Enter and keeps it down; finger 2 on L and M type "a" and "b"; finger 1
 // on R in mouse mode holds the left button.

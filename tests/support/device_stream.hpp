@@ -1,6 +1,6 @@
 #pragma once
-// The bytes the device sends for a sequence of chord codes (one packet each, keyboard mode,
-// tilt centred), and the keymap the link tests type with.
+// The bytes the device sends for a sequence of chord codes (one packet each, keyboard mode
+// unless asked, tilt centred), and the keymap the link tests type with.
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -9,13 +9,19 @@
 
 namespace plectrel::testing {
 
-inline std::string device_packets(std::initializer_list<ChordCode> codes) {
+inline std::string device_packets(std::initializer_list<ChordCode> codes,
+                                  MouseMode mode = MouseMode::Off) {
   std::string bytes;
   for (ChordCode code : codes) {
-    const Packet packet = encode_packet(code, MouseMode::Off, 0, 0);
+    const Packet packet = encode_packet(code, mode, 0, 0);
     bytes.append(packet.begin(), packet.end());
   }
   return bytes;
+}
+
+// The same in mouse mode.
+inline std::string mouse_packets(std::initializer_list<ChordCode> codes) {
+  return device_packets(codes, MouseMode::On);
 }
 
 // Four idle packets: exactly the 20 bytes of a probe.

@@ -727,6 +727,19 @@ std::string without_wine_client_errors(const std::string& text) {
   return kept;
 }
 
+// Tells the console stopper to send its Ctrl+C (the file "go" in `dir`); the driver must then end
+// with status 0 within a second.
+void expect_stopped_within_a_second(WindowsProgram& stopper, const TempDir& dir) {
+  const auto asked = std::chrono::steady_clock::now();
+  dir.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(without_wine_client_errors(stopper.err()), "sent\n");
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
 // A device that stays silent (unplugged from a port that stays open, or switched off) leaves the
 // driver's read waiting with no byte to come: Ctrl+C must end that wait at once, and the key a
 // binding left down is released before the driver exits. The silence rule is turned off, so that
@@ -745,14 +758,7 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
   ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
   ASSERT_TRUE(com1.wait_until_read());
 
-  const auto asked = std::chrono::steady_clock::now();
-  dir_.write("go", "");
-  const auto status = stopper.wait_for_exit();
-  const auto took = std::chrono::steady_clock::now() - asked;
-  EXPECT_EQ(status, 0) << stopper.err();
-  EXPECT_EQ(without_wine_client_errors(stopper.err()), "sent\n");
-  EXPECT_LT(took, std::chrono::seconds(1))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  expect_stopped_within_a_second(stopper, dir_);
   EXPECT_TRUE(recorder.wait_for_events(2));
   wine().end_session();
   EXPECT_EQ(recorder.events(),
@@ -807,14 +813,7 @@ TEST_F(WineTest, CtrlCEndsAReplayOfTheConsoleWithinASecond) {
       << stopper.out() << stopper.err();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  const auto asked = std::chrono::steady_clock::now();
-  dir_.write("go", "");
-  const auto status = stopper.wait_for_exit();
-  const auto took = std::chrono::steady_clock::now() - asked;
-  EXPECT_EQ(status, 0) << stopper.err();
-  EXPECT_EQ(without_wine_client_errors(stopper.err()), "sent\n");
-  EXPECT_LT(took, std::chrono::seconds(1))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  expect_stopped_within_a_second(stopper, dir_);
 }
 
 // A device that falls silent while the port stays open (a UART never hangs up): after the

@@ -34,12 +34,11 @@ class PacketPump {
     if (recorder_ != nullptr) recorder_->record(byte);
     auto packet = framer_.push(byte);
     if (!packet) {
-      if (framer_.take_link_break()) forget_the_link();
+      forget_the_link_at_a_marker(framer_);
       return;
     }
-    if (between_packets_ != nullptr) between_packets_->before_packet(*this);
     if (batch_ != nullptr) batch_->packet_begins();
-    handle_packet(*packet, state_, services_);
+    handle_framed(*packet);
     if (batch_ != nullptr) batch_->packet_handled();
   }
 
@@ -62,12 +61,11 @@ class PacketPump {
     for (std::uint8_t byte : bytes) {
       auto packet = framer.push(byte);
       if (!packet) {
-        if (framer.take_link_break()) forget_the_link();
+        forget_the_link_at_a_marker(framer);
         continue;
       }
       framer_ = framer;
-      if (between_packets_ != nullptr) between_packets_->before_packet(*this);
-      handle_packet(*packet, state_, services_);
+      handle_framed(*packet);
       framer = framer_;
       if (stop_requested()) {
         stopped = true;
@@ -114,6 +112,18 @@ class PacketPump {
   void record_to(ByteRecorder& recorder) { recorder_ = &recorder; }
 
  private:
+  // A packet the framer completed: the work between packets first (a reload may swap the
+  // table), then the packet itself.
+  void handle_framed(const Packet& packet) {
+    if (between_packets_ != nullptr) between_packets_->before_packet(*this);
+    handle_packet(packet, state_, services_);
+  }
+
+  // A recording's link-break marker: the replay starts afresh where the live run did.
+  void forget_the_link_at_a_marker(PacketFramer& framer) {
+    if (framer.take_link_break()) forget_the_link();
+  }
+
   static constexpr std::array<std::uint8_t, kLinkBreakMarkerLength> kLinkBreak{};
 
   // Also where a link-break marker is read: the framer has forgotten its partial packet then.

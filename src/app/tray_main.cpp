@@ -4,6 +4,24 @@
 #include "app/run.hpp"
 #include "platform/notification_area.hpp"
 
+namespace {
+
+// A run whose messages go to the log: nothing is a terminal, and the rest is named one by one
+// by each run that needs it.
+plectrel::RunEnvironment logged_environment(std::ostream& log) {
+  plectrel::RunEnvironment env{plectrel::default_keymap_path(),
+                               plectrel::default_serial_ports(),
+                               log,
+                               log,
+                               plectrel::open_system_input,
+                               plectrel::make_serial_port,
+                               plectrel::open_replay_source};
+  env.system = plectrel::operating_system();
+  return env;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args = plectrel::program_arguments(argc, argv);
   plectrel::NotificationAreaProgram program;
@@ -16,25 +34,10 @@ int main(int argc, char** argv) {
     for (const std::string& keymap : line.keymap_paths)
       chart_args.insert(chart_args.end(), {"-f", keymap});
     chart_args.insert(chart_args.end(), {"--chart", path});
-    plectrel::RunEnvironment env{plectrel::default_keymap_path(),
-                                 plectrel::default_serial_ports(),
-                                 log,
-                                 log,
-                                 plectrel::open_system_input,
-                                 plectrel::make_serial_port,
-                                 plectrel::open_replay_source};
-    env.system = plectrel::operating_system();
-    return plectrel::run_plectrel(chart_args, env) == 0;
+    return plectrel::run_plectrel(chart_args, logged_environment(log)) == 0;
   };
   program.run_driver = [&args](std::ostream& log, const std::function<void()>& alert) {
-    // Named one by one: the messages go to the log, nothing is a terminal.
-    plectrel::RunEnvironment env{plectrel::default_keymap_path(),
-                                 plectrel::default_serial_ports(),
-                                 log,
-                                 log,
-                                 plectrel::open_system_input,
-                                 plectrel::make_serial_port,
-                                 plectrel::open_replay_source};
+    plectrel::RunEnvironment env = logged_environment(log);
     env.listen_for_process_events = plectrel::listen_for_process_events;
     env.alert_not_detected = alert;
     env.console = plectrel::ConsoleStyle::VersionLine;
@@ -42,7 +45,6 @@ int main(int argc, char** argv) {
     env.unpredictable_seed = plectrel::unpredictable_seed;
     env.list_serial_ports = [] { return plectrel::list_serial_ports(); };
     env.ask_session_driver = plectrel::ask_session_driver;
-    env.system = plectrel::operating_system();
     return plectrel::run_plectrel(args, env);
   };
   return plectrel::run_in_notification_area(program);

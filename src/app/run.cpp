@@ -23,6 +23,7 @@
 #include "app/tape_file.hpp"
 #include "app/train_run.hpp"
 #include "app/trainer.hpp"
+#include "app/typing_pause.hpp"
 #include "app/unsendable_keys.hpp"
 #include "app/which.hpp"
 #include "base/file_path.hpp"
@@ -166,9 +167,10 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
-  return run_device_link(ports, port.get(), pump, events,
-                         {console.diagnostics, env.alert_not_detected, env.list_serial_ports},
-                         line.when_absent);
+  return run_device_link(
+      ports, port.get(), pump, events,
+      {console.diagnostics, env.alert_not_detected, env.list_serial_ports, env.watcher},
+      line.when_absent);
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
@@ -183,8 +185,11 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
                       *output.input, console.messages);
-  pump.set_between_packets(&reload);
+  // Pause typing, and after it the reload: a keymap is read again while paused too.
+  TypingPause pause(events, reload);
+  pump.set_between_packets(&pause);
   pump.set_output_batch(output.batch);
+  pump.set_watcher(env.watcher);
   const int status = link_or_replay(line, pump, events, recorder, out, env, console);
   // However the driver ends (stopped, the replay at its end, the port failing), nothing it
   // pressed stays down behind it.

@@ -50,7 +50,7 @@ class Trainer final : public ChordObserver, public BetweenPackets {
           std::ostream& out);
 
   // Where the driver's key output types: it only notes what the events type.
-  InputServices& keys() { return typed_; }
+  InputSink& keys() { return typed_; }
 
   void start();
   void before_packet(PacketPump& pump) override;

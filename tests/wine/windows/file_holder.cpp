@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: file_holder PATH\n", stderr);
     return 2;
   }
-  HANDLE file = CreateFileA(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::printf("cannot open %s: error %lu\n", argv[1], GetLastError());
     return 1;

@@ -13,6 +13,7 @@
 #include "app/device_link.hpp"
 #include "app/held_keys_warning.hpp"
 #include "app/key_listing.hpp"
+#include "app/keymap_reading.hpp"
 #include "app/keymap_report.hpp"
 #include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
@@ -181,8 +182,12 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
   PacketPump pump(state, services, held);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
+  const ReloadReader reload_reader = [&](std::chrono::milliseconds wait) -> KeymapFileReader {
+    if (!env.read_whole_file) return read_keymap_file;
+    return bounded_keymap_reader(env.read_whole_file, events, wait);
+  };
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
-                      *output.input, console.messages);
+                      *output.input, console.messages, reload_reader);
   pump.set_between_packets(&reload);
   pump.set_output_batch(output.batch);
   const int status = link_or_replay(line, pump, events, recorder, out, env, console);
@@ -275,6 +280,18 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
   return 0;
 }
 
+// The driver reads its keymaps through the system, waiting for a FIFO's writer beside the stop
+// requests and saying so; what only looks at the keymaps, which the stop signals still end at
+// once, through the C++ library.
+KeymapFileReader keymap_reader_at_start(const RunEnvironment& env, ProcessEvents* events,
+                                        const Console& console) {
+  if (events == nullptr || !env.read_whole_file) return read_keymap_file;
+  return waiting_keymap_reader(env.read_whole_file, *events, [&console](const std::string& path) {
+    console.diagnostics.information("plectrel: waiting for a writer of " + path +
+                                    " to send the keymap\n");
+  });
+}
+
 // Start-up, then the keymap report or the driver (or the trainer); standard output is `out`.
 // `events` is null when only the keymaps are looked at.
 int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
@@ -300,7 +317,10 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
   CheckReport check_report(console.messages);
   const KeymapLoadOutcome loaded = load_keymaps(
       line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input, console.messages,
-      console.diagnostics, line.mode == RunMode::Check ? &check_report : nullptr);
+      console.diagnostics, line.mode == RunMode::Check ? &check_report : nullptr,
+      keymap_reader_at_start(env, events, console));
+  // Stopped while a keymap's bytes were waited for: the stop is taken as any other.
+  if (loaded.abandoned) return 0;
   // A file that could not be read whole leaves a keymap that is not the one written.
   if (loaded.unread_files > 0) return 1;
   if (line.mode == RunMode::Check) {

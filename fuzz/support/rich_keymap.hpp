@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
 #include "keymap/keymap_parser.hpp"
+#include "keymap/keymaps.hpp"
 
 namespace plectrel::fuzzing {
 

@@ -1,8 +1,8 @@
 #include "app/reload.hpp"
 
-#include "app/check_report.hpp"
 #include "base/counted.hpp"
 #include "keymap/keymap_loader.hpp"
+#include "report/check_report.hpp"
 
 namespace plectrel {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/packet_pump.hpp"
-#include "app/startup.hpp"
+#include "keymap/keymaps.hpp"
 #include "platform/process_events.hpp"
 
 namespace plectrel {

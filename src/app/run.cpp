@@ -7,31 +7,32 @@
 #include <thread>
 
 #include "app/byte_recorder.hpp"
-#include "app/check_report.hpp"
 #include "app/command_line.hpp"
 #include "app/console.hpp"
 #include "app/device_link.hpp"
-#include "app/held_keys_warning.hpp"
-#include "app/key_listing.hpp"
 #include "app/keymap_reading.hpp"
-#include "app/keymap_report.hpp"
 #include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
-#include "app/port_listing.hpp"
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
 #include "app/tape_file.hpp"
-#include "app/train_run.hpp"
-#include "app/trainer.hpp"
-#include "app/unsendable_keys.hpp"
-#include "app/which.hpp"
 #include "base/file_path.hpp"
+#include "keymap/keymaps.hpp"
 #include "layout/us_layout_services.hpp"
 #include "output/chord_tape.hpp"
 #include "output/taped_input.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
+#include "report/check_report.hpp"
+#include "report/held_keys_warning.hpp"
+#include "report/key_listing.hpp"
+#include "report/keymap_report.hpp"
+#include "report/port_listing.hpp"
+#include "report/unsendable_keys.hpp"
+#include "report/which.hpp"
+#include "trainer/train_run.hpp"
+#include "trainer/trainer.hpp"
 
 namespace plectrel {
 namespace {
@@ -213,6 +214,16 @@ std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
   return env.unpredictable_seed ? env.unpredictable_seed() : 1;
 }
 
+// The trainer counts its time in packets: one tick before each.
+class TrainerClock final : public BetweenPackets {
+ public:
+  explicit TrainerClock(Trainer& trainer) : trainer_(trainer) {}
+  void before_packet(PacketPump& /*pump*/) override { trainer_.before_packet(); }
+
+ private:
+  Trainer& trainer_;
+};
+
 int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, ByteRecorder* recorder,
           std::ostream& out, const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
@@ -248,7 +259,8 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, Byte
   HeldInput held(trainer.keys());         // the trainer types nothing, so nothing is ever held
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, &trainer};
   PacketPump pump(state, services, held);
-  pump.set_between_packets(&trainer);
+  TrainerClock clock(trainer);
+  pump.set_between_packets(&clock);
   trainer.start();
   const int status = link_or_replay(line, pump, events, recorder, out, env, console);
   trainer.finish();
@@ -290,6 +302,15 @@ KeymapFileReader keymap_reader_at_start(const RunEnvironment& env, ProcessEvents
     console.diagnostics.information("plectrel: waiting for a writer of " + path +
                                     " to send the keymap\n");
   });
+}
+
+KeymapReportRequest keymap_report_request(const CommandLine& line) {
+  KeymapReportRequest request;
+  if (line.mode == RunMode::Dump) request.listing = KeymapListing::Dump;
+  if (line.mode == RunMode::Check) request.listing = KeymapListing::Characters;
+  request.chart_path = line.chart_path;
+  request.card_path = line.card_path;
+  return request;
 }
 
 // Start-up, then the keymap report or the driver (or the trainer); standard output is `out`.
@@ -340,7 +361,7 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
     return report_training(line, keymaps, out, env, console);
   }
   if (events == nullptr) {
-    return report_keymaps(line, keymaps, loaded, *output.value().input,
+    return report_keymaps(keymap_report_request(line), keymaps, loaded, *output.value().input,
                           {console.messages, out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/startup.hpp"
 #include "base/result.hpp"
 #include "keymap/chord_code.hpp"
+#include "keymap/keymaps.hpp"
 #include "platform/input_services.hpp"
 
 namespace plectrel::sim {

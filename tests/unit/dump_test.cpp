@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "app/command_line.hpp"
-#include "app/dump.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "layout/us_layout_services.hpp"
 #include "platform/linux/input_services.hpp"
 #include "platform/linux/xkb_layout.hpp"
+#include "report/dump.hpp"
 #include "support/case_file.hpp"
 #include "support/keymap_harness.hpp"
 #include "support/run_program.hpp"

@@ -1,4 +1,4 @@
-#include "app/key_listing.hpp"
+#include "report/key_listing.hpp"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/unsendable_keys.hpp"
+#include "report/unsendable_keys.hpp"
 
 #include <bitset>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #pragma once
 // --check: bindings that use keys the output has no key for. Such keys are skipped when typed,
 // so the user should hear about them before that.
-#include "app/check_report.hpp"
 #include "base/message_sink.hpp"
 #include "keymap/chord_table.hpp"
 #include "platform/input_services.hpp"
+#include "report/check_report.hpp"
 
 namespace plectrel {
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -93,15 +94,19 @@ Result<Output> open_chosen_output(const CommandLine& line, const RunEnvironment&
   return output_of(std::move(system.value()));
 }
 
-// The chosen output, with the paper tape beside it when --tape asks for one.
+// The chosen output, with the paper tape beside it when --tape asks for one. `tape`: the tape
+// file when it was opened already (a FIFO), else null.
 Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
-                           const MessageSink& messages) {
+                           const MessageSink& messages, std::unique_ptr<TapeFile> tape) {
   auto output = open_chosen_output(line, env, out);
   if (!output || !line.tape_path || line.mode != RunMode::Drive) return output;
-  auto file = TapeFile::open(*line.tape_path, messages);
-  if (!file) return file.error();
+  if (!tape) {
+    auto file = TapeFile::open(*line.tape_path, messages);
+    if (!file) return file.error();
+    tape = std::move(file.value());
+  }
   Output& taped = output.value();
-  taped.tape_file = std::move(file.value());
+  taped.tape_file = std::move(tape);
   taped.tape = std::make_unique<ChordTape>(*taped.tape_file);
   taped.beneath_tape = std::move(taped.input);
   auto input = std::make_unique<TapedInput>(*taped.beneath_tape, taped.observer, *taped.tape);
@@ -224,6 +229,25 @@ class TrainerClock final : public BetweenPackets {
   Trainer& trainer_;
 };
 
+// The trainer's text is read as the keymaps are: through the system, a FIFO's writer waited for
+// beside the stop requests.
+TextFileReader text_reader(const RunEnvironment& env, ProcessEvents& events,
+                           const Console& console) {
+  if (!env.read_whole_file) return read_text_file;
+  return [&env, &events, &console](const std::string& path) -> Result<std::string> {
+    FileReadLimits limits;
+    limits.most = std::numeric_limits<std::uint64_t>::max();
+    limits.waiting = [&] {
+      console.diagnostics.information("plectrel: waiting for a writer of " + path +
+                                      " to send the text to practise\n");
+    };
+    FileReading reading = env.read_whole_file(path, limits, events);
+    if (reading.outcome == FileReading::Outcome::Read) return std::move(reading.bytes);
+    if (reading.outcome == FileReading::Outcome::Stopped) return Error{"stopped"};
+    return Error{reading.reason};
+  };
+}
+
 int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, ByteRecorder* recorder,
           std::ostream& out, const RunEnvironment& env, const Console& console) {
   const std::string path = trainer_progress_path(line, env);
@@ -242,7 +266,10 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, Byte
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
   std::optional<TextDrill> drill;
   if (line.train_text_path) {
-    auto read = read_text_drill(*line.train_text_path, ways, console.diagnostics);
+    auto read = read_text_drill(*line.train_text_path, ways, console.diagnostics,
+                                text_reader(env, events, console));
+    // Stopped while the text's bytes were waited for: the stop is taken as any other.
+    if (events.stop_requested()) return 0;
     if (!read) {
       console.diagnostics.error("plectrel: " + read.error().message + "\n");
       return 1;
@@ -313,10 +340,19 @@ KeymapReportRequest keymap_report_request(const CommandLine& line) {
   return request;
 }
 
+// The outputs that are FIFOs, opened while the stop signals still end the program at once: a
+// FIFO is opened for writing only once a reader has it open, and the open cannot watch for
+// them.
+struct OpenedEarly {
+  std::optional<ByteRecorder> recorder;  // --record
+  std::unique_ptr<TapeFile> tape;        // --tape
+};
+
 // Start-up, then the keymap report or the driver (or the trainer); standard output is `out`.
 // `events` is null when only the keymaps are looked at.
 int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
-          ProcessEvents* events, ByteRecorder* recorder = nullptr) {
+          ProcessEvents* events, OpenedEarly early = {}) {
+  ByteRecorder* recorder = early.recorder ? &*early.recorder : nullptr;
   const Console console = console_for(env.console, line, out, env.err, env.err_marks);
   const bool which = line.which_text && line.mode == RunMode::Drive;
   if (line.mode == RunMode::ListKeys) {
@@ -329,7 +365,7 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
     return 0;
   }
   greet(console);
-  auto output = open_output(line, env, out, console.diagnostics);
+  auto output = open_output(line, env, out, console.diagnostics, std::move(early.tape));
   if (!output) {
     console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
@@ -412,6 +448,11 @@ int ask_running_driver(const CommandLine& line, const RunEnvironment& env, const
   return 1;
 }
 
+bool is_fifo(const std::string& path) {
+  std::error_code unknown;
+  return std::filesystem::is_fifo(file_path(path), unknown);
+}
+
 // Whether this run reads the keyboard on a serial port, which one copy at a time may do.
 bool reads_the_device(const CommandLine& line) {
   return !line.replay_path && (line.mode == RunMode::Drive || line.mode == RunMode::Train);
@@ -463,11 +504,8 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
     return with_output_checked(start(line, env, env.out, nullptr), env.out, console.diagnostics);
   }
 
-  // A FIFO for --record is opened while the stop signals still end the program at once: it is
-  // opened for writing only once a reader has it open, and the open cannot watch for them.
-  std::optional<ByteRecorder> recorder;
-  std::error_code unknown;
-  if (line.record_path && std::filesystem::is_fifo(file_path(*line.record_path), unknown)) {
+  OpenedEarly early;
+  if (line.record_path && is_fifo(*line.record_path)) {
     console.diagnostics.information("plectrel: waiting for a reader of the FIFO " +
                                     *line.record_path + " to record to\n");
     auto opened = ByteRecorder::open(*line.record_path, env.err);
@@ -475,7 +513,17 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
       console.diagnostics.error("plectrel: " + opened.error().message + "\n");
       return 1;
     }
-    recorder.emplace(std::move(opened.value()));
+    early.recorder.emplace(std::move(opened.value()));
+  }
+  if (line.tape_path && line.mode == RunMode::Drive && is_fifo(*line.tape_path)) {
+    console.diagnostics.information("plectrel: waiting for a reader of the FIFO " +
+                                    *line.tape_path + " to write the tape to\n");
+    auto opened = TapeFile::open(*line.tape_path, console.diagnostics);
+    if (!opened) {
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
+      return 1;
+    }
+    early.tape = std::move(opened.value());
   }
   // From here on the driver runs. The events come first, so that even the first write to the
   // output can end on a stop request.
@@ -493,7 +541,7 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
   const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
   std::ostream& out = watched ? watched->stream() : env.out;
-  int status = start(line, env, out, events.get(), recorder ? &*recorder : nullptr);
+  int status = start(line, env, out, events.get(), std::move(early));
   out.flush();
   status = watched ? with_output_checked(status, *watched, console.diagnostics)
                    : with_output_checked(status, env.out, console.diagnostics);

@@ -30,10 +30,20 @@ using testing::Channel;
 using testing::ChildProcess;
 using testing::device_packets;
 
+// How the driver ends on the stop signal.
+enum class Ends {
+  AsAnyStop,     // the wait watches the signals: exit status 0
+  AsAnyProgram,  // opened before the signals are watched: killed by the signal
+};
+
 struct FifoCase {
   const char* name;
-  std::string option;  // --replay, --record or -f
+  std::string option;  // --replay, --record, --tape, --train-text or -f
   int signal_number;
+  Ends ends;
+  // What the driver says it waits for, around the FIFO's path; nothing for --replay.
+  std::string told_before_path;
+  std::string told_after_path;
 };
 
 void PrintTo(const FifoCase& c, std::ostream* out) {
@@ -49,7 +59,7 @@ class FifoWithNobodyThere : public ::testing::TestWithParam<FifoCase> {
 
 TEST_P(FifoWithNobodyThere, EndsOnAStopSignalWithinASecond) {
   ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
-  // A device for --record and -f, which are opened before the port.
+  // A device for all but --replay, whose files are opened before the port.
   testing::PseudoTerminal pty;
   pty.write(testing::idle_probe());
   const bool keymap = GetParam().option == "-f";
@@ -57,7 +67,13 @@ TEST_P(FifoWithNobodyThere, EndsOnAStopSignalWithinASecond) {
                                    "trace"};
   if (!keymap) argv.insert(argv.end(), {GetParam().option, fifo_});
   if (GetParam().option != "--replay") argv.insert(argv.end(), {"--port", pty.path()});
-  ChildProcess driver({argv, std::nullopt, "", "/dev/null", dir_.file("out"), dir_.file("err")});
+  // The trainer keeps its progress in a state directory of the test's own.
+  const bool trainer = GetParam().option == "--train-text";
+  if (trainer) argv.insert(argv.end(), {"--train", "--seed", "1"});
+  const std::optional<std::vector<std::string>> environment =
+      trainer ? std::optional(std::vector<std::string>{"XDG_STATE_HOME=" + dir_.file("state")})
+              : std::nullopt;
+  ChildProcess driver({argv, environment, "", "/dev/null", dir_.file("out"), dir_.file("err")});
   // Long enough to be in the open, or past it and waiting.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_FALSE(driver.ended()) << testing::read_file(dir_.file("err"));
@@ -66,31 +82,34 @@ TEST_P(FifoWithNobodyThere, EndsOnAStopSignalWithinASecond) {
   const auto status = driver.wait_for_exit(std::chrono::milliseconds(1000));
   EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(1000));
   ASSERT_TRUE(status) << "still running a second after the signal";
-  if (GetParam().option == "--replay") {
-    EXPECT_EQ(*status, 0);  // the stop is taken as any other
-  } else if (keymap) {
-    EXPECT_EQ(*status, 0);
-    // The user is told what the driver waits for.
+  EXPECT_EQ(*status, GetParam().ends == Ends::AsAnyStop ? 0 : 128 + GetParam().signal_number);
+  // The user is told what the driver waits for.
+  if (!GetParam().told_before_path.empty()) {
     EXPECT_NE(testing::read_file(dir_.file("err"))
-                  .find("plectrel: waiting for a writer of " + fifo_ + " to send the keymap\n"),
-              std::string::npos);
-  } else {
-    // Opened before the stop signals are watched: they end the driver as they end any program.
-    EXPECT_EQ(*status, 128 + GetParam().signal_number);
-    EXPECT_NE(testing::read_file(dir_.file("err"))
-                  .find("plectrel: waiting for a reader of the FIFO " + fifo_ + " to record to\n"),
+                  .find(GetParam().told_before_path + fifo_ + GetParam().told_after_path + "\n"),
               std::string::npos);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FifoWithNobodyThere,
-                         ::testing::Values(FifoCase{"ReplaySigterm", "--replay", SIGTERM},
-                                           FifoCase{"ReplaySigint", "--replay", SIGINT},
-                                           FifoCase{"RecordSigterm", "--record", SIGTERM},
-                                           FifoCase{"RecordSigint", "--record", SIGINT},
-                                           FifoCase{"KeymapSigterm", "-f", SIGTERM},
-                                           FifoCase{"KeymapSigint", "-f", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string kReaderOf = "plectrel: waiting for a reader of the FIFO ";
+const std::string kWriterOf = "plectrel: waiting for a writer of ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FifoWithNobodyThere,
+    ::testing::Values(
+        FifoCase{"ReplaySigterm", "--replay", SIGTERM, Ends::AsAnyStop, "", ""},
+        FifoCase{"ReplaySigint", "--replay", SIGINT, Ends::AsAnyStop, "", ""},
+        FifoCase{"RecordSigterm", "--record", SIGTERM, Ends::AsAnyProgram, kReaderOf,
+                 " to record to"},
+        FifoCase{"RecordSigint", "--record", SIGINT, Ends::AsAnyProgram, kReaderOf,
+                 " to record to"},
+        FifoCase{"TapeSigterm", "--tape", SIGTERM, Ends::AsAnyProgram, kReaderOf,
+                 " to write the tape to"},
+        FifoCase{"TapeSigint", "--tape", SIGINT, Ends::AsAnyProgram, kReaderOf,
+                 " to write the tape to"},
+        FifoCase{"KeymapSigterm", "-f", SIGTERM, Ends::AsAnyStop, kWriterOf, " to send the keymap"},
+        FifoCase{"KeymapSigint", "-f", SIGINT, Ends::AsAnyStop, kWriterOf, " to send the keymap"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The other end comes after the driver has started: the replay reads what the writer sends
 // and ends at its end.

@@ -38,14 +38,17 @@ namespace {
 
 // The chosen output, and the observer of recognized chords where the output has one.
 struct Output {
-  std::unique_ptr<InputServices> input;
+  std::unique_ptr<InputServices> input;  // the keymaps are loaded against its layout
   ChordObserver* observer = nullptr;
   PacketOutputBatch* batch = nullptr;
-  // With --tape: the tape, and the chosen output beneath it, to which `input` passes every call.
+  // With --tape: the tape, and the sink beside `input`'s that passes every event on to it.
   std::unique_ptr<TapeFile> tape_file;
   std::unique_ptr<StreamTapeLines> stream_lines;  // --output chords: where its tape goes
   std::unique_ptr<ChordTape> tape;
-  std::unique_ptr<InputServices> beneath_tape;
+  std::unique_ptr<TapedInput> taped;
+
+  // Where the events go.
+  InputSink& sink() { return taped ? static_cast<InputSink&>(*taped) : *input; }
 };
 
 Output output_of(std::unique_ptr<InputServices> input, ChordObserver* observer = nullptr,
@@ -103,10 +106,8 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
   Output& taped = output.value();
   taped.tape_file = std::move(file.value());
   taped.tape = std::make_unique<ChordTape>(*taped.tape_file);
-  taped.beneath_tape = std::move(taped.input);
-  auto input = std::make_unique<TapedInput>(*taped.beneath_tape, taped.observer, *taped.tape);
-  taped.observer = input.get();
-  taped.input = std::move(input);
+  taped.taped = std::make_unique<TapedInput>(*taped.input, taped.observer, *taped.tape);
+  taped.observer = taped.taped.get();
   return output;
 }
 
@@ -176,10 +177,10 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
           ByteRecorder* recorder, std::ostream& out, const RunEnvironment& env,
           const Console& console) {
-  switch_numlock_off(*output.input);
+  switch_numlock_off(*output.input, output.sink());
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   state.settings = line.driver_settings;
-  HeldInput held(*output.input);
+  HeldInput held(output.sink());
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
   PacketPump pump(state, services, held);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.

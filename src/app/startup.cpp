@@ -12,12 +12,12 @@ void print_banner(const MessageSink& messages) {
                        "when this window is closed. (Minimize for convenience)\n\n");
 }
 
-void switch_numlock_off(InputServices& input) {
-  if (input.GetKeyState(win32::VK_NUMLOCK) != 1) return;
+void switch_numlock_off(LayoutQueries& layout, InputSink& sink) {
+  if (layout.GetKeyState(win32::VK_NUMLOCK) != 1) return;
   const auto scan =
-      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_NUMLOCK, win32::MAPVK_VK_TO_VSC));
-  input.keybd_event(win32::VK_NUMLOCK, scan, 0);
-  input.keybd_event(win32::VK_NUMLOCK, scan, win32::KEYEVENTF_KEYUP);
+      static_cast<std::uint8_t>(layout.MapVirtualKeyA(win32::VK_NUMLOCK, win32::MAPVK_VK_TO_VSC));
+  sink.keybd_event(win32::VK_NUMLOCK, scan, 0);
+  sink.keybd_event(win32::VK_NUMLOCK, scan, win32::KEYEVENTF_KEYUP);
 }
 
 }  // namespace plectrel

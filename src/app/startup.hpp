@@ -9,6 +9,6 @@ void print_banner(const MessageSink& messages);
 
 // Switches the system's NumLock off when it is on and its key is up, so that it starts off like
 // the driver's NUM latch.
-void switch_numlock_off(InputServices& input);
+void switch_numlock_off(LayoutQueries& layout, InputSink& sink);
 
 }  // namespace plectrel

@@ -34,7 +34,7 @@ void summarize_rejections(const std::vector<std::pair<std::string, int>>& reject
 
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, const MessageSink& messages,
+                               LayoutQueries& layout, const MessageSink& messages,
                                const MessageSink& diagnostics, LineReport* report) {
   return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics,
                       report);
@@ -49,7 +49,7 @@ std::string keymap_open_failure(const std::string& path) {
 
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
-                               const Keymaps& keymaps, InputServices& layout,
+                               const Keymaps& keymaps, LayoutQueries& layout,
                                const MessageSink& messages, const MessageSink& diagnostics,
                                LineReport* report) {
   KeymapLoadOutcome outcome;

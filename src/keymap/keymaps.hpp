@@ -9,13 +9,13 @@
 #include "keymap/key_name_table.hpp"
 #include "keymap/keymap_parser.hpp"
 #include "keymap/modifier_scan_codes.hpp"
-#include "platform/input_services.hpp"
+#include "platform/layout_queries.hpp"
 
 namespace plectrel {
 
 // The keymap side of the driver, built once at start-up.
 struct Keymaps {
-  explicit Keymaps(InputServices& layout)
+  explicit Keymaps(LayoutQueries& layout)
       : modifiers(obtain_modifier_scan_codes(layout)), key_names(layout) {}
 
   ModifierScanCodes modifiers;  // asked first, in the order Shift, Control, Alt
@@ -41,13 +41,13 @@ std::string keymap_open_failure(const std::string& path);
 // `report` (--check), the faulty lines go there instead of to `messages`.
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, const MessageSink& messages,
+                               LayoutQueries& layout, const MessageSink& messages,
                                const MessageSink& diagnostics, LineReport* report = nullptr);
 
 // The same, into `table` (a fresh one, when the keymaps are read again while the driver runs).
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
-                               const Keymaps& keymaps, InputServices& layout,
+                               const Keymaps& keymaps, LayoutQueries& layout,
                                const MessageSink& messages, const MessageSink& diagnostics,
                                LineReport* report = nullptr);
 

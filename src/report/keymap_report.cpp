@@ -52,7 +52,7 @@ bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps
 }  // namespace
 
 int report_keymaps(const KeymapReportRequest& request, const Keymaps& keymaps,
-                   const KeymapLoadOutcome& loaded, InputServices& layout,
+                   const KeymapLoadOutcome& loaded, LayoutQueries& layout,
                    const ReportStreams& streams) {
   bool sound = loaded.loaded && loaded.rejected_lines == 0 && loaded.unopened_files == 0;
   if (loaded.loaded && request.chart_path &&

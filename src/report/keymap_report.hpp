@@ -33,7 +33,7 @@ struct ReportStreams {
 // Returns the exit status: 1 when a named keymap or every keymap could not be opened, a line was
 // rejected or the chart could not be written, else 0.
 int report_keymaps(const KeymapReportRequest& request, const Keymaps& keymaps,
-                   const KeymapLoadOutcome& loaded, InputServices& layout,
+                   const KeymapLoadOutcome& loaded, LayoutQueries& layout,
                    const ReportStreams& streams);
 
 }  // namespace plectrel

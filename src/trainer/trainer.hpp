@@ -49,7 +49,7 @@ class Trainer final : public ChordObserver {
           std::ostream& out);
 
   // Where the driver's key output types: it only notes what the events type.
-  InputServices& keys() { return typed_; }
+  InputSink& keys() { return typed_; }
 
   void start();
   // Called before each packet is handled: the trainer's clock.

@@ -181,7 +181,7 @@ TEST(Dump, ReadBackGivesTheSameChordTableForTheDefaultKeymap) {
 
 // A keymap loaded against one layout, as the driver loads it.
 struct LoadedKeymap {
-  explicit LoadedKeymap(InputServices& layout)
+  explicit LoadedKeymap(LayoutQueries& layout)
       : modifiers(obtain_modifier_scan_codes(layout)),
         key_names(layout),
         context{table, key_names, modifiers, layout, messages} {}
@@ -209,7 +209,7 @@ struct LoadedKeymap {
 
 // Dumping a keymap and reading the dump back with the same layout gives every binding again,
 // items and events; only the heading is a comment, and the dump of the dump is the dump.
-void expect_dump_reads_back(const std::string& keymap, InputServices& layout,
+void expect_dump_reads_back(const std::string& keymap, LayoutQueries& layout,
                             const std::string& what) {
   LoadedKeymap original(layout);
   original.parse(keymap);

@@ -30,8 +30,8 @@ class TypingInput final : public InputServices {
   std::string typed;
   bool shift = false, control = false, alt = false;
 
-  void keybd_event(std::uint8_t vk, std::uint8_t, std::uint32_t flags) override {
-    const bool down = (flags & win32::KEYEVENTF_KEYUP) == 0;
+  void send_key(std::uint8_t vk, std::uint8_t, KeyDirection direction) override {
+    const bool down = direction == KeyDirection::Press;
     if (vk == win32::VK_SHIFT) shift = down;
     if (vk == win32::VK_CONTROL) control = down;
     if (vk == win32::VK_MENU) alt = down;
@@ -49,8 +49,9 @@ class TypingInput final : public InputServices {
                   shift ? "Shift+" : "", vk);
     typed += key;
   }
-  void send_unicode(char32_t, std::uint32_t) override {}
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_unicode(char32_t, KeyDirection) override {}
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t) override {
     return us_scan_code(code);
   }

@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/dump.hpp"
-#include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
 #include "keymap/keymap_encoding.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "keymap/keymap_parser.hpp"
+#include "keymap/keymaps.hpp"
+#include "report/dump.hpp"
 
 namespace plectrel::fuzzing {
 namespace {

@@ -15,6 +15,7 @@
 #include "keymap/chord_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
 
@@ -147,6 +148,9 @@ class CheckingInput final : public InputServices, public ChordObserver {
 
   std::int16_t VkKeyScanA(char character) override { return us_vk_key_scan(character); }
 
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t vk) override {
     require(vk == win32::VK_NUMLOCK, "GetKeyState of a key other than NumLock");
     return 0;

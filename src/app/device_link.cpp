@@ -5,7 +5,7 @@
 
 #include "app/device_search.hpp"
 #include "app/packet_loop.hpp"
-#include "app/port_listing.hpp"
+#include "report/port_listing.hpp"
 
 namespace plectrel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "app/check_report.hpp"
 #include "base/counted.hpp"
 #include "keymap/keymap_loader.hpp"
+#include "report/check_report.hpp"
 
 namespace plectrel {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/packet_pump.hpp"
-#include "app/startup.hpp"
+#include "keymap/keymaps.hpp"
 #include "platform/process_events.hpp"
 
 namespace plectrel {
@@ -29,7 +29,7 @@ struct KeymapSources {
 class KeymapReload final : public BetweenPackets {
  public:
   KeymapReload(ProcessEvents& requests, KeymapSources sources, const Keymaps& keymaps,
-               InputServices& layout, MessageSink messages)
+               LayoutQueries& layout, MessageSink messages)
       : requests_(requests),
         sources_(std::move(sources)),
         keymaps_(keymaps),
@@ -44,7 +44,7 @@ class KeymapReload final : public BetweenPackets {
   ProcessEvents& requests_;
   KeymapSources sources_;
   const Keymaps& keymaps_;  // key names and modifier scan codes, kept from start-up
-  InputServices& layout_;
+  LayoutQueries& layout_;
   MessageSink messages_;
   std::unique_ptr<ChordTable> table_;  // the table loaded by the latest reload, once there is one
 };

@@ -7,44 +7,48 @@
 #include <thread>
 
 #include "app/byte_recorder.hpp"
-#include "app/check_report.hpp"
 #include "app/command_line.hpp"
 #include "app/console.hpp"
 #include "app/device_link.hpp"
-#include "app/held_keys_warning.hpp"
-#include "app/key_listing.hpp"
-#include "app/keymap_report.hpp"
 #include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
-#include "app/port_listing.hpp"
 #include "app/reload.hpp"
 #include "app/replay.hpp"
 #include "app/startup.hpp"
 #include "app/tape_file.hpp"
-#include "app/train_run.hpp"
-#include "app/trainer.hpp"
-#include "app/unsendable_keys.hpp"
-#include "app/which.hpp"
 #include "base/file_path.hpp"
+#include "keymap/keymaps.hpp"
 #include "layout/us_layout_services.hpp"
 #include "output/chord_tape.hpp"
 #include "output/taped_input.hpp"
 #include "output/text_output.hpp"
 #include "output/trace_output.hpp"
+#include "report/check_report.hpp"
+#include "report/held_keys_warning.hpp"
+#include "report/key_listing.hpp"
+#include "report/keymap_report.hpp"
+#include "report/port_listing.hpp"
+#include "report/unsendable_keys.hpp"
+#include "report/which.hpp"
+#include "trainer/train_run.hpp"
+#include "trainer/trainer.hpp"
 
 namespace plectrel {
 namespace {
 
 // The chosen output, and the observer of recognized chords where the output has one.
 struct Output {
-  std::unique_ptr<InputServices> input;
+  std::unique_ptr<InputServices> input;  // the keymaps are loaded against its layout
   ChordObserver* observer = nullptr;
   PacketOutputBatch* batch = nullptr;
-  // With --tape: the tape, and the chosen output beneath it, to which `input` passes every call.
+  // With --tape: the tape, and the sink beside `input`'s that passes every event on to it.
   std::unique_ptr<TapeFile> tape_file;
   std::unique_ptr<StreamTapeLines> stream_lines;  // --output chords: where its tape goes
   std::unique_ptr<ChordTape> tape;
-  std::unique_ptr<InputServices> beneath_tape;
+  std::unique_ptr<TapedInput> taped;
+
+  // Where the events go.
+  InputSink& sink() { return taped ? static_cast<InputSink&>(*taped) : *input; }
 };
 
 Output output_of(std::unique_ptr<InputServices> input, ChordObserver* observer = nullptr,
@@ -101,10 +105,8 @@ Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, s
   Output& taped = output.value();
   taped.tape_file = std::move(file.value());
   taped.tape = std::make_unique<ChordTape>(*taped.tape_file);
-  taped.beneath_tape = std::move(taped.input);
-  auto input = std::make_unique<TapedInput>(*taped.beneath_tape, taped.observer, *taped.tape);
-  taped.observer = input.get();
-  taped.input = std::move(input);
+  taped.taped = std::make_unique<TapedInput>(*taped.input, taped.observer, *taped.tape);
+  taped.observer = taped.taped.get();
   return output;
 }
 
@@ -174,10 +176,10 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
           ByteRecorder* recorder, std::ostream& out, const RunEnvironment& env,
           const Console& console) {
-  switch_numlock_off(*output.input);
+  switch_numlock_off(*output.input, output.sink());
   DriverState state;  // recognizer codes 0, last code -1; tilt ring empty at index 0
   state.settings = line.driver_settings;
-  HeldInput held(*output.input);
+  HeldInput held(output.sink());
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
   PacketPump pump(state, services, held);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
@@ -207,6 +209,16 @@ std::uint32_t trainer_seed(const CommandLine& line, const RunEnvironment& env) {
   if (line.seed) return *line.seed;
   return env.unpredictable_seed ? env.unpredictable_seed() : 1;
 }
+
+// The trainer counts its time in packets: one tick before each.
+class TrainerClock final : public BetweenPackets {
+ public:
+  explicit TrainerClock(Trainer& trainer) : trainer_(trainer) {}
+  void before_packet(PacketPump& /*pump*/) override { trainer_.before_packet(); }
+
+ private:
+  Trainer& trainer_;
+};
 
 int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, ByteRecorder* recorder,
           std::ostream& out, const RunEnvironment& env, const Console& console) {
@@ -243,7 +255,8 @@ int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, Byte
   HeldInput held(trainer.keys());         // the trainer types nothing, so nothing is ever held
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, &trainer};
   PacketPump pump(state, services, held);
-  pump.set_between_packets(&trainer);
+  TrainerClock clock(trainer);
+  pump.set_between_packets(&clock);
   trainer.start();
   const int status = link_or_replay(line, pump, events, recorder, out, env, console);
   trainer.finish();
@@ -273,6 +286,15 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
   write_progress_report(progress.value(), find_chord_ways(keymaps.table, keymaps.modifiers), file,
                         out);
   return 0;
+}
+
+KeymapReportRequest keymap_report_request(const CommandLine& line) {
+  KeymapReportRequest request;
+  if (line.mode == RunMode::Dump) request.listing = KeymapListing::Dump;
+  if (line.mode == RunMode::Check) request.listing = KeymapListing::Characters;
+  request.chart_path = line.chart_path;
+  request.card_path = line.card_path;
+  return request;
 }
 
 // Start-up, then the keymap report or the driver (or the trainer); standard output is `out`.
@@ -320,7 +342,7 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
     return report_training(line, keymaps, out, env, console);
   }
   if (events == nullptr) {
-    return report_keymaps(line, keymaps, loaded, *output.value().input,
+    return report_keymaps(keymap_report_request(line), keymaps, loaded, *output.value().input,
                           {console.messages, out, console.diagnostics});
   }
   if (!loaded.loaded) return 1;

@@ -4,6 +4,7 @@
 // default layout share. A character beyond ASCII has no key here, so it is typed the way
 // Windows types it on a US keyboard: as a Unicode event.
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "platform/input_services.hpp"
 
 namespace plectrel {
@@ -14,6 +15,9 @@ class UsLayoutQueries : public InputServices {
     return us_scan_code(code);
   }
   std::int16_t VkKeyScanA(char character) override { return us_vk_key_scan(character); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t /*virtual_key*/) override { return 0; }
 };
 

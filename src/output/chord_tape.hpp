@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/us_layout_services.hpp"
 #include "output/chord_observer.hpp"
 #include "output/key_output.hpp"
 #include "output/packet_output_batch.hpp"

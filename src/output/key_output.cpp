@@ -42,11 +42,11 @@ ChordCode finger_part(ChordCode code, const KeyOutputState& state) {
   return (code & kFingerBits) | (state.num_latch ? kThumbNum : 0);
 }
 
-void press(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& input) {
+void press(std::int32_t virtual_key, std::uint8_t scan_code, InputSink& input) {
   input.keybd_event(static_cast<std::uint8_t>(virtual_key), scan_code, 0);
 }
 
-void release(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& input) {
+void release(std::int32_t virtual_key, std::uint8_t scan_code, InputSink& input) {
   input.keybd_event(static_cast<std::uint8_t>(virtual_key), scan_code, win32::KEYEVENTF_KEYUP);
 }
 
@@ -101,7 +101,7 @@ EmittedChord emit_chord(ChordCode code, KeyOutputState& state, const OutputServi
 }
 
 void send_binding(const Binding& binding, ModifierSet modifiers,
-                  const ModifierScanCodes& scan_codes, InputServices& input) {
+                  const ModifierScanCodes& scan_codes, InputSink& input) {
   if (modifiers.has(Modifier::Shift)) press(win32::VK_SHIFT, scan_codes.shift, input);
   if (modifiers.has(Modifier::Control)) press(win32::VK_CONTROL, scan_codes.control, input);
   if (modifiers.has(Modifier::Alt)) press(win32::VK_MENU, scan_codes.alt, input);

@@ -22,7 +22,7 @@ std::int32_t speed_divisor(ChordCode code) {
   }
 }
 
-void send_button(std::uint32_t flag, InputServices& input) {
+void send_button(std::uint32_t flag, InputSink& input) {
   input.mouse_event(flag, 0, 0);
 }
 
@@ -42,7 +42,7 @@ PointerMotion scaled_motion(PointerMotion motion, PointerSpeed speed) {
 }
 
 void move_pointer(const TiltHistory& tilt, std::int32_t n, std::int32_t divisor, PointerSpeed speed,
-                  InputServices& input) {
+                  InputSink& input) {
   const PointerMotion motion = scaled_motion(sum_tilt_window(tilt, n, divisor), speed);
   // At the slowest speed the pointer is nudged every packet, even by nothing.
   if (motion.dx != 0 || motion.dy != 0 || divisor == 8) {
@@ -50,7 +50,7 @@ void move_pointer(const TiltHistory& tilt, std::int32_t n, std::int32_t divisor,
   }
 }
 
-void double_click(MouseButtons& buttons, InputServices& input) {
+void double_click(MouseButtons& buttons, InputSink& input) {
   if (!buttons.left) send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
   send_button(win32::MOUSEEVENTF_LEFTUP, input);
   send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
@@ -59,7 +59,7 @@ void double_click(MouseButtons& buttons, InputServices& input) {
 }
 
 // A press does not look at the button's state: a held button is pressed again.
-void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& input) {
+void press_named_button(ChordCode code, MouseButtons& buttons, InputSink& input) {
   switch (code & kButtonFingers) {
     case kRightButtonChord:
       send_button(win32::MOUSEEVENTF_RIGHTDOWN, input);
@@ -83,7 +83,7 @@ void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& in
 
 }  // namespace
 
-void release_all_buttons(MouseButtons& buttons, InputServices& input) {
+void release_all_buttons(MouseButtons& buttons, InputSink& input) {
   if (buttons.left) send_button(win32::MOUSEEVENTF_LEFTUP, input);
   if (buttons.middle) send_button(win32::MOUSEEVENTF_MIDDLEUP, input);
   if (buttons.right) send_button(win32::MOUSEEVENTF_RIGHTUP, input);
@@ -92,7 +92,7 @@ void release_all_buttons(MouseButtons& buttons, InputServices& input) {
 
 MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
-                                   PointerSpeed speed, InputServices& input) {
+                                   PointerSpeed speed, InputSink& input) {
   move_pointer(tilt, n, speed_divisor(current_code), speed, input);
   if (!pending) return MouseModeOutcome::ChordGoesOn;
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/port_listing.hpp"
+#include "report/port_listing.hpp"
 #include "support/driver.hpp"
 #include "support/temp_dir.hpp"
 

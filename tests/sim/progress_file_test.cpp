@@ -10,11 +10,11 @@
 #include <iterator>
 #include <thread>
 
-#include "app/train_progress.hpp"
-#include "app/train_run.hpp"
 #include "support/child_process.hpp"
 #include "support/device_stream.hpp"
 #include "support/temp_dir.hpp"
+#include "trainer/train_progress.hpp"
+#include "trainer/train_run.hpp"
 
 namespace plectrel::testing {
 namespace {

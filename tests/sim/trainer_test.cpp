@@ -12,13 +12,13 @@
 #include <map>
 #include <sstream>
 
-#include "app/startup.hpp"
-#include "app/train_course.hpp"
-#include "app/train_run.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "keymap/keymap_parser.hpp"
+#include "keymap/keymaps.hpp"
 #include "layout/us_layout_services.hpp"
 #include "sim_session.hpp"
+#include "trainer/train_course.hpp"
+#include "trainer/train_run.hpp"
 
 namespace plectrel::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "output/chord_observer.hpp"
 #include "output/event_text.hpp"
 #include "platform/input_services.hpp"
@@ -38,6 +39,9 @@ class RecordingInput final : public InputServices, public ChordObserver {
   std::int16_t VkKeyScanA(char c) override {
     calls.push_back(format("VkKeyScanA 0x%02x", static_cast<unsigned char>(c)));
     return us_vk_key_scan(c);
+  }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
   }
   std::int16_t GetKeyState(std::int32_t vk) override {
     calls.push_back(format("GetKeyState 0x%02x", vk));

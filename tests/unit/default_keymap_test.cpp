@@ -11,6 +11,7 @@
 
 #include "keymap/keymap_loader.hpp"
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "output/key_output.hpp"
 #include "support/driver.hpp"
 #include "support/keymap_harness.hpp"
@@ -54,6 +55,9 @@ class TypingInput final : public InputServices {
     return us_scan_code(code);
   }
   std::int16_t VkKeyScanA(char c) override { return us_vk_key_scan(c); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t) override { return 0; }
 };
 

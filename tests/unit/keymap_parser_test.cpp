@@ -214,6 +214,9 @@ class UsLayoutSendingNothing : public InputServices {
     return us_scan_code(code);
   }
   std::int16_t VkKeyScanA(char c) override { return us_vk_key_scan(c); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t) override { return 0; }
 };
 

@@ -34,6 +34,9 @@ class ForwardingInput final : public InputServices {
     return target_.MapVirtualKeyA(code, type);
   }
   std::int16_t VkKeyScanA(char c) override { return target_.VkKeyScanA(c); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t vk) override { return target_.GetKeyState(vk); }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "layout/windows_text_typing.hpp"
+
 namespace plectrel {
 namespace {
 
@@ -57,6 +59,10 @@ std::u16string WindowsInputServices::MultiByteToWideChar(std::string_view bytes)
     return {};
   }
   return wide;
+}
+
+CharacterTyping WindowsInputServices::type_text_unit(const TextUnit& unit) {
+  return windows_text_unit_typing(unit, *this);
 }
 
 void WindowsInputServices::send_unicode(char32_t character, std::uint32_t flags) {

@@ -20,6 +20,8 @@ class WindowsInputServices final : public InputServices {
   std::int16_t VkKeyScanA(char character) override;
   std::int16_t VkKeyScanW(char16_t character) override;
   std::u16string MultiByteToWideChar(std::string_view bytes) override;
+  // The Windows way, from the answers above (layout/windows_text_typing.hpp).
+  CharacterTyping type_text_unit(const TextUnit& unit) override;
   // SendInput of the character's UTF-16 units with KEYEVENTF_UNICODE, in one call, so that the
   // two halves of a character beyond the BMP reach the input stream together.
   void send_unicode(char32_t character, std::uint32_t flags) override;

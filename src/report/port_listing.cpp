@@ -1,4 +1,4 @@
-#include "app/port_listing.hpp"
+#include "report/port_listing.hpp"
 
 #include <algorithm>
 

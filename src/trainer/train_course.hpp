@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/train_progress.hpp"
 #include "output/chord_ways.hpp"
+#include "trainer/train_progress.hpp"
 
 namespace plectrel {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.hpp"
-#include "app/train_course.hpp"
-#include "app/train_progress.hpp"
 #include "base/message_sink.hpp"
+#include "keymap/keymaps.hpp"
 #include "output/chord_ways.hpp"
+#include "trainer/train_course.hpp"
+#include "trainer/train_progress.hpp"
 
 namespace plectrel {
 

@@ -1,17 +1,17 @@
-#include "app/keymap_report.hpp"
+#include "report/keymap_report.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
 
-#include "app/character_report.hpp"
-#include "app/dump.hpp"
 #include "base/counted.hpp"
 #include "base/file_path.hpp"
 #include "chart/chart_index.hpp"
 #include "chart/chart_model.hpp"
 #include "chart/chart_svg.hpp"
+#include "report/character_report.hpp"
+#include "report/dump.hpp"
 
 namespace plectrel {
 namespace {
@@ -51,21 +51,22 @@ bool write_chart(ChartKind kind, const std::string& path, const Keymaps& keymaps
 
 }  // namespace
 
-int report_keymaps(const CommandLine& line, const Keymaps& keymaps, const KeymapLoadOutcome& loaded,
-                   InputServices& layout, const ReportStreams& streams) {
+int report_keymaps(const KeymapReportRequest& request, const Keymaps& keymaps,
+                   const KeymapLoadOutcome& loaded, LayoutQueries& layout,
+                   const ReportStreams& streams) {
   bool sound = loaded.loaded && loaded.rejected_lines == 0 && loaded.unopened_files == 0;
-  if (loaded.loaded && line.chart_path &&
-      !write_chart(ChartKind::Pages, *line.chart_path, keymaps, streams)) {
+  if (loaded.loaded && request.chart_path &&
+      !write_chart(ChartKind::Pages, *request.chart_path, keymaps, streams)) {
     sound = false;
   }
-  if (loaded.loaded && line.card_path &&
-      !write_chart(ChartKind::Card, *line.card_path, keymaps, streams)) {
+  if (loaded.loaded && request.card_path &&
+      !write_chart(ChartKind::Card, *request.card_path, keymaps, streams)) {
     sound = false;
   }
-  if (loaded.loaded && line.mode == RunMode::Dump) {
+  if (loaded.loaded && request.listing == KeymapListing::Dump) {
     dump_chord_table(keymaps.table, {keymaps.key_names, keymaps.modifiers, layout}, streams.dump);
   }
-  if (line.mode == RunMode::Check) {
+  if (request.listing == KeymapListing::Characters) {
     streams.messages.information(
         typed_characters_report(loaded.typed_characters, keymaps.key_names));
   }

@@ -1,4 +1,4 @@
-#include "app/trainer.hpp"
+#include "trainer/trainer.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -79,7 +79,7 @@ void Trainer::start() {
   draw();
 }
 
-void Trainer::before_packet(PacketPump& /*pump*/) {
+void Trainer::before_packet() {
   ++packets_;
   if (!hint_shown_ && !target_.pieces.empty() &&
       packets_ - attempt_start_ >= settings_.hint_after_packets) {

@@ -3,10 +3,10 @@
 // that code, and whether this system's output can send it.
 #include <ostream>
 
-#include "platform/input_services.hpp"
+#include "platform/layout_queries.hpp"
 
 namespace plectrel {
 
-void print_key_names(InputServices& output, std::ostream& out);
+void print_key_names(LayoutQueries& output, std::ostream& out);
 
 }  // namespace plectrel

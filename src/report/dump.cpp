@@ -1,4 +1,4 @@
-#include "app/dump.hpp"
+#include "report/dump.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/character_report.hpp"
+#include "report/character_report.hpp"
 
 #include <cstdio>
 

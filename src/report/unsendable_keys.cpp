@@ -1,4 +1,4 @@
-#include "app/unsendable_keys.hpp"
+#include "report/unsendable_keys.hpp"
 
 #include <bitset>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 namespace plectrel {
 
-int warn_about_unsendable_keys(const ChordTable& table, InputServices& output,
+int warn_about_unsendable_keys(const ChordTable& table, LayoutQueries& output,
                                const ChordPlaces& places, const MessageSink& messages) {
   int warnings = 0;
   for (ChordCode code = 0; code < kChordCodeCount; ++code) {

@@ -1,4 +1,4 @@
-#include "app/check_report.hpp"
+#include "report/check_report.hpp"
 
 #include "keymap/chord_notation.hpp"
 

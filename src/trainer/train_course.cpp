@@ -1,4 +1,4 @@
-#include "app/train_course.hpp"
+#include "trainer/train_course.hpp"
 
 #include <algorithm>
 #include <string_view>

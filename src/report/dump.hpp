@@ -10,7 +10,7 @@
 #include "keymap/key_event.hpp"
 #include "keymap/key_name_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
-#include "platform/input_services.hpp"
+#include "platform/layout_queries.hpp"
 
 namespace plectrel {
 
@@ -18,7 +18,7 @@ namespace plectrel {
 struct DumpContext {
   const KeyNameTable& key_names;
   const ModifierScanCodes& modifiers;
-  InputServices& layout;
+  LayoutQueries& layout;
 };
 
 // Writes a comment line with the number of bindings, then one line per bound chord: the

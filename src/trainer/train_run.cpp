@@ -1,4 +1,4 @@
-#include "app/train_run.hpp"
+#include "trainer/train_run.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,11 +10,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/train_course.hpp"
 #include "base/counted.hpp"
 #include "base/file_path.hpp"
 #include "keymap/chord_notation.hpp"
 #include "platform/file_store.hpp"
+#include "trainer/train_course.hpp"
 
 namespace plectrel {
 namespace {

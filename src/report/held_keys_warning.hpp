@@ -3,10 +3,10 @@
 // pressed and never released by that line; it may be meant (a sticky Shift that a later chord
 // lets go of), but more often it is a slip that leaves a key down, repeating, until the driver
 // stops. The line stays valid; the user hears about it.
-#include "app/check_report.hpp"
 #include "base/message_sink.hpp"
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
+#include "report/check_report.hpp"
 
 namespace plectrel {
 

@@ -1,4 +1,4 @@
-#include "app/held_keys_warning.hpp"
+#include "report/held_keys_warning.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/train_progress.hpp"
+#include "trainer/train_progress.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/which.hpp"
+#include "report/which.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/key_listing.hpp"
+#include "report/key_listing.hpp"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 
 namespace plectrel {
 
-void print_key_names(InputServices& output, std::ostream& out) {
+void print_key_names(LayoutQueries& output, std::ostream& out) {
   char line[96];
   std::snprintf(line, sizeof line, "%-20s %-5s %-23s %s\n", "NAME", "CODE", "WINDOWS KEY",
                 "SENT HERE");

@@ -13,12 +13,11 @@
 #include <ostream>
 #include <string>
 
-#include "app/packet_pump.hpp"
-#include "app/train_course.hpp"
-#include "app/train_progress.hpp"
 #include "output/chord_observer.hpp"
 #include "output/chord_ways.hpp"
 #include "output/typed_text.hpp"
+#include "trainer/train_course.hpp"
+#include "trainer/train_progress.hpp"
 
 namespace plectrel {
 
@@ -44,16 +43,17 @@ struct SessionFigures {
 // Right chords per minute.
 double chords_per_minute(const SessionFigures& figures);
 
-class Trainer final : public ChordObserver, public BetweenPackets {
+class Trainer final : public ChordObserver {
  public:
   Trainer(const ChordWays& ways, TrainProgress progress, const TrainerSettings& settings,
           std::ostream& out);
 
   // Where the driver's key output types: it only notes what the events type.
-  InputServices& keys() { return typed_; }
+  InputSink& keys() { return typed_; }
 
   void start();
-  void before_packet(PacketPump& pump) override;
+  // Called before each packet is handled: the trainer's clock.
+  void before_packet();
   void chord_emitted(ChordCode) override { typed_.take(); }
   void chord_typed(const EmittedChord& emitted) override;
 

@@ -8,6 +8,7 @@
 // back. Every wait is bounded, and a program still running when its ChildProcess goes (a test
 // that failed half-way) is killed and reaped, so that no test leaves a process behind.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -72,6 +73,14 @@ struct Launch {
   // A pseudo-terminal made for the program, its controlling terminal in a session of its own;
   // the streams named go there, and the paths above play no part for them.
   OnTerminal terminal = OnTerminal::None;
+  // Who the program runs as, when not as the test (which may run as root): its user, its
+  // group, and its only supplementary groups.
+  struct Identity {
+    uid_t user = 0;
+    gid_t group = 0;
+    std::vector<gid_t> groups;
+  };
+  std::optional<Identity> identity{};
 };
 
 // A Launch of `program` with `args`: standard input from /dev/null, output and errors on pipes.
@@ -187,7 +196,8 @@ class ChildProcess {
                                                      : open_output(launch.stderr_path);
       if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
           ::dup2(err_fd, 2) < 0 ||
-          (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0)) {
+          (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) ||
+          (launch.identity && !become(*launch.identity))) {
         ::_exit(127);
       }
       ::close_range(3, ~0u, 0);
@@ -390,6 +400,12 @@ class ChildProcess {
 
   [[noreturn]] static void fail(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+  }
+
+  // In the child: the groups first, while it may still change them.
+  static bool become(const Launch::Identity& identity) {
+    return ::setgroups(identity.groups.size(), identity.groups.data()) == 0 &&
+           ::setgid(identity.group) == 0 && ::setuid(identity.user) == 0;
   }
 
   static int open_output(const std::string& path) {

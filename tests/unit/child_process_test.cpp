@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +92,15 @@ TEST(ChildProcess, GivesTheEnvironmentAndTakesInputOnAPipe) {
       << env.text(Channel::Out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "PATH=/bin"), lines.end());
   EXPECT_GT(lines.size(), 1u) << "the test's own environment is kept";
+}
+
+TEST(ChildProcess, RunsAsTheUserAndGroupsItIsGiven) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may run a program as another user";
+  Launch launch = shell("id -u; id -g; id -G");
+  launch.identity = Launch::Identity{65534, 65534, {}};
+  EXPECT_EQ(run_to_end(launch).out, "65534\n65534\n65534\n");
+  launch.identity->groups = {65534, 0};
+  EXPECT_EQ(run_to_end(launch).out, "65534\n65534\n65534 0\n");
 }
 
 // A program that writes more than a pipe holds waits for a reader; a wait that reads meanwhile

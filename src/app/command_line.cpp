@@ -485,6 +485,7 @@ class Parser {
       }
     }
     if (line_.mode != RunMode::Help && line_.mode != RunMode::Version) check_conflicts();
+    if (line_.mode == RunMode::Drive) line_.mode = mode_implied_by_values();
     return std::move(line_);
   }
 
@@ -570,6 +571,15 @@ class Parser {
     }
   }
 
+  // Without an option that names a mode, the charts, --which and --replay each make one of their
+  // own (any two of them are a problem already).
+  RunMode mode_implied_by_values() const {
+    if (line_.chart_path || line_.card_path) return RunMode::Chart;
+    if (line_.which_text) return RunMode::Which;
+    if (line_.replay_path) return RunMode::Replay;
+    return RunMode::Drive;
+  }
+
   const std::vector<std::string>& args_;
   OperatingSystem system_;
   std::size_t next_ = 0;
@@ -617,6 +627,28 @@ void append_help_line(std::string& text, const HelpLine& help) {
 }
 
 }  // namespace
+
+bool CommandLine::loads_only() const {
+  switch (mode) {
+    case RunMode::Check:
+    case RunMode::Dump:
+    case RunMode::Chart:
+    case RunMode::Which:
+    case RunMode::Stats:
+    case RunMode::ListKeys:
+      return true;
+    case RunMode::Drive:
+    case RunMode::Replay:
+    case RunMode::Train:
+    case RunMode::ListPorts:
+    case RunMode::Reload:
+    case RunMode::Quit:
+    case RunMode::Help:
+    case RunMode::Version:
+      return false;
+  }
+  return false;
+}
 
 CommandLine parse_command_line(const std::vector<std::string>& args, OperatingSystem system) {
   return Parser(args, system).parse();

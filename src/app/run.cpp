@@ -99,7 +99,8 @@ Result<Output> open_chosen_output(const CommandLine& line, const RunEnvironment&
 Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
                            const MessageSink& messages) {
   auto output = open_chosen_output(line, env, out);
-  if (!output || !line.tape_path || line.mode != RunMode::Drive) return output;
+  const bool types = line.mode == RunMode::Drive || line.mode == RunMode::Replay;
+  if (!output || !line.tape_path || !types) return output;
   auto file = TapeFile::open(*line.tape_path, messages);
   if (!file) return file.error();
   Output& taped = output.value();
@@ -220,8 +221,11 @@ class TrainerClock final : public BetweenPackets {
   Trainer& trainer_;
 };
 
-int train(const CommandLine& line, Keymaps& keymaps, ProcessEvents& events, ByteRecorder* recorder,
-          std::ostream& out, const RunEnvironment& env, const Console& console) {
+// The trainer's output is its own (Trainer::keys): the chosen one, which reads the keymaps for
+// the US layout, is not typed to.
+int train(const CommandLine& line, Keymaps& keymaps, Output& /*output*/, ProcessEvents& events,
+          ByteRecorder* recorder, std::ostream& out, const RunEnvironment& env,
+          const Console& console) {
   const std::string path = trainer_progress_path(line, env);
   if (path.empty()) {
     console.diagnostics.warning(
@@ -288,30 +292,12 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
   return 0;
 }
 
-KeymapReportRequest keymap_report_request(const CommandLine& line) {
-  KeymapReportRequest request;
-  if (line.mode == RunMode::Dump) request.listing = KeymapListing::Dump;
-  if (line.mode == RunMode::Check) request.listing = KeymapListing::Characters;
-  request.chart_path = line.chart_path;
-  request.card_path = line.card_path;
-  return request;
-}
-
-// Start-up, then the keymap report or the driver (or the trainer); standard output is `out`.
-// `events` is null when only the keymaps are looked at.
-int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
-          ProcessEvents* events, ByteRecorder* recorder = nullptr) {
-  const Console console = console_for(env.console, line, out, env.err, env.err_marks);
-  const bool which = line.which_text && line.mode == RunMode::Drive;
-  if (line.mode == RunMode::ListKeys) {
-    auto output = open_chosen_output(line, env, out);
-    if (!output) {
-      console.diagnostics.error("plectrel: " + output.error().message + "\n");
-      return 1;
-    }
-    print_key_names(*output.value().input, out);
-    return 0;
-  }
+// Every mode that reads the keymaps starts so: the greeting, the output, and the keymaps loaded
+// for it (their faulty lines to `report` when there is one); then `then` with them. A file that
+// could not be read whole leaves a keymap that is not the one written: then nothing more.
+template <typename Then>
+int with_keymaps(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
+                 const Console& console, LineReport* report, const Then& then) {
   greet(console);
   auto output = open_output(line, env, out, console.diagnostics);
   if (!output) {
@@ -319,40 +305,71 @@ int start(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
     return 1;
   }
   Keymaps keymaps(*output.value().input);
-  CheckReport check_report(console.messages);
-  const KeymapLoadOutcome loaded = load_keymaps(
-      line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input, console.messages,
-      console.diagnostics, line.mode == RunMode::Check ? &check_report : nullptr);
-  // A file that could not be read whole leaves a keymap that is not the one written.
+  const KeymapLoadOutcome loaded =
+      load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input,
+                   console.messages, console.diagnostics, report);
   if (loaded.unread_files > 0) return 1;
-  if (line.mode == RunMode::Check) {
-    warn_about_unsendable_keys(keymaps.table, *output.value().input, check_report.places(),
-                               console.messages);
-    warn_about_held_keys(keymaps.table, keymaps.key_names, check_report.places(), console.messages);
+  return then(output.value(), keymaps, loaded);
+}
+
+// --list-keys: the key names as the chosen output knows them; no keymap is read.
+int list_keys(const CommandLine& line, const RunEnvironment& env, const Console& console) {
+  auto output = open_chosen_output(line, env, env.out);
+  if (!output) {
+    console.diagnostics.error("plectrel: " + output.error().message + "\n");
+    return 1;
   }
-  if (which) {
-    if (!loaded.loaded) return 1;
-    const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
-    if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
-    return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
-                       drawings, out, env.err);
-  }
-  if (line.mode == RunMode::Stats) {
-    if (!loaded.loaded) return 1;
-    return report_training(line, keymaps, out, env, console);
-  }
-  if (events == nullptr) {
-    return report_keymaps(keymap_report_request(line), keymaps, loaded, *output.value().input,
-                          {console.messages, out, console.diagnostics});
-  }
-  if (!loaded.loaded) return 1;
-  if (const std::string layout = output.value().input->layout_description(); !layout.empty()) {
-    console.diagnostics.information("plectrel: typing text for the keyboard layout " + layout +
-                                    "\n");
-  }
-  return line.mode == RunMode::Train
-             ? train(line, keymaps, *events, recorder, out, env, console)
-             : drive(line, keymaps, output.value(), *events, recorder, out, env, console);
+  print_key_names(*output.value().input, env.out);
+  return 0;
+}
+
+// --check: the faulty lines, the keys this system cannot send or that stay held, the characters
+// typed, and the summary.
+int check_keymaps(const CommandLine& line, const RunEnvironment& env, const Console& console) {
+  CheckReport check_report(console.messages);
+  return with_keymaps(line, env, env.out, console, &check_report,
+                      [&](Output& output, const Keymaps& keymaps, const KeymapLoadOutcome& loaded) {
+                        warn_about_unsendable_keys(keymaps.table, *output.input,
+                                                   check_report.places(), console.messages);
+                        warn_about_held_keys(keymaps.table, keymaps.key_names,
+                                             check_report.places(), console.messages);
+                        return report_keymaps(
+                            {KeymapListing::Characters, line.chart_path, line.card_path}, keymaps,
+                            loaded, *output.input,
+                            {console.messages, env.out, console.diagnostics});
+                      });
+}
+
+// --dump (KeymapListing::Dump) and the charts (KeymapListing::None).
+int report_on_keymaps(const CommandLine& line, KeymapListing listing, const RunEnvironment& env,
+                      const Console& console) {
+  return with_keymaps(line, env, env.out, console, nullptr,
+                      [&](Output& output, const Keymaps& keymaps, const KeymapLoadOutcome& loaded) {
+                        return report_keymaps({listing, line.chart_path, line.card_path}, keymaps,
+                                              loaded, *output.input,
+                                              {console.messages, env.out, console.diagnostics});
+                      });
+}
+
+int show_which(const CommandLine& line, const RunEnvironment& env, const Console& console) {
+  return with_keymaps(
+      line, env, env.out, console, nullptr,
+      [&](Output& /*output*/, const Keymaps& keymaps, const KeymapLoadOutcome& loaded) {
+        if (!loaded.loaded) return 1;
+        const auto drawings = env.out_is_terminal ? Drawings::With : Drawings::Without;
+        if (env.out_is_terminal && env.prepare_terminal) env.prepare_terminal();
+        return print_which(*line.which_text, find_chord_ways(keymaps.table, keymaps.modifiers),
+                           drawings, env.out, env.err);
+      });
+}
+
+int show_training(const CommandLine& line, const RunEnvironment& env, const Console& console) {
+  return with_keymaps(
+      line, env, env.out, console, nullptr,
+      [&](Output& /*output*/, const Keymaps& keymaps, const KeymapLoadOutcome& loaded) {
+        if (!loaded.loaded) return 1;
+        return report_training(line, keymaps, env.out, env, console);
+      });
 }
 
 // A write to standard output that failed fails the program, even when all else went well.
@@ -375,9 +392,7 @@ int with_output_checked(int status, const WatchedOutput& watched, const MessageS
 }
 
 // --reload and --quit: the answer of the session's running driver.
-int ask_running_driver(const CommandLine& line, const RunEnvironment& env, const Console& console) {
-  const SessionRequest request =
-      line.mode == RunMode::Quit ? SessionRequest::Quit : SessionRequest::Reload;
+int ask_running_driver(SessionRequest request, const RunEnvironment& env, const Console& console) {
   const auto outcome =
       env.ask_session_driver ? env.ask_session_driver(request) : SessionRequestOutcome::NoneRunning;
   switch (outcome) {
@@ -395,55 +410,27 @@ int ask_running_driver(const CommandLine& line, const RunEnvironment& env, const
 
 // Whether this run reads the keyboard on a serial port, which one copy at a time may do.
 bool reads_the_device(const CommandLine& line) {
-  return !line.replay_path && (line.mode == RunMode::Drive || line.mode == RunMode::Train);
+  return line.mode == RunMode::Drive || (line.mode == RunMode::Train && !line.replay_path);
 }
 
-}  // namespace
+// --list-ports: the ports present, or a warning that there is none.
+int list_ports(const RunEnvironment& env, const Console& console) {
+  const auto ports =
+      env.list_serial_ports ? env.list_serial_ports() : std::vector<PresentSerialPort>{};
+  print_serial_ports(ports, env.out);
+  if (ports.empty()) console.diagnostics.warning("plectrel: no serial ports found\n");
+  return 0;
+}
 
-int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
-  const CommandLine line = parse_command_line(args, env.system);
-  const Console console = console_for(env.console, line, env.out, env.err, env.err_marks);
-  for (const auto& warning : line.warnings) {
-    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
-  }
-  for (const auto& problem : line.problems)
-    console.diagnostics.error("plectrel: " + problem + "\n");
-  if (!line.problems.empty()) return kCommandLineProblemStatus;
-  std::vector<OutputFile> outputs = output_files(line);
-  if (line.mode == RunMode::Train) {
-    // Written as PATH.new, then renamed over PATH.
-    if (const std::string path = trainer_progress_path(line, env); !path.empty()) {
-      outputs.push_back({"the trainer's progress file", path});
-      outputs.push_back({"the trainer's progress file", path + ".new"});
-    }
-  }
-  const auto clashes = outputs_that_are_inputs(
-      outputs, input_files(line, env.default_keymap_path, env.default_ports));
-  for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
-  if (!clashes.empty()) return kCommandLineProblemStatus;
-  if (line.mode == RunMode::Help) {
-    env.out << usage_text(env.system);
-    return with_output_checked(0, env.out, console.diagnostics);
-  }
-  if (line.mode == RunMode::Version) {
-    env.out << "plectrel " << PLECTREL_VERSION << "\n";
-    return with_output_checked(0, env.out, console.diagnostics);
-  }
-  if (line.mode == RunMode::Reload || line.mode == RunMode::Quit) {
-    return ask_running_driver(line, env, console);
-  }
-  if (line.mode == RunMode::ListPorts) {
-    const auto ports =
-        env.list_serial_ports ? env.list_serial_ports() : std::vector<PresentSerialPort>{};
-    print_serial_ports(ports, env.out);
-    if (ports.empty()) console.diagnostics.warning("plectrel: no serial ports found\n");
-    return with_output_checked(0, env.out, console.diagnostics);
-  }
+// What reads the device's bytes once the keymaps are loaded: the driver or the trainer.
+using BytesReader = int (*)(const CommandLine& line, Keymaps& keymaps, Output& output,
+                            ProcessEvents& events, ByteRecorder* recorder, std::ostream& out,
+                            const RunEnvironment& env, const Console& console);
 
-  if (line.loads_only()) {
-    return with_output_checked(start(line, env, env.out, nullptr), env.out, console.diagnostics);
-  }
-
+// The modes that read the device (or a replay): the process events, the session's one driver,
+// standard output watched; then start-up and `reader`.
+int run_reader(const CommandLine& line, const RunEnvironment& env, const Console& console,
+               BytesReader reader) {
   // A FIFO for --record is opened while the stop signals still end the program at once: it is
   // opened for writing only once a reader has it open, and the open cannot watch for them.
   std::optional<ByteRecorder> recorder;
@@ -474,12 +461,83 @@ int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env
   }
   const auto watched = env.watch_standard_output ? env.watch_standard_output(*events) : nullptr;
   std::ostream& out = watched ? watched->stream() : env.out;
-  int status = start(line, env, out, events.get(), recorder ? &*recorder : nullptr);
+  // Its messages go where the driver's output goes.
+  const Console driver_console = console_for(env.console, line, out, env.err, env.err_marks);
+  int status = with_keymaps(
+      line, env, out, driver_console, nullptr,
+      [&](Output& output, Keymaps& keymaps, const KeymapLoadOutcome& loaded) {
+        if (!loaded.loaded) return 1;
+        if (const std::string layout = output.input->layout_description(); !layout.empty()) {
+          driver_console.diagnostics.information("plectrel: typing text for the keyboard layout " +
+                                                 layout + "\n");
+        }
+        return reader(line, keymaps, output, *events, recorder ? &*recorder : nullptr, out, env,
+                      driver_console);
+      });
   out.flush();
   status = watched ? with_output_checked(status, *watched, console.diagnostics)
                    : with_output_checked(status, env.out, console.diagnostics);
   events->clean_up_done();
   return status;
+}
+
+}  // namespace
+
+int run_plectrel(const std::vector<std::string>& args, const RunEnvironment& env) {
+  const CommandLine line = parse_command_line(args, env.system);
+  const Console console = console_for(env.console, line, env.out, env.err, env.err_marks);
+  for (const auto& warning : line.warnings) {
+    console.diagnostics.warning("plectrel: warning: " + warning + "\n");
+  }
+  for (const auto& problem : line.problems)
+    console.diagnostics.error("plectrel: " + problem + "\n");
+  if (!line.problems.empty()) return kCommandLineProblemStatus;
+  std::vector<OutputFile> outputs = output_files(line);
+  if (line.mode == RunMode::Train) {
+    // Written as PATH.new, then renamed over PATH.
+    if (const std::string path = trainer_progress_path(line, env); !path.empty()) {
+      outputs.push_back({"the trainer's progress file", path});
+      outputs.push_back({"the trainer's progress file", path + ".new"});
+    }
+  }
+  const auto clashes = outputs_that_are_inputs(
+      outputs, input_files(line, env.default_keymap_path, env.default_ports));
+  for (const auto& clash : clashes) console.diagnostics.error("plectrel: " + clash + "\n");
+  if (!clashes.empty()) return kCommandLineProblemStatus;
+  switch (line.mode) {
+    case RunMode::Help:
+      env.out << usage_text(env.system);
+      return with_output_checked(0, env.out, console.diagnostics);
+    case RunMode::Version:
+      env.out << "plectrel " << PLECTREL_VERSION << "\n";
+      return with_output_checked(0, env.out, console.diagnostics);
+    case RunMode::Reload:
+      return ask_running_driver(SessionRequest::Reload, env, console);
+    case RunMode::Quit:
+      return ask_running_driver(SessionRequest::Quit, env, console);
+    case RunMode::ListPorts:
+      return with_output_checked(list_ports(env, console), env.out, console.diagnostics);
+    case RunMode::ListKeys:
+      return with_output_checked(list_keys(line, env, console), env.out, console.diagnostics);
+    case RunMode::Check:
+      return with_output_checked(check_keymaps(line, env, console), env.out, console.diagnostics);
+    case RunMode::Dump:
+      return with_output_checked(report_on_keymaps(line, KeymapListing::Dump, env, console),
+                                 env.out, console.diagnostics);
+    case RunMode::Chart:
+      return with_output_checked(report_on_keymaps(line, KeymapListing::None, env, console),
+                                 env.out, console.diagnostics);
+    case RunMode::Which:
+      return with_output_checked(show_which(line, env, console), env.out, console.diagnostics);
+    case RunMode::Stats:
+      return with_output_checked(show_training(line, env, console), env.out, console.diagnostics);
+    case RunMode::Drive:
+    case RunMode::Replay:
+      return run_reader(line, env, console, drive);
+    case RunMode::Train:
+      return run_reader(line, env, console, train);
+  }
+  return 1;
 }
 
 }  // namespace plectrel

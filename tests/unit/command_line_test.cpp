@@ -388,6 +388,143 @@ TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
             std::string::npos);
 }
 
+// Each thing the program can do is one mode, chosen once by the parser from the options that
+// name it (or, without one, from the charts, --which and --replay); the run starts that mode and
+// no other. "--help" and "--version" win wherever they stand.
+TEST(CommandLineModes, EachModeIsChosenOnceFromItsOptions) {
+  using OS = OperatingSystem;
+  enum class Loads { Keymaps, More };  // whether only the keymaps are read
+  const struct {
+    OS system;
+    std::vector<std::string> args;
+    RunMode mode;
+    Loads loads;
+  } kCases[] = {
+      {OS::Linux, {}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"-f", "k.ini", "--output", "trace"}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"--port", "p", "--wait", "--record", "r.bin"}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"--tape", "t.txt", "--silence-timeout", "2"}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"--replay", "s.bin"}, RunMode::Replay, Loads::More},
+      {OS::Linux,
+       {"--replay=-", "--output", "text", "--tape", "t.txt"},
+       RunMode::Replay,
+       Loads::More},
+      {OS::Linux, {"--check"}, RunMode::Check, Loads::Keymaps},
+      {OS::Linux, {"--dump", "--output", "trace"}, RunMode::Dump, Loads::Keymaps},
+      {OS::Linux, {"--chart", "c.svg"}, RunMode::Chart, Loads::Keymaps},
+      {OS::Linux, {"--chart-compact", "c.svg"}, RunMode::Chart, Loads::Keymaps},
+      {OS::Linux, {"--chart", "c.svg", "--chart-compact", "d.svg"}, RunMode::Chart, Loads::Keymaps},
+      {OS::Linux, {"--which", "ab"}, RunMode::Which, Loads::Keymaps},
+      {OS::Linux, {"--train"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--train", "--replay", "s.bin", "--seed", "3"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--replay", "s.bin", "--train"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--train-text", "t.txt", "--port", "p"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--stats"}, RunMode::Stats, Loads::Keymaps},
+      {OS::Linux, {"--list-ports", "--output", "trace"}, RunMode::ListPorts, Loads::More},
+      {OS::Linux, {"--list-keys", "--output", "trace"}, RunMode::ListKeys, Loads::Keymaps},
+      {OS::Windows, {"--reload"}, RunMode::Reload, Loads::More},
+      {OS::Windows, {"--quit", "-f", "k.ini"}, RunMode::Quit, Loads::More},
+      {OS::Linux, {"--help"}, RunMode::Help, Loads::More},
+      {OS::Linux, {"--chart", "c.svg", "--help"}, RunMode::Help, Loads::More},
+      {OS::Linux, {"--replay", "s.bin", "-h"}, RunMode::Help, Loads::More},
+      {OS::Linux, {"--which", "x", "--version"}, RunMode::Version, Loads::More},
+      {OS::Linux, {"-V", "--train"}, RunMode::Version, Loads::More},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = parse_command_line(c.args, c.system);
+    EXPECT_EQ(line.problems, std::vector<std::string>{});
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.loads_only(), c.loads == Loads::Keymaps);
+  }
+}
+
+// Options of two modes, or an option that means nothing in the mode chosen, stop the program
+// with a sentence naming both and why; every such pair is named.
+TEST(CommandLineModes, OptionsThatCannotGoTogetherAreEachNamedWithTheReason) {
+  using OS = OperatingSystem;
+  const struct {
+    OS system;
+    std::vector<std::string> args;
+    std::vector<std::string> problems;
+  } kCases[] = {
+      {OS::Linux,
+       {"--replay", "s.bin", "--port", "p"},
+       {"--replay and --port cannot go together: a replay reads a file, not a serial port"}},
+      {OS::Linux,
+       {"--list-ports", "--which", "x"},
+       {"--list-ports and --which cannot go together: --list-ports only lists the serial ports "
+        "and stops"}},
+      {OS::Linux,
+       {"--list-keys", "--train"},
+       {"--list-keys and --train cannot go together: --list-keys only lists the key names and "
+        "stops"}},
+      {OS::Linux,
+       {"--tape", "t.txt", "--list-keys"},
+       {"--list-keys and --tape cannot go together: --list-keys only lists the key names and "
+        "stops"}},
+      {OS::Linux,
+       {"--wait", "--chart", "c.svg"},
+       {"--wait and --chart cannot go together: --wait waits for the device, which only the "
+        "serial link looks for"}},
+      {OS::Linux,
+       {"--check", "--which", "x"},
+       {"--check and --which cannot go together: --check only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--dump", "--chart-compact", "c.svg"},
+       {"--dump and --chart-compact cannot go together: --dump only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--chart", "c.svg", "--which", "x"},
+       {"--chart and --which cannot go together: --chart only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--chart-compact", "c.svg", "--record", "r.bin"},
+       {"--chart-compact and --record cannot go together: --chart-compact only loads the keymaps "
+        "and stops"}},
+      {OS::Linux,
+       {"--which", "x", "--port", "p"},
+       {"--which and --port cannot go together: --which only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--train", "--stats"},
+       {"--train and --stats cannot go together: the trainer reads the keyboard itself and types "
+        "nothing"}},
+      {OS::Linux,
+       {"--output", "trace", "--train"},
+       {"--train and --output cannot go together: the trainer reads the keyboard itself and types "
+        "nothing"}},
+      {OS::Linux,
+       {"--train-text", "t.txt", "--tape", "u.txt"},
+       {"--train-text and --tape cannot go together: the trainer reads the keyboard itself and "
+        "types nothing"}},
+      {OS::Linux,
+       {"--stats", "--replay", "s.bin"},
+       {"--stats and --replay cannot go together: --stats only loads the keymaps and reports"}},
+      {OS::Windows,
+       {"--reload", "--quit"},
+       {"--reload and --quit cannot go together: --reload only asks the running plectrel to read "
+        "its keymaps again"}},
+      {OS::Windows,
+       {"--list-ports", "--reload"},
+       {"--reload and --list-ports cannot go together: --reload only asks the running plectrel to "
+        "read its keymaps again"}},
+      {OS::Windows,
+       {"--quit", "--train"},
+       {"--quit and --train cannot go together: --quit only asks the running plectrel to stop"}},
+      {OS::Linux,
+       {"--tape", "t.txt", "--stats"},
+       {"--tape and --stats cannot go together: the tape is written while the driver types"}},
+      // In the order of the table of conflicts, each pair once.
+      {OS::Linux,
+       {"--stats", "--check", "--dump"},
+       {"--check and --dump cannot go together: --check only loads the keymaps and stops",
+        "--stats and --check cannot go together: --stats only loads the keymaps and reports",
+        "--stats and --dump cannot go together: --stats only loads the keymaps and reports"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(parse_command_line(c.args, c.system).problems, c.problems);
+  }
+}
+
 // The silence time-out in seconds, to the millisecond; half a second unless given.
 TEST(SilenceTimeOutOption, TakesSecondsOrZero) {
   using std::chrono::milliseconds;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "app/command_line.hpp"
 #include "app/console.hpp"
 #include "app/device_link.hpp"
+#include "app/keymap_reading.hpp"
 #include "app/output_paths.hpp"
 #include "app/packet_pump.hpp"
 #include "app/reload.hpp"
@@ -95,16 +97,24 @@ Result<Output> open_chosen_output(const CommandLine& line, const RunEnvironment&
   return output_of(std::move(system.value()));
 }
 
-// The chosen output, with the paper tape beside it when --tape asks for one.
+// Whether the chosen output types, and so --tape is written.
+bool types(const CommandLine& line) {
+  return line.mode == RunMode::Drive || line.mode == RunMode::Replay;
+}
+
+// The chosen output, with the paper tape beside it when --tape asks for one. `tape`: the tape
+// file when it was opened already (a FIFO), else null.
 Result<Output> open_output(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
-                           const MessageSink& messages) {
+                           const MessageSink& messages, std::unique_ptr<TapeFile> tape) {
   auto output = open_chosen_output(line, env, out);
-  const bool types = line.mode == RunMode::Drive || line.mode == RunMode::Replay;
-  if (!output || !line.tape_path || !types) return output;
-  auto file = TapeFile::open(*line.tape_path, messages);
-  if (!file) return file.error();
+  if (!output || !line.tape_path || !types(line)) return output;
+  if (!tape) {
+    auto file = TapeFile::open(*line.tape_path, messages);
+    if (!file) return file.error();
+    tape = std::move(file.value());
+  }
   Output& taped = output.value();
-  taped.tape_file = std::move(file.value());
+  taped.tape_file = std::move(tape);
   taped.tape = std::make_unique<ChordTape>(*taped.tape_file);
   taped.taped = std::make_unique<TapedInput>(*taped.input, taped.observer, *taped.tape);
   taped.observer = taped.taped.get();
@@ -184,8 +194,12 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   OutputServices services{&keymaps.table, keymaps.modifiers, &held, output.observer};
   PacketPump pump(state, services, held);
   // A reload request (SIGHUP on Linux) reads the keymaps again, between two packets.
+  const ReloadReader reload_reader = [&](std::chrono::milliseconds wait) -> KeymapFileReader {
+    if (!env.read_whole_file) return read_keymap_file;
+    return bounded_keymap_reader(env.read_whole_file, events, wait);
+  };
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
-                      *output.input, console.messages);
+                      *output.input, console.messages, reload_reader);
   pump.set_between_packets(&reload);
   pump.set_output_batch(output.batch);
   const int status = link_or_replay(line, pump, events, recorder, out, env, console);
@@ -223,6 +237,25 @@ class TrainerClock final : public BetweenPackets {
 
 // The trainer's output is its own (Trainer::keys): the chosen one, which reads the keymaps for
 // the US layout, is not typed to.
+// The trainer's text is read as the keymaps are: through the system, a FIFO's writer waited for
+// beside the stop requests.
+TextFileReader text_reader(const RunEnvironment& env, ProcessEvents& events,
+                           const Console& console) {
+  if (!env.read_whole_file) return read_text_file;
+  return [&env, &events, &console](const std::string& path) -> Result<std::string> {
+    FileReadLimits limits;
+    limits.most = std::numeric_limits<std::uint64_t>::max();
+    limits.waiting = [&] {
+      console.diagnostics.information("plectrel: waiting for a writer of " + path +
+                                      " to send the text to practise\n");
+    };
+    FileReading reading = env.read_whole_file(path, limits, events);
+    if (reading.outcome == FileReading::Outcome::Read) return std::move(reading.bytes);
+    if (reading.outcome == FileReading::Outcome::Stopped) return Error{"stopped"};
+    return Error{reading.reason};
+  };
+}
+
 int train(const CommandLine& line, Keymaps& keymaps, Output& /*output*/, ProcessEvents& events,
           ByteRecorder* recorder, std::ostream& out, const RunEnvironment& env,
           const Console& console) {
@@ -242,7 +275,10 @@ int train(const CommandLine& line, Keymaps& keymaps, Output& /*output*/, Process
   const ChordWays ways = find_chord_ways(keymaps.table, keymaps.modifiers);
   std::optional<TextDrill> drill;
   if (line.train_text_path) {
-    auto read = read_text_drill(*line.train_text_path, ways, console.diagnostics);
+    auto read = read_text_drill(*line.train_text_path, ways, console.diagnostics,
+                                text_reader(env, events, console));
+    // Stopped while the text's bytes were waited for: the stop is taken as any other.
+    if (events.stop_requested()) return 0;
     if (!read) {
       console.diagnostics.error("plectrel: " + read.error().message + "\n");
       return 1;
@@ -292,14 +328,23 @@ int report_training(const CommandLine& line, const Keymaps& keymaps, std::ostrea
   return 0;
 }
 
+// The files the modes that read the device open at start: the keymaps through `read`, and the
+// tape when it was opened already (a FIFO).
+struct DriverFiles {
+  KeymapFileReader read;
+  std::unique_ptr<TapeFile> tape;
+};
+
 // Every mode that reads the keymaps starts so: the greeting, the output, and the keymaps loaded
 // for it (their faulty lines to `report` when there is one); then `then` with them. A file that
-// could not be read whole leaves a keymap that is not the one written: then nothing more.
+// could not be read whole leaves a keymap that is not the one written: then nothing more. A stop
+// requested while a keymap was waited for ends it as any stop does.
 template <typename Then>
 int with_keymaps(const CommandLine& line, const RunEnvironment& env, std::ostream& out,
-                 const Console& console, LineReport* report, const Then& then) {
+                 const Console& console, LineReport* report, const Then& then,
+                 DriverFiles files = {read_keymap_file, nullptr}) {
   greet(console);
-  auto output = open_output(line, env, out, console.diagnostics);
+  auto output = open_output(line, env, out, console.diagnostics, std::move(files.tape));
   if (!output) {
     console.diagnostics.error("plectrel: " + output.error().message + "\n");
     return 1;
@@ -307,7 +352,8 @@ int with_keymaps(const CommandLine& line, const RunEnvironment& env, std::ostrea
   Keymaps keymaps(*output.value().input);
   const KeymapLoadOutcome loaded =
       load_keymaps(line.keymap_paths, env.default_keymap_path, keymaps, *output.value().input,
-                   console.messages, console.diagnostics, report);
+                   console.messages, console.diagnostics, report, files.read);
+  if (loaded.abandoned) return 0;
   if (loaded.unread_files > 0) return 1;
   return then(output.value(), keymaps, loaded);
 }
@@ -427,15 +473,31 @@ using BytesReader = int (*)(const CommandLine& line, Keymaps& keymaps, Output& o
                             ProcessEvents& events, ByteRecorder* recorder, std::ostream& out,
                             const RunEnvironment& env, const Console& console);
 
+bool is_fifo(const std::string& path) {
+  std::error_code unknown;
+  return std::filesystem::is_fifo(file_path(path), unknown);
+}
+
+// The driver reads its keymaps through the system, waiting for a FIFO's writer beside the stop
+// requests and saying so.
+KeymapFileReader keymap_reader_at_start(const RunEnvironment& env, ProcessEvents& events,
+                                        const Console& console) {
+  if (!env.read_whole_file) return read_keymap_file;
+  return waiting_keymap_reader(env.read_whole_file, events, [&console](const std::string& path) {
+    console.diagnostics.information("plectrel: waiting for a writer of " + path +
+                                    " to send the keymap\n");
+  });
+}
+
 // The modes that read the device (or a replay): the process events, the session's one driver,
 // standard output watched; then start-up and `reader`.
 int run_reader(const CommandLine& line, const RunEnvironment& env, const Console& console,
                BytesReader reader) {
-  // A FIFO for --record is opened while the stop signals still end the program at once: it is
-  // opened for writing only once a reader has it open, and the open cannot watch for them.
+  // The outputs that are FIFOs are opened while the stop signals still end the program at once:
+  // a FIFO is opened for writing only once a reader has it open, and the open cannot watch for
+  // them.
   std::optional<ByteRecorder> recorder;
-  std::error_code unknown;
-  if (line.record_path && std::filesystem::is_fifo(file_path(*line.record_path), unknown)) {
+  if (line.record_path && is_fifo(*line.record_path)) {
     console.diagnostics.information("plectrel: waiting for a reader of the FIFO " +
                                     *line.record_path + " to record to\n");
     auto opened = ByteRecorder::open(*line.record_path, env.err);
@@ -444,6 +506,17 @@ int run_reader(const CommandLine& line, const RunEnvironment& env, const Console
       return 1;
     }
     recorder.emplace(std::move(opened.value()));
+  }
+  std::unique_ptr<TapeFile> tape;
+  if (line.tape_path && types(line) && is_fifo(*line.tape_path)) {
+    console.diagnostics.information("plectrel: waiting for a reader of the FIFO " +
+                                    *line.tape_path + " to write the tape to\n");
+    auto opened = TapeFile::open(*line.tape_path, console.diagnostics);
+    if (!opened) {
+      console.diagnostics.error("plectrel: " + opened.error().message + "\n");
+      return 1;
+    }
+    tape = std::move(opened.value());
   }
   // From here on the driver runs. The events come first, so that even the first write to the
   // output can end on a stop request.
@@ -473,7 +546,8 @@ int run_reader(const CommandLine& line, const RunEnvironment& env, const Console
         }
         return reader(line, keymaps, output, *events, recorder ? &*recorder : nullptr, out, env,
                       driver_console);
-      });
+      },
+      {keymap_reader_at_start(env, *events, driver_console), std::move(tape)});
   out.flush();
   status = watched ? with_output_checked(status, *watched, console.diagnostics)
                    : with_output_checked(status, env.out, console.diagnostics);

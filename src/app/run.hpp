@@ -52,6 +52,9 @@ struct RunEnvironment {
   std::function<SessionRequestOutcome(SessionRequest)> ask_session_driver = nullptr;
   // The system whose options the command line has.
   OperatingSystem system = OperatingSystem::Linux;
+  // Reads the keymap files while the driver runs, its waits ending on a stop request (may be
+  // empty: then the C++ library reads them, as for --check).
+  WholeFileReader read_whole_file = nullptr;
 };
 
 // `args` excludes the program name. Returns the exit status.

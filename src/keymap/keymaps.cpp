@@ -1,14 +1,8 @@
 #include "keymap/keymaps.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "base/counted.hpp"
-#include "base/file_path.hpp"
-#include "keymap/keymap_loader.hpp"
 
 namespace plectrel {
 
@@ -35,23 +29,17 @@ void summarize_rejections(const std::vector<std::pair<std::string, int>>& reject
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, Keymaps& keymaps,
                                LayoutQueries& layout, const MessageSink& messages,
-                               const MessageSink& diagnostics, LineReport* report) {
+                               const MessageSink& diagnostics, LineReport* report,
+                               const KeymapFileReader& read) {
   return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics,
-                      report);
-}
-
-std::string keymap_open_failure(const std::string& path) {
-  const int error = errno;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(file_path(path), ignored)) return std::strerror(EISDIR);
-  return std::strerror(error);
+                      report, read);
 }
 
 KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
                                const std::string& default_path, ChordTable& table,
                                const Keymaps& keymaps, LayoutQueries& layout,
                                const MessageSink& messages, const MessageSink& diagnostics,
-                               LineReport* report) {
+                               LineReport* report, const KeymapFileReader& read) {
   KeymapLoadOutcome outcome;
   KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
   context.typed_characters = &outcome.typed_characters;
@@ -69,21 +57,29 @@ KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
     if (rejected > 0) rejected_in.emplace_back(path, rejected);
   };
   for (const std::string& path : paths) {
-    errno = 0;
     const int rejected_before = context.rejected_lines;
-    if (const KeymapLoad load = load_keymap(path, context); load.opened()) {
+    const KeymapLoad load = load_keymap(path, context, read);
+    if (load.outcome == KeymapLoad::Outcome::Abandoned) {
+      outcome.abandoned = true;
+      return outcome;
+    }
+    if (load.opened()) {
       outcome.loaded = true;
       note_read_failure(path, load);
       note_opened(path, rejected_before);
     } else {
       // A misspelt name must not go unnoticed behind the default keymap.
-      diagnostics.error("Plectrel Keymap: cannot open " + path + ": " + keymap_open_failure(path) +
-                        "\n");
+      diagnostics.error("Plectrel Keymap: cannot open " + path + ": " + load.reason + "\n");
       ++outcome.unopened_files;
     }
   }
   if (!outcome.loaded) {
-    if (const KeymapLoad load = load_keymap(default_path, context); load.opened()) {
+    const KeymapLoad load = load_keymap(default_path, context, read);
+    if (load.outcome == KeymapLoad::Outcome::Abandoned) {
+      outcome.abandoned = true;
+      return outcome;
+    }
+    if (load.opened()) {
       outcome.loaded = true;
       note_read_failure(default_path, load);
       note_opened(default_path, 0);

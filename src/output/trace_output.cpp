@@ -5,18 +5,26 @@
 namespace plectrel {
 
 // Each line is flushed at once, or with the other lines of its packet as soon as the packet has
-// been handled: whoever reads the trace sees each event as it happens. A line goes to the stream
-// in one call, its end included.
+// been handled: whoever reads the trace sees each event as it happens. A line goes to the stream's
+// buffer in one call, its end included, past the stream's own insertion: that code (its guard
+// object, the tie and state checks) is not in the caches when a packet comes after a pause, and
+// the line is the answer the user waits for.
 void TraceOutput::write_line(EventLine& line) {
+  if (!out_.good()) return;
   line.text("\n");
   const std::string_view text = line.view();
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!gathering_) out_.flush();
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (out_.rdbuf()->sputn(text.data(), size) != size) out_.setstate(std::ios::badbit);
+  if (!gathering_) flush();
 }
 
 void TraceOutput::packet_handled() {
   gathering_ = false;
-  out_.flush();
+  flush();
+}
+
+void TraceOutput::flush() {
+  if (out_.good() && out_.rdbuf()->pubsync() != 0) out_.setstate(std::ios::badbit);
 }
 
 void TraceOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,

@@ -26,6 +26,8 @@ class TraceOutput final : public UsLayoutQueries, public ChordObserver, public P
  private:
   // Ends `line` and hands it to the stream.
   void write_line(EventLine& line);
+  // What the stream holds goes out; a failure sets its badbit, as std::ostream::flush does.
+  void flush();
 
   std::ostream& out_;
   bool gathering_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "platform/file_reading.hpp"
 #include "platform/input_services.hpp"
 #include "platform/process_events.hpp"
 #include "platform/replay_source.hpp"
@@ -95,6 +96,12 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events);
 // `events`.
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events);
+
+// Reads the file at `path` whole within `limits`; the wait for its bytes ends on the stop
+// requests of `events` (Linux: a FIFO or a terminal opens at once, and its bytes are waited for
+// beside the signal descriptor).
+FileReading read_whole_file(const std::string& path, const FileReadLimits& limits,
+                            ProcessEvents& events);
 
 // Standard output whose writes end on the stop requests of `events`; null where standard
 // output is written as it is (Windows).

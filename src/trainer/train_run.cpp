@@ -144,6 +144,13 @@ Result<ProgressFile> open_progress_file(const std::string& path, const std::stri
     return Error{"the progress file " + utf8_path(file) +
                  " is a directory: move it away, and the trainer keeps its progress there"};
   }
+  // A FIFO or a device there would be waited for or read without end, past every stop request.
+  using std::filesystem::file_type;
+  if (const file_type kind = std::filesystem::status(file, failed).type();
+      kind != file_type::not_found && kind != file_type::none && kind != file_type::regular) {
+    return Error{"the progress file " + utf8_path(file) +
+                 " is not a regular file: move it away, and the trainer keeps its progress there"};
+  }
   std::filesystem::create_directories(file.parent_path(), failed);
   if (failed) {
     return file_error("make the folder for the progress", utf8_path(file.parent_path()),
@@ -183,13 +190,19 @@ Status save_progress(const ProgressFile& file, const TrainProgress& after,
   return replace_file(file.path, text.str());
 }
 
-Result<TextDrill> read_text_drill(const std::string& path, const ChordWays& ways,
-                                  const MessageSink& messages) {
+Result<std::string> read_text_file(const std::string& path) {
   std::ifstream in(file_path(path), std::ios::binary);
-  if (!in) return file_error("read the text to practise", path, std::strerror(errno));
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return file_error("read the text to practise", path, std::strerror(errno));
-  TextDrill drill = make_text_drill(text, ways);
+  if (!in) return Error{std::strerror(errno)};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return Error{std::strerror(errno)};
+  return text;
+}
+
+Result<TextDrill> read_text_drill(const std::string& path, const ChordWays& ways,
+                                  const MessageSink& messages, const TextFileReader& read) {
+  const auto text = read(path);
+  if (!text) return file_error("read the text to practise", path, text.error().message);
+  TextDrill drill = make_text_drill(text.value(), ways);
   if (!drill.untypable.empty()) {
     std::string left_out;
     for (const std::string& piece : drill.untypable) left_out += " " + piece;

@@ -1,11 +1,13 @@
 #pragma once
 // --train and --stats: the trainer's session over the device (or a replay) with the learner's
 // progress read from and written back to the state directory, and the report of that progress.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/message_sink.hpp"
+#include "base/result.hpp"
 #include "keymap/keymaps.hpp"
 #include "output/chord_ways.hpp"
 #include "trainer/train_course.hpp"
@@ -51,10 +53,17 @@ Result<ProgressFile> open_progress_file(const std::string& path, const std::stri
 Status save_progress(const ProgressFile& file, const TrainProgress& after,
                      const MessageSink& messages);
 
-// --train-text: the drill of the text in `path`; what no chord types is left out and said on
-// `messages`. A file that cannot be read, or holds nothing to type, is an error.
+// The bytes of the file at `path`, read whole; the error is the reason why they could not be.
+using TextFileReader = std::function<Result<std::string>(const std::string& path)>;
+
+// The same through the C++ library, which waits for the file as long as it takes.
+Result<std::string> read_text_file(const std::string& path);
+
+// --train-text: the drill of the text in `path`, read by `read`; what no chord types is left out
+// and said on `messages`. A file that cannot be read, or holds nothing to type, is an error.
 Result<TextDrill> read_text_drill(const std::string& path, const ChordWays& ways,
-                                  const MessageSink& messages);
+                                  const MessageSink& messages,
+                                  const TextFileReader& read = read_text_file);
 
 // --stats: one line per thing practised, the weakest first, with the weight the trainer gives it.
 void write_progress_report(const TrainProgress& progress, const ChordWays& ways,

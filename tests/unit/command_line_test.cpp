@@ -3,6 +3,7 @@
 // warning. A command line with a problem must stop with status 2 before anything is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -522,6 +523,52 @@ TEST(CommandLineModes, OptionsThatCannotGoTogetherAreEachNamedWithTheReason) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(parse_command_line(c.args, c.system).problems, c.problems);
+  }
+}
+
+// Any two options that each name what the program does must either work together or stop it with
+// a problem, in either order: otherwise the later one would win without a word and the earlier
+// one would be dropped.
+TEST(CommandLineModes, NoTwoModesWhereTheLaterWinsSilently) {
+  using OS = OperatingSystem;
+  const std::vector<std::vector<std::string>> kModeOptions = {
+      {"--list-ports"}, {"--list-keys"},       {"--check"},
+      {"--dump"},       {"--chart", "c.svg"},  {"--chart-compact", "d.svg"},
+      {"--which", "x"}, {"--train"},           {"--train-text", "t.txt"},
+      {"--stats"},      {"--replay", "s.bin"}, {"--reload"},
+      {"--quit"},
+  };
+  // The pairs that make one run: both charts at once, and the trainer on its text or a replay.
+  const std::vector<std::pair<std::string, std::string>> kTogether = {
+      {"--chart", "--chart-compact"},
+      {"--train", "--train-text"},
+      {"--train", "--replay"},
+      {"--train-text", "--replay"},
+  };
+  const auto together = [&](const std::string& a, const std::string& b) {
+    return std::any_of(kTogether.begin(), kTogether.end(), [&](const auto& pair) {
+      return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
+    });
+  };
+  for (const OS system : {OS::Linux, OS::Windows}) {
+    for (const auto& first : kModeOptions) {
+      for (const auto& second : kModeOptions) {
+        if (first[0] == second[0]) continue;
+        if (system == OS::Linux && (first[0] == "--reload" || first[0] == "--quit" ||
+                                    second[0] == "--reload" || second[0] == "--quit")) {
+          continue;
+        }
+        std::vector<std::string> args = first;
+        args.insert(args.end(), second.begin(), second.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CommandLine line = parse_command_line(args, system);
+        if (together(first[0], second[0])) {
+          EXPECT_TRUE(line.problems.empty()) << ::testing::PrintToString(line.problems);
+        } else {
+          EXPECT_FALSE(line.problems.empty()) << "mode chosen silently";
+        }
+      }
+    }
   }
 }
 

@@ -104,7 +104,7 @@ struct NativeTrace {
   std::vector<std::string> notes;  // "plectrel: ..." after the keymap's messages
 };
 
-NativeTrace native_trace(const std::string& keymap, const std::string& stream, const TempDir& dir) {
+NativeTrace native_trace(const std::string& keymap, const std::string& stream) {
   const auto run = testing::run_driver({"-f", keymap, "--replay", stream, "--output", "trace"});
   EXPECT_EQ(run.status, 0) << run.err;
   NativeTrace trace;
@@ -210,7 +210,7 @@ TEST_P(WineCase, SystemReceivesExactlyTheEventsTheTracePrints) {
   const std::string stream = c.stream + sentinel_stream();
   dir_.write("keymap.ini", c.keymap + std::string(kSentinelKeymap));
   dir_.write("stream.bin", stream);
-  const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"), dir_);
+  const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"));
   ASSERT_GE(expected.events.size(), 2u);
   ASSERT_TRUE(expected.events.back().starts_with("key up 0x87")) << "the sentinel chord typed "
                                                                     "nothing";

@@ -12,7 +12,8 @@
 #include "app/command_line.hpp"
 #include "base/nearest_name.hpp"
 #include "recognizer/packet.hpp"
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -156,7 +157,7 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
        "plectrel: unknown output \"x\" (use trace, text, chords or system)\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.out, "") << ::testing::PrintToString(c.args);
@@ -187,7 +188,7 @@ TEST_F(CommandLineThroughTheProgram, RefusesToWriteOverAKeymap) {
            ": it would be overwritten; name another file\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(read_file(keymap_), "0 0L00 = \"a\"\n") << ::testing::PrintToString(c.args);
@@ -215,7 +216,7 @@ TEST_F(CommandLineThroughTheProgram, TheRepeatSettingsReachTheDriver) {
   for (const auto& c : kCases) {
     std::vector<std::string> args{"-f", keymap_, "--replay", held, "--output", "text"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const auto result = testing::run_program(args, dir_);
+    const auto result = testing::run_driver(args);
     EXPECT_EQ(result.status, 0) << ::testing::PrintToString(args) << result.err;
     EXPECT_EQ(result.out, c.typed) << ::testing::PrintToString(args);
   }
@@ -223,11 +224,10 @@ TEST_F(CommandLineThroughTheProgram, TheRepeatSettingsReachTheDriver) {
 
 TEST_F(CommandLineThroughTheProgram, ValuesMayFollowAnEqualsSign) {
   const auto spaced =
-      testing::run_program({"-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
+      testing::run_driver({"-f", keymap_, "--replay", stream_, "--output", "trace"});
   ASSERT_EQ(spaced.status, 0) << spaced.err;
   ASSERT_NE(spaced.out.find("key down 0x41"), std::string::npos) << spaced.out;
-  const auto joined =
-      testing::run_program({"-f", keymap_, "--replay=" + stream_, "--output=trace"}, dir_);
+  const auto joined = testing::run_driver({"-f", keymap_, "--replay=" + stream_, "--output=trace"});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(joined.out, spaced.out);
   EXPECT_EQ(joined.err, spaced.err);
@@ -246,14 +246,14 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
       {{"--version", "-f"}, "plectrel: warning: ignoring -f at the end: it names no keymap\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, 0) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.warnings) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.out, "plectrel " PLECTREL_VERSION "\n");
   }
   // The argument after a skipped one is examined normally: here the keymap is loaded.
   const auto typed =
-      testing::run_program({"-fx", "-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
+      testing::run_driver({"-fx", "-f", keymap_, "--replay", stream_, "--output", "trace"});
   EXPECT_EQ(typed.status, 0) << typed.err;
   EXPECT_EQ(
       typed.err.rfind(

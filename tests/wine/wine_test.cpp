@@ -23,8 +23,9 @@
 #include "support/banner.hpp"
 #include "support/case_file.hpp"
 #include "support/child_process.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 #include "wine_prefix.hpp"
 
@@ -103,9 +104,8 @@ struct NativeTrace {
   std::vector<std::string> notes;  // "plectrel: ..." after the keymap's messages
 };
 
-NativeTrace native_trace(const std::string& keymap, const std::string& stream, const TempDir& dir) {
-  const auto run =
-      testing::run_program({"-f", keymap, "--replay", stream, "--output", "trace"}, dir);
+NativeTrace native_trace(const std::string& keymap, const std::string& stream) {
+  const auto run = testing::run_driver({"-f", keymap, "--replay", stream, "--output", "trace"});
   EXPECT_EQ(run.status, 0) << run.err;
   NativeTrace trace;
   trace.console = lines_of(std::string(testing::kBanner) + testing::after_startup_line(run.err));
@@ -210,7 +210,7 @@ TEST_P(WineCase, SystemReceivesExactlyTheEventsTheTracePrints) {
   const std::string stream = c.stream + sentinel_stream();
   dir_.write("keymap.ini", c.keymap + std::string(kSentinelKeymap));
   dir_.write("stream.bin", stream);
-  const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"), dir_);
+  const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"));
   ASSERT_GE(expected.events.size(), 2u);
   ASSERT_TRUE(expected.events.back().starts_with("key up 0x87")) << "the sentinel chord typed "
                                                                     "nothing";
@@ -314,7 +314,7 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
       "0 0L00 = \"fine\"\r\n";
   dir_.write("faulty.ini", keymap);
   const auto native =
-      testing::run_program({"--check", "--output", "trace", "-f", dir_.file("faulty.ini")}, dir_);
+      testing::run_driver({"--check", "--output", "trace", "-f", dir_.file("faulty.ini")});
   ASSERT_EQ(native.status, 1);
 
   auto driver = start_driver({"--check", "-f", "faulty.ini"}, dir_);
@@ -483,7 +483,7 @@ TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
 TEST_F(WineTest, ListKeysNamesTheKeysOfLinuxWithTheirCodes) {
   auto driver = start_driver({"--list-keys"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
-  const auto native = testing::run_program({"--list-keys"}, dir_);
+  const auto native = testing::run_driver({"--list-keys"});
   const auto windows = lines_of(driver->out());
   const auto on_linux = lines_of(native.out);
   ASSERT_EQ(windows.size(), on_linux.size()) << driver->out();

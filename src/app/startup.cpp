@@ -16,8 +16,8 @@ void switch_numlock_off(LayoutQueries& layout, InputSink& sink) {
   if (layout.GetKeyState(win32::VK_NUMLOCK) != 1) return;
   const auto scan =
       static_cast<std::uint8_t>(layout.MapVirtualKeyA(win32::VK_NUMLOCK, win32::MAPVK_VK_TO_VSC));
-  sink.keybd_event(win32::VK_NUMLOCK, scan, 0);
-  sink.keybd_event(win32::VK_NUMLOCK, scan, win32::KEYEVENTF_KEYUP);
+  sink.send_key(win32::VK_NUMLOCK, scan, KeyDirection::Press);
+  sink.send_key(win32::VK_NUMLOCK, scan, KeyDirection::Release);
 }
 
 }  // namespace plectrel

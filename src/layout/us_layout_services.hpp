@@ -24,9 +24,10 @@ class UsLayoutQueries : public InputServices {
 // Only the layout: for loading keymaps where nothing is ever typed.
 class UsLayoutOnly final : public UsLayoutQueries {
  public:
-  void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
-  void send_unicode(char32_t, std::uint32_t) override {}
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_key(std::uint8_t, std::uint8_t, KeyDirection) override {}
+  void send_unicode(char32_t, KeyDirection) override {}
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
 };
 
 }  // namespace plectrel

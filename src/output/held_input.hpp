@@ -28,13 +28,17 @@ class HeldInput final : public InputSink {
  public:
   explicit HeldInput(InputSink& output) : output_(output) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
   // A Unicode character is typed whole by each binding (a text item is never held), so there is
   // nothing to note.
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    output_.send_unicode(character, flags);
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    output_.send_unicode(character, direction);
   }
+  // Nearly every mouse event: straight through.
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override {
+    output_.send_pointer_motion(dx, dy);
+  }
+  void send_mouse_button(MouseButton button, KeyDirection direction) override;
 
   // Releases everything held, the latest press first (the reverse of the order of the presses,
   // as a person lets go of Control+Shift+drag), and forgets it.

@@ -13,16 +13,19 @@ class TapedInput final : public InputSink, public ChordObserver {
   TapedInput(InputSink& output, ChordObserver* observer, ChordTape& tape)
       : output_(output), observer_(observer), tape_(tape) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override {
-    output_.keybd_event(virtual_key, scan_code, flags);
-    tape_.keybd_event(virtual_key, scan_code, flags);
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override {
+    output_.send_key(virtual_key, scan_code, direction);
+    tape_.send_key(virtual_key, scan_code, direction);
   }
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    output_.send_unicode(character, flags);
-    tape_.send_unicode(character, flags);
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    output_.send_unicode(character, direction);
+    tape_.send_unicode(character, direction);
   }
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
-    output_.mouse_event(flags, dx, dy);
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override {
+    output_.send_pointer_motion(dx, dy);
+  }
+  void send_mouse_button(MouseButton button, KeyDirection direction) override {
+    output_.send_mouse_button(button, direction);
   }
 
   void chord_emitted(ChordCode code) override {

@@ -15,10 +15,11 @@ std::string shown_typed_key(const TypedKey& key);
 // A sink that only notes what the key events type, on the US layout.
 class TypedTextRecorder final : public InputSink {
  public:
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
   // A character typed without a key is shown as itself, in UTF-8.
-  void send_unicode(char32_t character, std::uint32_t flags) override;
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_unicode(char32_t character, KeyDirection direction) override;
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
 
   // Everything typed since the last take, and the recorder empty again; the Shift, CapsLock and
   // other states carry on.

@@ -112,9 +112,9 @@ std::string event_list(const Binding& binding) {
   std::string list;
   for (const KeyEvent& event : binding.events) {
     if (!list.empty()) list += ", ";
-    list += key_event_text(static_cast<std::uint8_t>(event.key_code),
+    list += key_event_text(static_cast<std::uint8_t>(event.virtual_key),
                            static_cast<std::uint8_t>(event.scan_code),
-                           event.is_release() ? win32::KEYEVENTF_KEYUP : 0);
+                           keybd_event_flags(event.direction));
   }
   return list;
 }

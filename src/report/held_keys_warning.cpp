@@ -14,8 +14,8 @@ namespace {
 std::vector<KeyEvent> keys_left_down(const Binding& binding) {
   std::vector<KeyEvent> down;
   for (const KeyEvent& event : binding.events) {
-    const std::int32_t key = event.key_code & 0xFF;
-    const auto same_key = [key](const KeyEvent& d) { return (d.key_code & 0xFF) == key; };
+    const std::int32_t key = event.virtual_key & 0xFF;
+    const auto same_key = [key](const KeyEvent& d) { return (d.virtual_key & 0xFF) == key; };
     const auto found = std::find_if(down.begin(), down.end(), same_key);
     if (event.is_release()) {
       if (found != down.end()) down.erase(found);
@@ -30,12 +30,12 @@ std::vector<KeyEvent> keys_left_down(const Binding& binding) {
 std::string key_name(const KeyEvent& press, const KeyNameTable& key_names) {
   const KeyNameRow* by_code = nullptr;
   for (const KeyNameRow& row : key_names.rows()) {
-    if (row.key_code != press.key_code) continue;
+    if (row.key_code != press.virtual_key) continue;
     if (row.scan_code == press.scan_code) return std::string(row.name);
     if (by_code == nullptr) by_code = &row;
   }
   if (by_code != nullptr) return std::string(by_code->name);
-  return "virtual key " + std::to_string(press.key_code);
+  return "virtual key " + std::to_string(press.virtual_key);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ int warn_about_unsendable_keys(const ChordTable& table, LayoutQueries& output,
     if (!binding) continue;
     std::bitset<256> reported;
     for (const KeyEvent& event : binding->events) {
-      const auto virtual_key = static_cast<std::uint8_t>(event.key_code & 0xFF);
+      const auto virtual_key = static_cast<std::uint8_t>(event.virtual_key & 0xFF);
       if (reported.test(virtual_key) || output.can_send_key(virtual_key)) continue;
       reported.set(virtual_key);
       char line[160];

@@ -107,11 +107,10 @@ TEST(PacketPath, TheCounterSeesAnAllocation) {
 class CountingOutput final : public InputSink, public ChordObserver {
  public:
   int chords = 0, keys = 0, moves = 0, buttons = 0;
-  void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override { ++keys; }
-  void send_unicode(char32_t, std::uint32_t) override { ++keys; }
-  void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t) override {
-    ++(flags == win32::MOUSEEVENTF_MOVE ? moves : buttons);
-  }
+  void send_key(std::uint8_t, std::uint8_t, KeyDirection) override { ++keys; }
+  void send_unicode(char32_t, KeyDirection) override { ++keys; }
+  void send_pointer_motion(std::int32_t, std::int32_t) override { ++moves; }
+  void send_mouse_button(MouseButton, KeyDirection) override { ++buttons; }
   void chord_emitted(ChordCode) override { ++chords; }
 };
 

@@ -17,7 +17,7 @@
 
 #include "support/child_process.hpp"
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 using testing::Channel;
 using testing::ChildProcess;
 using testing::device_packets;
+using testing::driver_launch;
+using testing::driver_messages;
 
 // How the driver ends on the stop signal.
 enum class Ends {
@@ -164,15 +166,15 @@ class FifoKeymap : public ::testing::TestWithParam<int> {
   void start_typing_a() {
     ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
     pty_.write(testing::idle_probe() + kTap);
-    driver_.emplace(
-        std::vector<std::string>{"-f", fifo_, "--output", "trace", "--port", pty_.path()});
+    driver_.emplace(driver_launch(
+        std::vector<std::string>{"-f", fifo_, "--output", "trace", "--port", pty_.path()}));
     ASSERT_NO_FATAL_FAILURE(write_through(fifo_, "0 0L00 = \"a\"\n"));
     ASSERT_TRUE(driver_->wait_for_line(Channel::Out, "key up 0x41 0x1e"));
   }
 
   // The messages after start-up's, which may say that the driver waited for the writer.
   std::vector<std::string> messages_after_start() const {
-    std::vector<std::string> messages = driver_->messages();
+    std::vector<std::string> messages = driver_messages(*driver_);
     const std::string waited = "plectrel: waiting for a writer of " + fifo_ + " to send the keymap";
     if (!messages.empty() && messages.front() == waited) messages.erase(messages.begin());
     return messages;
@@ -181,7 +183,7 @@ class FifoKeymap : public ::testing::TestWithParam<int> {
   plectrel::testing::TempDir dir_;
   const std::string fifo_ = dir_.file("keymap.fifo");
   testing::PseudoTerminal pty_;
-  std::optional<testing::DriverProcess> driver_;
+  std::optional<testing::ChildProcess> driver_;
 };
 
 TEST_P(FifoKeymap, AReloadThatFindsNoWriterKeepsTypingAndStopsOnASignal) {

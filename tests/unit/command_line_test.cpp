@@ -3,6 +3,7 @@
 // warning. A command line with a problem must stop with status 2 before anything is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,8 @@
 #include "app/command_line.hpp"
 #include "base/nearest_name.hpp"
 #include "recognizer/packet.hpp"
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -155,7 +157,7 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
        "plectrel: unknown output \"x\" (use trace, text, chords or system)\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.out, "") << ::testing::PrintToString(c.args);
@@ -186,7 +188,7 @@ TEST_F(CommandLineThroughTheProgram, RefusesToWriteOverAKeymap) {
            ": it would be overwritten; name another file\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(read_file(keymap_), "0 0L00 = \"a\"\n") << ::testing::PrintToString(c.args);
@@ -214,7 +216,7 @@ TEST_F(CommandLineThroughTheProgram, TheRepeatSettingsReachTheDriver) {
   for (const auto& c : kCases) {
     std::vector<std::string> args{"-f", keymap_, "--replay", held, "--output", "text"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const auto result = testing::run_program(args, dir_);
+    const auto result = testing::run_driver(args);
     EXPECT_EQ(result.status, 0) << ::testing::PrintToString(args) << result.err;
     EXPECT_EQ(result.out, c.typed) << ::testing::PrintToString(args);
   }
@@ -222,11 +224,10 @@ TEST_F(CommandLineThroughTheProgram, TheRepeatSettingsReachTheDriver) {
 
 TEST_F(CommandLineThroughTheProgram, ValuesMayFollowAnEqualsSign) {
   const auto spaced =
-      testing::run_program({"-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
+      testing::run_driver({"-f", keymap_, "--replay", stream_, "--output", "trace"});
   ASSERT_EQ(spaced.status, 0) << spaced.err;
   ASSERT_NE(spaced.out.find("key down 0x41"), std::string::npos) << spaced.out;
-  const auto joined =
-      testing::run_program({"-f", keymap_, "--replay=" + stream_, "--output=trace"}, dir_);
+  const auto joined = testing::run_driver({"-f", keymap_, "--replay=" + stream_, "--output=trace"});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(joined.out, spaced.out);
   EXPECT_EQ(joined.err, spaced.err);
@@ -245,14 +246,14 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
       {{"--version", "-f"}, "plectrel: warning: ignoring -f at the end: it names no keymap\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, 0) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.warnings) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.out, "plectrel " PLECTREL_VERSION "\n");
   }
   // The argument after a skipped one is examined normally: here the keymap is loaded.
   const auto typed =
-      testing::run_program({"-fx", "-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
+      testing::run_driver({"-fx", "-f", keymap_, "--replay", stream_, "--output", "trace"});
   EXPECT_EQ(typed.status, 0) << typed.err;
   EXPECT_EQ(
       typed.err.rfind(
@@ -522,6 +523,52 @@ TEST(CommandLineModes, OptionsThatCannotGoTogetherAreEachNamedWithTheReason) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(parse_command_line(c.args, c.system).problems, c.problems);
+  }
+}
+
+// Any two options that each name what the program does must either work together or stop it with
+// a problem, in either order: otherwise the later one would win without a word and the earlier
+// one would be dropped.
+TEST(CommandLineModes, NoTwoModesWhereTheLaterWinsSilently) {
+  using OS = OperatingSystem;
+  const std::vector<std::vector<std::string>> kModeOptions = {
+      {"--list-ports"}, {"--list-keys"},       {"--check"},
+      {"--dump"},       {"--chart", "c.svg"},  {"--chart-compact", "d.svg"},
+      {"--which", "x"}, {"--train"},           {"--train-text", "t.txt"},
+      {"--stats"},      {"--replay", "s.bin"}, {"--reload"},
+      {"--quit"},
+  };
+  // The pairs that make one run: both charts at once, and the trainer on its text or a replay.
+  const std::vector<std::pair<std::string, std::string>> kTogether = {
+      {"--chart", "--chart-compact"},
+      {"--train", "--train-text"},
+      {"--train", "--replay"},
+      {"--train-text", "--replay"},
+  };
+  const auto together = [&](const std::string& a, const std::string& b) {
+    return std::any_of(kTogether.begin(), kTogether.end(), [&](const auto& pair) {
+      return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
+    });
+  };
+  for (const OS system : {OS::Linux, OS::Windows}) {
+    for (const auto& first : kModeOptions) {
+      for (const auto& second : kModeOptions) {
+        if (first[0] == second[0]) continue;
+        if (system == OS::Linux && (first[0] == "--reload" || first[0] == "--quit" ||
+                                    second[0] == "--reload" || second[0] == "--quit")) {
+          continue;
+        }
+        std::vector<std::string> args = first;
+        args.insert(args.end(), second.begin(), second.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CommandLine line = parse_command_line(args, system);
+        if (together(first[0], second[0])) {
+          EXPECT_TRUE(line.problems.empty()) << ::testing::PrintToString(line.problems);
+        } else {
+          EXPECT_FALSE(line.problems.empty()) << "mode chosen silently";
+        }
+      }
+    }
   }
 }
 

@@ -14,8 +14,9 @@
 #include "platform/linux/xkb_layout.hpp"
 #include "report/dump.hpp"
 #include "support/case_file.hpp"
+#include "support/driver.hpp"
 #include "support/keymap_harness.hpp"
-#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
@@ -324,7 +325,7 @@ TEST(Dump, TheProgramPrintsOnlyTheDumpOnStandardOutput) {
   const std::string first = dir.write("first.ini", "0 L000 = \"a\"\n0 0L00 = ENTER\n");
   const std::string second = dir.write("second.ini", "0 L000 = \"b\"\nbad line\n");
   const auto result =
-      testing::run_program({"--output", "trace", "-f", first, "-f", second, "--dump"}, dir);
+      testing::run_driver({"--output", "trace", "-f", first, "-f", second, "--dump"});
   EXPECT_EQ(result.out,
             "# Chord table as loaded: 2 bindings\n"
             "0 L000 = \"b\"\n"

@@ -37,6 +37,7 @@ class WindowsProcessEvents final : public ProcessEvents {
   bool stop_requested() const override;
   void request_stop() override;
   bool take_reload_request() override;
+  bool typing_paused() const override;
   void wait(std::chrono::milliseconds delay) override;
   void clean_up_done() override;
   Result<bool> become_session_driver() override;
@@ -57,6 +58,7 @@ class WindowsProcessEvents final : public ProcessEvents {
   void* session_mutex_ = nullptr;
   void* reload_ = nullptr;
   void* quit_ = nullptr;
+  void* pause_ = nullptr;
   void* quit_wait_ = nullptr;
   // The hidden window told of the session's end, and its thread.
   void* session_end_window_ = nullptr;

@@ -125,5 +125,31 @@ TEST(UinputKeyTranslator, AltGrHeldByTheDriverIsLeftToIt) {
             "+ALTGR +LCTRL +LALT -LALT -LCTRL +Q -Q -ALTGR");
 }
 
+// AltGr held around a key of a text item is the layout's own level-3 key, sent as it comes:
+// nothing to undo, and only real changes, as for every key.
+TEST(UinputKeyTranslator, AltGrIsTheLayoutsLevel3Key) {
+  KeyboardLayout layout = layout_with_altgr_on_q();
+  UinputKeyTranslator translator(layout);
+  using Changes = std::vector<KeyChange>;
+  const auto changes = [](const KeyChanges& sent) { return Changes(sent.begin(), sent.end()); };
+  EXPECT_EQ(changes(translator.translate_altgr(KeyDirection::Press)),
+            (Changes{{KEY_RIGHTALT, KeyDirection::Press}}));
+  EXPECT_EQ(changes(translator.translate_altgr(KeyDirection::Press)), Changes{});
+  EXPECT_EQ(changes(translator.translate(kQ, KeyDirection::Press)),
+            (Changes{{KEY_Q, KeyDirection::Press}}));
+  EXPECT_EQ(changes(translator.translate(kQ, KeyDirection::Release)),
+            (Changes{{KEY_Q, KeyDirection::Release}}));
+  EXPECT_EQ(changes(translator.translate_altgr(KeyDirection::Release)),
+            (Changes{{KEY_RIGHTALT, KeyDirection::Release}}));
+
+  layout.level3_key = KEY_CAPSLOCK;  // "lv3:caps_switch"
+  UinputKeyTranslator caps(layout);
+  EXPECT_EQ(changes(caps.translate_altgr(KeyDirection::Press)),
+            (Changes{{KEY_CAPSLOCK, KeyDirection::Press}}));
+
+  UinputKeyTranslator none(KeyboardLayout{});
+  EXPECT_EQ(changes(none.translate_altgr(KeyDirection::Press)), Changes{});
+}
+
 }  // namespace
 }  // namespace plectrel

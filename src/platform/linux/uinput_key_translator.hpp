@@ -56,6 +56,10 @@ class UinputKeyTranslator {
   // virtual key without a Linux key.
   KeyChanges translate(std::uint8_t virtual_key, KeyDirection direction);
 
+  // The change of the layout's level-3 key that carries out one press or release of AltGr; none
+  // for a layout without one.
+  KeyChanges translate_altgr(KeyDirection direction);
+
  private:
   void change(std::uint16_t key, KeyDirection direction, KeyChanges& out);
   void press_key(std::uint16_t key, KeyChanges& out);

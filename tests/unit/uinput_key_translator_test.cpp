@@ -93,7 +93,7 @@ TEST(UinputKeyTranslator, ControlAltStaysControlAltWithoutALayoutAltGr) {
 
 TEST(UinputKeyTranslator, ControlAltOverAnAltGrKeyIsSentAsAltGr) {
   const KeyboardLayout layout = layout_with_altgr_on_q();
-  // What the keymap parser stores for "@" on such a layout.
+  // A keymap line's own CONTROL+ALT+"q" (Windows types @ for it on such a layout).
   EXPECT_EQ(sent(layout, {down(kCtrl), down(kAlt), down(kQ), up(kQ), up(kCtrl), up(kAlt)}),
             "+LCTRL +LALT -LALT -LCTRL +ALTGR +Q -Q -ALTGR");
   // Alt released first, Shift around it: the same, Shift untouched.

@@ -18,6 +18,7 @@
 #include "app/replay.hpp"
 #include "app/startup.hpp"
 #include "app/tape_file.hpp"
+#include "app/typing_pause.hpp"
 #include "base/file_path.hpp"
 #include "keymap/keymaps.hpp"
 #include "layout/us_layout_services.hpp"
@@ -179,9 +180,10 @@ int link_or_replay(const CommandLine& line, PacketPump& pump, ProcessEvents& eve
   // The link runs until the program is stopped: what start-up printed must be out before it,
   // also when standard output is a pipe or a file, which buffer it.
   out.flush();
-  return run_device_link(ports, port.get(), pump, events,
-                         {console.diagnostics, env.alert_not_detected, env.list_serial_ports},
-                         line.when_absent);
+  return run_device_link(
+      ports, port.get(), pump, events,
+      {console.diagnostics, env.alert_not_detected, env.list_serial_ports, env.watcher},
+      line.when_absent);
 }
 
 int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEvents& events,
@@ -200,8 +202,11 @@ int drive(const CommandLine& line, Keymaps& keymaps, Output& output, ProcessEven
   };
   KeymapReload reload(events, KeymapSources{line.keymap_paths, env.default_keymap_path}, keymaps,
                       *output.input, console.messages, reload_reader);
-  pump.set_between_packets(&reload);
+  // Pause typing, and after it the reload: a keymap is read again while paused too.
+  TypingPause pause(events, reload);
+  pump.set_between_packets(&pause);
   pump.set_output_batch(output.batch);
+  pump.set_watcher(env.watcher);
   const int status = link_or_replay(line, pump, events, recorder, out, env, console);
   // However the driver ends (stopped, the replay at its end, the port failing), nothing it
   // pressed stays down behind it.

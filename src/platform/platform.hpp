@@ -40,8 +40,9 @@ enum class OperatingSystem { Linux, Windows };
 
 OperatingSystem operating_system();
 
-// What `plectrel --reload` and `plectrel --quit` ask of the session's running driver.
-enum class SessionRequest { Reload, Quit };
+// What `plectrel --reload` and `plectrel --quit` ask of the session's running driver, and the
+// notification area's "Pause typing" (pause: it types nothing until resumed).
+enum class SessionRequest { Reload, Quit, Pause, Resume };
 
 enum class SessionRequestOutcome {
   Done,          // asked (a reload), or stopped (a quit: the driver has ended)

@@ -168,14 +168,27 @@ class ChildProcess {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
+    // What is open so far, when the start fails half-way (the destructor does not run then).
+    const auto fail_closing = [&](const char* what) {
+      const int error = errno;
+      for (int* ends : {in, out, err}) {
+        close_descriptor(ends[0]);
+        close_descriptor(ends[1]);
+      }
+      close_descriptor(terminal_);
+      errno = error;
+      fail(what);
+    };
     if ((in_pipe && ::pipe2(in, O_CLOEXEC) != 0) || (out_pipe && ::pipe2(out, O_CLOEXEC) != 0) ||
         (err_pipe && ::pipe2(err, O_CLOEXEC) != 0)) {
-      fail("pipe2");
+      fail_closing("pipe2");
     }
     char terminal_name[128] = {};
-    if (on_terminal) open_terminal(terminal_name, sizeof terminal_name);
+    if (on_terminal && !open_terminal(terminal_name, sizeof terminal_name)) {
+      fail_closing("pseudo-terminal");
+    }
     pid_ = ::fork();
-    if (pid_ < 0) fail("fork");
+    if (pid_ < 0) fail_closing("fork");
     if (pid_ == 0) {
       int terminal = -1;
       if (on_terminal) {
@@ -431,13 +444,11 @@ class ChildProcess {
     }
   }
 
-  void open_terminal(char* name, std::size_t size) {
+  // The test's side of a new pseudo-terminal, and the name of the program's side.
+  bool open_terminal(char* name, std::size_t size) {
     terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal_ < 0) fail("posix_openpt");
-    if (::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0 ||
-        ::ptsname_r(terminal_, name, size) != 0) {
-      fail("pseudo-terminal");
-    }
+    return terminal_ >= 0 && ::grantpt(terminal_) == 0 && ::unlockpt(terminal_) == 0 &&
+           ::ptsname_r(terminal_, name, size) == 0;
   }
 
   const Stream& stream_of(Channel channel) const {

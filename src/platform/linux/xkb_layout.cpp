@@ -102,8 +102,8 @@ void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout
     const std::uint8_t shift_state =
         (level.shift ? kNeedsShift : 0) | (level.altgr ? kNeedsAltGr : 0);
     const bool altgr_key_usable = !level.altgr || layout.level3_key == KEY_RIGHTALT;
-    const std::uint8_t other_shift_state =
-        (level.shift ? kNeedsShift : 0) | (level.altgr ? kNeedsAltGrKey : 0);
+    const std::uint8_t other_shift_state = level.shift ? kNeedsShift : 0;
+    const AltGr other_altgr = level.altgr ? AltGr::With : AltGr::Without;
     for (unsigned vk = 0; vk < 256; ++vk) {
       if (!is_candidate(vk)) continue;
       const std::uint16_t key = linux_key_for_virtual_key(static_cast<std::uint8_t>(vk));
@@ -118,7 +118,7 @@ void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout
         continue;
       }
       if (!altgr_key_usable) continue;
-      const KeyStroke stroke{static_cast<std::uint8_t>(vk), other_shift_state};
+      const KeyStroke stroke{static_cast<std::uint8_t>(vk), other_shift_state, other_altgr};
       keysyms.emplace(keysym, stroke);
       if (character >= 0xA0) {
         layout.characters.emplace(character, CharacterTyping{TypingWay::Keys, {stroke}});
@@ -259,8 +259,8 @@ CharacterTyping KeyboardLayout::typing_of(char32_t character) const {
     // itself, so that text never depends on Ctrl+Alt being turned into AltGr on the way out.
     KeyStroke& stroke = typing.strokes[0];
     if ((stroke.shift_state & kNeedsAltGr) == kNeedsAltGr && level3_key == KEY_RIGHTALT) {
-      stroke.shift_state =
-          static_cast<std::uint8_t>((stroke.shift_state & ~kNeedsAltGr) | kNeedsAltGrKey);
+      stroke.shift_state = static_cast<std::uint8_t>(stroke.shift_state & ~kNeedsAltGr);
+      stroke.altgr = AltGr::With;
     }
     return typing;
   }

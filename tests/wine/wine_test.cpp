@@ -1235,7 +1235,8 @@ class DisplayedTrayTest : public TrayTest {
 
 // The icon is in the notification area from the start, and its tooltip follows the link: it
 // searches while no keyboard answers, is connected once one does on COM1, shows the NUM latch,
-// says when the keyboard went silent and when it sends again.
+// says when the keyboard went silent, when it sends again, when its port went away and when it
+// is back.
 TEST_F(DisplayedTrayTest, TheIconsTooltipFollowsTheLinkAndTheNumLatch) {
   dir_.write("keymap.ini", "NUM 0000 = NUM_LOCK\n0 0L00 = \"a\"\n");
   auto tray = start_tray({"-f", "keymap.ini", "--wait", "--silence-timeout", "0.5"}, dir_);
@@ -1253,6 +1254,15 @@ TEST_F(DisplayedTrayTest, TheIconsTooltipFollowsTheLinkAndTheNumLatch) {
   EXPECT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
   const std::string log = tray_log();
   EXPECT_NE(log.find("Plectrel on COM1 is sending again"), std::string::npos) << log;
+
+  // Unplugged: the port goes away, and comes back with another keyboard behind it.
+  wine().point_port(1, "");
+  com1.unplug();
+  EXPECT_TRUE(shows_tooltip("Plectrel: COM1 lost, waiting for it"));
+  PseudoTerminal again;
+  again.write(probe_bytes() + packets(0, 10));
+  wine().point_port(1, again.path());
+  EXPECT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
 }
 
 // Pause typing, from the icon's menu: the key a binding holds is let go of at once, the chords

@@ -202,7 +202,8 @@ TEST(XkbLayout, TextItemsNeedNoAltGrStandIn) {
   } kCases[] = {
       {"de", "zy@#{[]}\\|~\xe2\x82\xac"},
       {"fr", "aqzw1@#{[|]}\xc3\xa9"},
-      {"ch", "@#|\xc3\xa4"},
+      {"ch", "@#|\xc3\xa4\xe2\x89\xb2"},  // the last through a dead key, then AltGr+<
+      {"de(neo)", "[]{}\\"},              // its level-3 key is not right Alt
   };
   for (const auto& c : kCases) {
     const KeyboardLayout layout = layout_named(c.layout);
@@ -221,8 +222,11 @@ TEST(XkbLayout, TextItemsNeedNoAltGrStandIn) {
     ASSERT_EQ(parse_keymap_line(line, 1, context), 1) << c.layout << ": " << messages.str();
     std::vector<KeyChange> changes;
     for (const KeyEvent& event : table.lookup(1)->events) {
+      // AltGr as the Linux output sends it: the layout's level-3 key.
       const std::uint16_t key =
-          linux_key_for_virtual_key(static_cast<std::uint8_t>(event.virtual_key & 0xFF));
+          event.is_altgr()
+              ? layout.level3_key
+              : linux_key_for_virtual_key(static_cast<std::uint8_t>(event.virtual_key & 0xFF));
       EXPECT_NE(key, KEY_LEFTCTRL) << c.layout;
       EXPECT_NE(key, KEY_LEFTALT) << c.layout;
       changes.push_back({key, event.is_release() ? KeyDirection::Release : KeyDirection::Press});

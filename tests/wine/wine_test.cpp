@@ -797,6 +797,29 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsGoneEndsTheDriverWithinASecond) {
             (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
 }
 
+// No device found: the driver shows its box and would wait for the user to close it. Ctrl+C
+// closes the box and ends the driver at once, as in every other state; it found nothing, so its
+// status stays 1.
+TEST_F(WineTest, CtrlCWhileTheNotDetectedBoxShowsEndsTheDriverWithinASecond) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  WindowsProgram finder({PLECTREL_WINDOW_FINDER, "--title", std::string(kNotDetectedTitle)}, dir_,
+                        "finder");
+  ASSERT_EQ(finder.wait_for_exit(), 0) << stopper.err();
+  ASSERT_EQ(finder.out(), "found " + std::string(kNotDetectedTitle) + "\n");
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 1) << stopper.err();
+  EXPECT_NE(stopper.err().find("sent\n"), std::string::npos) << stopper.err();
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
 // Log-off or shut-down: Windows tells a program that uses user32 (the console driver as well) by
 // WM_QUERYENDSESSION and WM_ENDSESSION to its windows, and may end the process as soon as they
 // are answered. The session ender does just that, so the held key must be released before the

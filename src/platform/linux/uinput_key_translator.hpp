@@ -10,8 +10,7 @@
 //   driver:  Ctrl down, Alt down, Q down,                        Q up, Ctrl up,   Alt up
 //   sent:    Ctrl down, Alt down, Alt up, Ctrl up, AltGr down, Q down, Q up, AltGr up
 // That is all it is for: text items never need it, as the Linux layout types their AltGr
-// characters with AltGr itself where right Alt is AltGr (on a layout with another level-3 key,
-// printable ASCII at that level still comes through here as Ctrl+Alt).
+// characters with AltGr itself.
 // Keys without an AltGr character keep Ctrl+Alt (Ctrl+Alt+T stays a shortcut). Only real
 // changes are sent: a press of a key that is already down, or a release of one that is up, sends
 // nothing, which is also what the kernel would make of it.

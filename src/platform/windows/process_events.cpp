@@ -106,6 +106,10 @@ bool stop_the_driver(AwaitCleanUp wait) {
   return true;
 }
 
+void* open_stop_event() {
+  return OpenEventA(SYNCHRONIZE, FALSE, event_name(EventRole::Stop, GetCurrentProcessId()).c_str());
+}
+
 Result<std::unique_ptr<WindowsProcessEvents>> WindowsProcessEvents::listen() {
   HANDLE stop = create_event(EventRole::Stop);
   if (stop == nullptr) return Error{"cannot create the stop event: " + last_error_text()};

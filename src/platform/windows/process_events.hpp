@@ -27,6 +27,10 @@ enum class AwaitCleanUp { No, Yes };
 // (the console closed, the session ending). False when no driver listens.
 bool stop_the_driver(AwaitCleanUp wait);
 
+// The process's stop event, opened to be waited for (a handle to close); null when no driver
+// listens.
+void* open_stop_event();
+
 class WindowsProcessEvents final : public ProcessEvents {
  public:
   static Result<std::unique_ptr<WindowsProcessEvents>> listen();

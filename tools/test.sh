@@ -36,13 +36,17 @@ started=$(date +%s)
 # timed NAME COMMAND...: runs the command, its output to build-logs/NAME.log, and notes its time
 # and result in build-logs/times.
 timed() {
-  local name=$1 begin status=0
+  local name=$1 begin status=0 cpu TIMEFORMAT='%U %S'
   shift
   begin=$(date +%s)
-  "$@" >>"$logs/$name.log" 2>&1 || status=$?
+  # The processor time (user and system, of every process the command waited for) next to
+  # the wall time: what a stage costs the machine, not only how long it took.
+  { time "$@" >>"$logs/$name.log" 2>&1; } 2>"$logs/$name.cpu" || status=$?
+  cpu=$(awk '{ cpu = $1 + $2 } END { printf "%d", cpu }' "$logs/$name.cpu")
+  rm -f "$logs/$name.cpu"
   local result=passed
   [ "$status" -eq 0 ] || result="FAILED (status $status)"
-  echo "$name $(($(date +%s) - begin)) $result" >>"$logs/times"
+  echo "$name $(($(date +%s) - begin)) $cpu $result" >>"$logs/times"
   echo "== $name: $result in $(($(date +%s) - begin)) s"
   if [ "$status" -ne 0 ]; then
     tail -n 80 "$logs/$name.log" | sed "s/^/$name| /"
@@ -60,7 +64,11 @@ report() {
       tail -n 5 "$log"
   done
   echo "== stage times (s), load average now $(cut -d' ' -f1-3 /proc/loadavg)"
-  [ -f "$logs/times" ] && awk '{ name = $1; secs = $2; $1 = $2 = ""; printf "  %-18s %5d  %s\n", name, secs, $0 }' "$logs/times"
+  [ -s "$logs/load" ] && awk '{ sum += $1; if ($1 > peak) peak = $1 }
+    END { printf "  load average during the run: mean %.1f, peak %.1f (%d cores)\n", sum / NR, peak, cores }' \
+    cores="$jobs" "$logs/load"
+  [ -f "$logs/times" ] && awk 'BEGIN { printf "  %-18s %5s %6s\n", "stage", "wall", "cpu" }
+    { name = $1; secs = $2; cpu = $3; $1 = $2 = $3 = ""; printf "  %-18s %5d %6d %s\n", name, secs, cpu, $0 }' "$logs/times"
   echo "  total              $(printf '%5d' $(($(date +%s) - started)))"
   # The tests of every ctest run, in one line.
   cat "$logs"/*tests.log 2>/dev/null |
@@ -121,6 +129,9 @@ style_stage() {
   timed style-tidy nice -n 10 tools/check_tidy.sh build-ci
 }
 
+# The machine's load every 10 s, for the report: how busy the stages kept it.
+while sleep 10; do cut -d' ' -f1 /proc/loadavg >>"$logs/load"; done &
+sampler=$!
 fresh_stage &
 fresh=$!
 pids=()
@@ -134,6 +145,7 @@ for pid in "${pids[@]}"; do
 done
 wine_stage || status=1
 wait "$fresh" || status=1
+kill "$sampler" 2>/dev/null || true
 report
 [ "$status" -eq 0 ] || echo "== FAILED: the stages marked FAILED above (their logs in $logs/)"
 exit "$status"

@@ -9,6 +9,13 @@
 #
 # The root uses the Debian mirror and suites this machine's apt uses (/etc/apt/sources.list*).
 # Needs root (debootstrap, chroot, mount). Nothing is installed on this machine itself.
+#
+# What the archive sent last time is kept in PLECTREL_FRESH_CACHE (default
+# /var/cache/plectrel-fresh): the .deb files debootstrap and the root's apt fetched, and the
+# root's package lists. They only save the download: debootstrap and apt check every file
+# against the archive's signed index, fetch what is missing or changed, and install as on any
+# machine, so a package no install list names is still missing in the root. After a run that
+# passed, the cache holds the packages the root has installed, and nothing older.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
@@ -50,6 +57,8 @@ mirror=$(awk -v suite="$suite" '$2 == suite { print $1; exit }' <<<"$sources")
 [ -n "$mirror" ] || fail "no source for $suite with main in /etc/apt/sources.list*"
 
 root=$work/root
+cache=$(realpath -m "${PLECTREL_FRESH_CACHE:-/var/cache/plectrel-fresh}")
+mkdir -p "$cache/debs" "$cache/lists"
 # The root's kernel file systems, unmounted before anything below WORK_DIR is removed.
 unmount_root() {
   local mount
@@ -57,7 +66,48 @@ unmount_root() {
     if mountpoint -q "$mount" 2>/dev/null; then umount "$mount" || umount -l "$mount"; fi
   done
 }
-trap unmount_root EXIT
+# What the root's apt fetched goes to the cache, also when a later step fails: hard links where
+# the cache is on the same file system, copies elsewhere.
+keep_downloads() {
+  local archives=$root/var/cache/apt/archives lists=$root/var/lib/apt/lists file
+  [ -d "$archives" ] || return 0
+  for file in "$archives"/*.deb; do
+    [ -f "$file" ] && [ ! -e "$cache/debs/${file##*/}" ] || continue
+    ln "$file" "$cache/debs/" 2>/dev/null || cp "$file" "$cache/debs/"
+  done
+  if [ -f "$lists/lock" ]; then
+    rm -rf "$cache/lists.new"
+    mkdir -p "$cache/lists.new"
+    find "$lists" -maxdepth 1 -type f ! -name lock -exec cp -t "$cache/lists.new" {} +
+    rm -rf "$cache/lists"
+    mv "$cache/lists.new" "$cache/lists"
+  fi
+}
+# The root's seed from the cache: debootstrap finds its packages there itself (--cache-dir).
+seed_apt_from_cache() {
+  local file
+  for file in "$cache/debs"/*.deb; do
+    [ -f "$file" ] || continue
+    ln "$file" "$root/var/cache/apt/archives/" 2>/dev/null || cp "$file" "$root/var/cache/apt/archives/"
+  done
+  find "$cache/lists" -maxdepth 1 -type f -exec cp -t "$root/var/lib/apt/lists" {} +
+}
+# After a run that passed: the cache keeps the packages the root has installed, the versions it
+# has, and lets the others go (older versions, packages no longer needed).
+prune_cache() {
+  local installed file
+  installed=$(in_root dpkg-query -W -f '${Package}_${Version}_${Architecture}.deb\n' |
+    sed 's/:/%3a/')
+  for file in "$cache/debs"/*.deb; do
+    [ -f "$file" ] || continue
+    grep -qxF "${file##*/}" <<<"$installed" || rm -f "$file"
+  done
+}
+finish() {
+  keep_downloads || true
+  unmount_root
+}
+trap finish EXIT
 unmount_root
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
@@ -86,7 +136,7 @@ in_root() {
 }
 
 step "debootstrap --variant=minbase $suite from $mirror"
-logged debootstrap --variant=minbase "$suite" "$root" "$mirror"
+logged debootstrap --variant=minbase --cache-dir="$cache/debs" "$suite" "$root" "$mirror"
 # As on an installed machine: the same suites as here, proc, and pseudo-terminals of its own.
 awk '{ print "deb", $1, $2, "main" }' <<<"$sources" >"$root/etc/apt/sources.list"
 mount -t proc proc "$root/proc"
@@ -95,6 +145,10 @@ ln -sf pts/ptmx "$root/dev/ptmx"
 # No daemon is started by a package installed into the root (the standard file for a chroot).
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# A root thrown away after the run: dpkg need not wait for every file to reach the disk (as
+# build roots do; what it installs is the same).
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+seed_apt_from_cache
 
 step "apt-get install git, and nothing else"
 logged in_root apt-get update
@@ -121,4 +175,6 @@ logged in_clone cmake --preset ci
 logged in_clone cmake --build --preset ci -j "$(nproc)"
 
 step "done"
+keep_downloads
+prune_cache
 echo "fresh machine: demo, setup and build passed in $(($(date +%s) - started)) s"

@@ -94,48 +94,76 @@ debian_test='^debian_package_in_throwaway_root$'
 
 timed configure-ci cmake --preset ci
 
-default_stage() {
-  timed default-build cmake --build --preset ci -j "$jobs" &&
-    timed default-tests ctest --preset ci -j "$jobs" --timeout 900 -E "$debian_test" -LE '^wine$'
+# Priorities: the stages on the run's longest paths get the cores first, the others take what
+# is left. Wine gives a low-level hook a fixed 2 s and then passes the event on without it, so
+# beside busy stages of their own priority the Wine tests would miss events the driver did
+# send: they come first. The fresh root (downloads, dpkg, then a whole build) is the run's
+# longest stage: next. Then the ordinary build and its tests, then the sanitizer tree and the
+# release, then fuzzing and clang-tidy. Below nice 0 where the run is root's.
+base=0
+[ "$(id -u)" -ne 0 ] || base=-10
+niced() {
+  local level=$(($1 + base))
+  shift
+  nice -n "$level" "$@"
 }
-# Wine gives a low-level hook a fixed 2 s and then passes the event on without it: on a machine
-# busy with the other stages the Wine tests would miss events the driver did send, so they run
-# once those stages are done (the fresh root, mostly downloads and dpkg, yields to them).
+# The Wine tests' programs first (the Windows cross build, its release, the test driver), and
+# the Wine tests as soon as they are built, while the rest of the tree builds and is tested.
+default_stage() {
+  local status=0 wine
+  timed wine-build niced 10 cmake --build --preset ci -j "$jobs" \
+    --target plectrel_wine_tests plectrel_windows_release || return 1
+  wine_stage &
+  wine=$!
+  timed default-build niced 10 cmake --build --preset ci -j "$jobs" &&
+    timed default-tests niced 10 ctest --preset ci -j "$jobs" --timeout 900 -E "$debian_test" -LE '^wine$' ||
+    status=1
+  wait "$wine" || status=1
+  return "$status"
+}
+# The long end-to-end test (one Wine prefix, its cases one after another) beside the release's
+# tests (the installer in a prefix of its own, the resources).
 wine_stage() {
-  timed wine-tests ctest --preset ci -j "$jobs" --timeout 900 -L '^wine$'
+  local status=0 end_to_end
+  timed wine-tests niced 0 ctest --preset ci --timeout 900 -L '^wine$' -R '^wine_end_to_end$' &
+  end_to_end=$!
+  timed wine-release-tests niced 0 ctest --preset ci -j "$jobs" --timeout 900 -L '^wine$' \
+    -E '^wine_end_to_end$' || status=1
+  wait "$end_to_end" || status=1
+  return "$status"
 }
 sanitize_stage() {
   timed sanitize-configure cmake --preset ci-sanitize &&
-    timed sanitize-build cmake --build --preset ci-sanitize -j "$jobs" &&
-    timed sanitize-tests ctest --preset ci-sanitize -j "$jobs" --timeout 900
+    timed sanitize-build niced 15 cmake --build --preset ci-sanitize -j "$jobs" &&
+    timed sanitize-tests niced 10 ctest --preset ci-sanitize -j "$jobs" --timeout 900
 }
 fuzz_stage() {
-  timed fuzz nice -n 5 env PLECTREL_WERROR=ON fuzz/run.sh 60
+  timed fuzz niced 19 env PLECTREL_WERROR=ON fuzz/run.sh 60
 }
 # The release as CI builds it: a change that passed the tests cannot break it unnoticed. The
 # tree is clean here (the builds above stay in ignored folders); dist/ is ignored as well.
 release_stage() {
-  timed release env PLECTREL_WERROR=ON tools/release.sh &&
-    timed debian-tests env PLECTREL_DEB="$deb" ctest --preset ci --timeout 1800 -R "$debian_test"
+  timed release niced 15 env PLECTREL_WERROR=ON tools/release.sh &&
+    timed debian-tests niced 10 env PLECTREL_DEB="$deb" ctest --preset ci --timeout 1800 -R "$debian_test"
 }
 fresh_stage() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "== fresh: skipped (debootstrap and chroot need root)"
     return 0
   fi
-  timed fresh nice -n 10 tools/fresh_machine.sh
+  timed fresh niced 5 tools/fresh_machine.sh
 }
 style_stage() {
-  timed style-tidy nice -n 10 tools/check_tidy.sh build-ci
+  timed style-tidy niced 19 tools/check_tidy.sh build-ci
 }
 
 # The machine's load every 10 s, for the report: how busy the stages kept it.
 while sleep 10; do cut -d' ' -f1 /proc/loadavg >>"$logs/load"; done &
 sampler=$!
+# The longest stage first.
 fresh_stage &
-fresh=$!
-pids=()
-for stage in default sanitize fuzz release style; do
+pids=($!)
+for stage in default sanitize release fuzz style; do
   "${stage}_stage" &
   pids+=($!)
 done
@@ -143,8 +171,6 @@ status=0
 for pid in "${pids[@]}"; do
   wait "$pid" || status=1
 done
-wine_stage || status=1
-wait "$fresh" || status=1
 kill "$sampler" 2>/dev/null || true
 report
 [ "$status" -eq 0 ] || echo "== FAILED: the stages marked FAILED above (their logs in $logs/)"

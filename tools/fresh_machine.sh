@@ -148,6 +148,14 @@ chmod 755 "$root/usr/sbin/policy-rc.d"
 # A root thrown away after the run: dpkg need not wait for every file to reach the disk (as
 # build roots do; what it installs is the same).
 echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+# Nor does it boot the kernel that the VM test needs (that test makes an initramfs of its own),
+# so the kernel's package makes no initramfs here: it would make it twice, in its postinst and
+# in the trigger of initramfs-tools, most of a minute each. Its files install as anywhere.
+in_root dpkg-divert --quiet --local --rename --divert /usr/sbin/update-initramfs.distrib \
+  --add /usr/sbin/update-initramfs
+printf '#!/bin/sh\necho "update-initramfs: not in a root that boots no kernel"\n' \
+  >"$root/usr/sbin/update-initramfs"
+chmod 755 "$root/usr/sbin/update-initramfs"
 seed_apt_from_cache
 
 step "apt-get install git, and nothing else"

@@ -98,8 +98,9 @@ timed configure-ci cmake --preset ci
 # is left. Wine gives a low-level hook a fixed 2 s and then passes the event on without it, so
 # beside busy stages of their own priority the Wine tests would miss events the driver did
 # send: they come first. The fresh root (downloads, dpkg, then a whole build) is the run's
-# longest stage: next. Then the ordinary build and its tests, then the sanitizer tree and the
-# release, then fuzzing and clang-tidy. Below nice 0 where the run is root's.
+# longest stage: next. Then the ordinary build, the release (its package test waits for it)
+# and the tests, then the sanitizer tree and fuzzing, then clang-tidy, which needs nothing but
+# the compile database and has nothing waiting for it. Below nice 0 where the run is root's.
 base=0
 [ "$(id -u)" -ne 0 ] || base=-10
 niced() {
@@ -138,12 +139,12 @@ sanitize_stage() {
     timed sanitize-tests niced 10 ctest --preset ci-sanitize -j "$jobs" --timeout 900
 }
 fuzz_stage() {
-  timed fuzz niced 19 env PLECTREL_WERROR=ON fuzz/run.sh 60
+  timed fuzz niced 15 env PLECTREL_WERROR=ON fuzz/run.sh 60
 }
 # The release as CI builds it: a change that passed the tests cannot break it unnoticed. The
 # tree is clean here (the builds above stay in ignored folders); dist/ is ignored as well.
 release_stage() {
-  timed release niced 15 env PLECTREL_WERROR=ON tools/release.sh &&
+  timed release niced 10 env PLECTREL_WERROR=ON tools/release.sh &&
     timed debian-tests niced 10 env PLECTREL_DEB="$deb" ctest --preset ci --timeout 1800 -R "$debian_test"
 }
 fresh_stage() {

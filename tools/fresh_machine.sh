@@ -4,8 +4,9 @@
 # below WORK_DIR, default build-fresh/) gets git and nothing else, clones the commit checked out
 # here (HEAD; uncommitted changes stay out, as they would for anyone cloning), and runs
 # tools/demo.sh, then tools/setup.sh, then the build CI makes (the "ci" preset: every optional
-# part required, warnings as errors). A package the build or the tests need that no install list
-# names fails here, where a machine that happens to have it would hide it.
+# part required, warnings as errors; unoptimised, see below). A package the build or the tests
+# need that no install list names fails here, where a machine that happens to have it would
+# hide it.
 #
 # The root uses the Debian mirror and suites this machine's apt uses (/etc/apt/sources.list*).
 # Needs root (debootstrap, chroot, mount). Nothing is installed on this machine itself.
@@ -177,9 +178,13 @@ grep -q "Hello, world" "$log" || { tail -n 40 "$log" >&2; fail "the demo did not
 step "tools/setup.sh"
 logged in_clone tools/setup.sh
 
+# Every target of the "ci" preset, built and linked against what the two commands installed.
+# Without optimisation or debug information (CMAKE_BUILD_TYPE=None, as Debian's own CMake
+# builds name it): a third of the compiler's time, and the same headers, libraries and tools;
+# what the optimiser warns about is the ordinary build's business, on this machine.
 step "the build: dpkg-checkbuilddeps, cmake --preset ci, cmake --build --preset ci"
 logged in_clone dpkg-checkbuilddeps
-logged in_clone cmake --preset ci
+logged in_clone cmake --preset ci -DCMAKE_BUILD_TYPE=None
 logged in_clone cmake --build --preset ci -j "$(nproc)"
 
 step "done"

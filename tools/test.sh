@@ -3,16 +3,18 @@
 # Sets up a fresh machine (tools/setup.sh), builds plectrel and runs every test suite, the
 # independent stages side by side on all cores:
 #   default   the "ci" preset's build (warnings as errors, the Wine tests required) and every test
-#             of it: unit, golden replay, pseudo-terminal, simulator, fault, valgrind, VM, and
-#             the Wine tests last, once the busy stages are done;
-#   sanitize  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#             of it: the Wine tests as soon as their programs are built (ahead of every other
+#             stage), then unit, golden replay, pseudo-terminal, simulator, fault, valgrind, VM;
+#   sanitize  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer (-O1);
 #   fuzz      each fuzz target for 60 s (warnings as errors);
 #   release   tools/release.sh, and the Debian package test on the release's own package;
 #   fresh     tools/fresh_machine.sh: the demo, the set-up and the build on a minimal Debian root
 #             (as root only), so that a missing install step fails here;
 #   style     clang-tidy over every source.
-# Each stage's output goes to build-logs/STAGE.log; a stage that fails shows the end of its log.
-# The run ends with each stage's time, and fails when any stage failed.
+# The stages on the longest paths run at a higher priority (docs/DEVELOPING.md, "The test
+# command's stages"). Each stage's output goes to build-logs/STAGE.log; a stage that fails shows
+# the end of its log. The run ends with each stage's wall and processor time and the load, and
+# fails when any stage failed.
 #
 # --quick, while developing: the default preset's build and its unit (golden replays among them)
 # and pseudo-terminal tests, in a minute or two.
@@ -64,9 +66,9 @@ report() {
       tail -n 5 "$log"
   done
   echo "== stage times (s), load average now $(cut -d' ' -f1-3 /proc/loadavg)"
-  [ -s "$logs/load" ] && awk '{ sum += $1; if ($1 > peak) peak = $1 }
-    END { printf "  load average during the run: mean %.1f, peak %.1f (%d cores)\n", sum / NR, peak, cores }' \
-    cores="$jobs" "$logs/load"
+  [ -s "$logs/load" ] && awk '{ sum += $1; busy += $2; if ($1 > peak) peak = $1 }
+    END { printf "  load average during the run: mean %.1f, peak %.1f (%d cores, %.0f%% busy)\n",
+      sum / NR, peak, cores, busy / NR }' cores="$jobs" "$logs/load"
   [ -f "$logs/times" ] && awk 'BEGIN { printf "  %-18s %5s %6s\n", "stage", "wall", "cpu" }
     { name = $1; secs = $2; cpu = $3; $1 = $2 = $3 = ""; printf "  %-18s %5d %6d %s\n", name, secs, cpu, $0 }' "$logs/times"
   echo "  total              $(printf '%5d' $(($(date +%s) - started)))"
@@ -112,7 +114,7 @@ niced() {
 # the Wine tests as soon as they are built, while the rest of the tree builds and is tested.
 default_stage() {
   local status=0 wine
-  timed wine-build niced 10 cmake --build --preset ci -j "$jobs" \
+  timed wine-build niced 0 cmake --build --preset ci -j "$jobs" \
     --target plectrel_wine_tests plectrel_windows_release || return 1
   wine_stage &
   wine=$!
@@ -158,8 +160,21 @@ style_stage() {
   timed style-tidy niced 19 tools/check_tidy.sh build-ci
 }
 
-# The machine's load every 10 s, for the report: how busy the stages kept it.
-while sleep 10; do cut -d' ' -f1 /proc/loadavg >>"$logs/load"; done &
+# The machine's load and how busy its processors were, every 10 s, for the report.
+sample_load() {
+  local previous now
+  previous=$(head -n 1 /proc/stat)
+  while sleep 10; do
+    now=$(head -n 1 /proc/stat)
+    # cpu user nice system idle iowait irq softirq steal: the share not idle nor waiting.
+    awk -v load="$(cut -d' ' -f1 /proc/loadavg)" -v a="$previous" -v b="$now" 'BEGIN {
+      split(a, x); split(b, y); for (i = 2; i <= 9; i++) total += y[i] - x[i]
+      idle = y[5] - x[5] + y[6] - x[6]
+      printf "%s %.0f\n", load, (total > 0 ? 100 * (total - idle) / total : 0) }' >>"$logs/load"
+    previous=$now
+  done
+}
+sample_load &
 sampler=$!
 # The longest stage first.
 fresh_stage &

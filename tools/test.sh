@@ -96,30 +96,30 @@ debian_test='^debian_package_in_throwaway_root$'
 
 timed configure-ci cmake --preset ci
 
-# Priorities: the stages on the run's longest paths get the cores first, the others take what
-# is left. Wine gives a low-level hook a fixed 2 s and then passes the event on without it, so
-# beside busy stages of their own priority the Wine tests would miss events the driver did
-# send: they come first. The fresh root (downloads, dpkg, then a whole build) is the run's
-# longest stage: next. Then the ordinary build, the release (its package test waits for it)
-# and the tests, then the sanitizer tree and fuzzing, then clang-tidy, which needs nothing but
-# the compile database and has nothing waiting for it. Below nice 0 where the run is root's.
-base=0
-[ "$(id -u)" -ne 0 ] || base=-10
+# Priorities: the stages on the run's longest paths get the processors first, the others take
+# what is left. Wine gives a low-level hook a fixed 2 s and then passes the event on without
+# it, so beside busy stages of their own priority the Wine tests would miss events the driver
+# did send: they come first (-15). The fresh root, the run's longest stage, next (-10): mostly
+# one process (debootstrap, dpkg) that must not wait, and two builds. Then the Wine tests'
+# programs (-5), then the ordinary build, the release (its package test waits for it) and the
+# tests (0), the sanitizer tree and fuzzing (5), and clang-tidy, which nothing waits for (10).
+# Levels below 0 need root; other users run those stages at 0.
 niced() {
-  local level=$(($1 + base))
+  local level=$1
   shift
+  [ "$(id -u)" -eq 0 ] || [ "$level" -ge 0 ] || level=0
   nice -n "$level" "$@"
 }
 # The Wine tests' programs first (the Windows cross build, its release, the test driver), and
 # the Wine tests as soon as they are built, while the rest of the tree builds and is tested.
 default_stage() {
   local status=0 wine
-  timed wine-build niced 0 cmake --build --preset ci -j "$jobs" \
+  timed wine-build niced -5 cmake --build --preset ci -j "$jobs" \
     --target plectrel_wine_tests plectrel_windows_release || return 1
   wine_stage &
   wine=$!
-  timed default-build niced 10 cmake --build --preset ci -j "$jobs" &&
-    timed default-tests niced 10 ctest --preset ci -j "$jobs" --timeout 900 -E "$debian_test" -LE '^wine$' ||
+  timed default-build niced 0 cmake --build --preset ci -j "$jobs" &&
+    timed default-tests niced 0 ctest --preset ci -j "$jobs" --timeout 900 -E "$debian_test" -LE '^wine$' ||
     status=1
   wait "$wine" || status=1
   return "$status"
@@ -128,36 +128,36 @@ default_stage() {
 # tests (the installer in a prefix of its own, the resources).
 wine_stage() {
   local status=0 end_to_end
-  timed wine-tests niced 0 ctest --preset ci --timeout 900 -L '^wine$' -R '^wine_end_to_end$' &
+  timed wine-tests niced -15 ctest --preset ci --timeout 900 -L '^wine$' -R '^wine_end_to_end$' &
   end_to_end=$!
-  timed wine-release-tests niced 0 ctest --preset ci -j "$jobs" --timeout 900 -L '^wine$' \
+  timed wine-release-tests niced -15 ctest --preset ci -j "$jobs" --timeout 900 -L '^wine$' \
     -E '^wine_end_to_end$' || status=1
   wait "$end_to_end" || status=1
   return "$status"
 }
 sanitize_stage() {
   timed sanitize-configure cmake --preset ci-sanitize &&
-    timed sanitize-build niced 15 cmake --build --preset ci-sanitize -j "$jobs" &&
-    timed sanitize-tests niced 10 ctest --preset ci-sanitize -j "$jobs" --timeout 900
+    timed sanitize-build niced 5 cmake --build --preset ci-sanitize -j "$jobs" &&
+    timed sanitize-tests niced 0 ctest --preset ci-sanitize -j "$jobs" --timeout 900
 }
 fuzz_stage() {
-  timed fuzz niced 15 env PLECTREL_WERROR=ON fuzz/run.sh 60
+  timed fuzz niced 5 env PLECTREL_WERROR=ON fuzz/run.sh 60
 }
 # The release as CI builds it: a change that passed the tests cannot break it unnoticed. The
 # tree is clean here (the builds above stay in ignored folders); dist/ is ignored as well.
 release_stage() {
-  timed release niced 10 env PLECTREL_WERROR=ON tools/release.sh &&
-    timed debian-tests niced 10 env PLECTREL_DEB="$deb" ctest --preset ci --timeout 1800 -R "$debian_test"
+  timed release niced 0 env PLECTREL_WERROR=ON tools/release.sh &&
+    timed debian-tests niced 0 env PLECTREL_DEB="$deb" ctest --preset ci --timeout 1800 -R "$debian_test"
 }
 fresh_stage() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "== fresh: skipped (debootstrap and chroot need root)"
     return 0
   fi
-  timed fresh niced 5 tools/fresh_machine.sh
+  timed fresh niced -10 tools/fresh_machine.sh
 }
 style_stage() {
-  timed style-tidy niced 19 tools/check_tidy.sh build-ci
+  timed style-tidy niced 10 tools/check_tidy.sh build-ci
 }
 
 # The machine's load and how busy its processors were, every 10 s, for the report.

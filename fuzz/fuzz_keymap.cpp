@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/dump.hpp"
-#include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
 #include "keymap/keymap_encoding.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "keymap/keymap_parser.hpp"
+#include "keymap/keymaps.hpp"
+#include "report/dump.hpp"
 
 namespace plectrel::fuzzing {
 namespace {
@@ -58,12 +58,12 @@ void check_table(const ChordTable& table) {
             event.character <= 0x10FFFF && (event.character < 0xD800 || event.character > 0xDFFF),
             "a Unicode event that is no Unicode character");
         require(event.character >= 0x80, "an ASCII character typed without its key");
-        require((event.key_code & ~kReleaseFlag) == 0 && event.scan_code == 0,
+        require(event.virtual_key == 0 && event.scan_code == 0,
                 "a Unicode event that also names a key");
         continue;
       }
-      require(event.key_code >= 0 && event.key_code <= (0xFF | kReleaseFlag),
-              "a key code that is no virtual key with its release flag");
+      require(event.virtual_key >= 0 && event.virtual_key <= 0xFF,
+              "a key code that is no virtual key");
       require(event.scan_code >= 0 && event.scan_code <= 0xFF, "a scan code beyond 8 bits");
     }
   }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint8_t kKeymapEnd = 0xFF;
 
-void load_keymap_text(std::string_view text, Keymaps& keymaps, InputServices& layout) {
+void load_keymap_text(std::string_view text, Keymaps& keymaps, LayoutQueries& layout) {
   std::ostringstream messages;
   KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, messages};
   int line_number = 0;

@@ -6,8 +6,10 @@ of one system, src/sim/<os> the simulator's system part). A quoted include of a 
 is an edge from the including file's folder to the included file's folder. The check fails on:
 
 - a cycle between folders;
-- an include that goes up the layering (LAYERS, lowest first);
-- a header of the application (src/app) included by anything below it, the adapters included;
+- an include that goes up the layering (LAYERS, lowest first), or across it: between two
+  folders that share a layer (the reports and the trainer), neither includes the other;
+- a header of the application (src/app, the run) included by anything below it, the adapters,
+  the reports and the trainer included;
 - a folder that is not a system's own (platform/<os>, sim/<os>) including an adapter of
   platform/<os>;
 - a quoted include not named from src/ ("x.hpp" instead of "folder/x.hpp"), which would hide
@@ -22,8 +24,9 @@ import os
 import re
 import sys
 
-# Lowest first: a folder may include only itself and the folders listed before it. A folder
-# missing from the list is held to the cycle rule alone.
+# Lowest first: a folder may include only itself and the folders listed before it. The folders
+# of one tuple share a layer: each may include what is below it, not the other. A folder missing
+# from the list is held to the cycle rule alone.
 LAYERS = [
     "base",  # Result, Status, the Windows constants as numbers
     "platform",  # the interfaces the OS adapters implement (InputServices, SerialPort, ...)
@@ -34,13 +37,25 @@ LAYERS = [
     "chart",
     "platform/linux",
     "platform/windows",
-    "app",
+    ("report", "trainer"),  # what the run starts besides driving: the reports, the trainer
+    "app",  # the run: command line, start-up, device link, replay, reload; main
     "sim",
     "sim/linux",
 ]
 
 # Folders with no OS header, no OS call: they build unchanged on every system.
-PORTABLE = {"base", "platform", "keymap", "layout", "output", "recognizer", "chart", "app"}
+PORTABLE = {
+    "base",
+    "platform",
+    "keymap",
+    "layout",
+    "output",
+    "recognizer",
+    "chart",
+    "report",
+    "trainer",
+    "app",
+}
 
 OS_NAMES = ("linux", "windows")
 
@@ -112,7 +127,10 @@ def check(src):
     faults = []
     edges = {}
     witnesses = {}  # (from, to) -> the first include that makes the edge
-    rank = {folder: position for position, folder in enumerate(LAYERS)}
+    rank = {}
+    for position, layer in enumerate(LAYERS):
+        for folder in layer if isinstance(layer, tuple) else (layer,):
+            rank[folder] = position
 
     for path in source_files(src):
         folder = folder_of(path)
@@ -150,6 +168,11 @@ def check(src):
             if folder in rank and target in rank and rank[target] > rank[folder]:
                 faults.append(
                     f'{where}: src/{folder} includes "{name}" from src/{target}, above it'
+                )
+            elif folder in rank and target in rank and rank[target] == rank[folder]:
+                faults.append(
+                    f'{where}: src/{folder} includes "{name}" from src/{target}, beside it; '
+                    "neither of the two includes the other"
                 )
 
     for component in find_cycles(edges):

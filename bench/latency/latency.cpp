@@ -6,7 +6,8 @@
 // packet to the trace line of that chord ("chord 0x0004") on the driver's standard output. A
 // minimal reader of another pseudo-terminal of the same kind (one byte per read, the same line
 // written per released chord) is measured in the same run, chord for chord in turns, as the
-// floor that the system sets; so is the same reader waiting in poll() first, as the driver does.
+// floor that the system sets; so are the same reader waiting in poll() first, as the driver once
+// did, and one reading with VMIN 0 and a VTIME, as the driver does now.
 // Only the answer to the chord just sent can stop the clock: what a program prints while
 // starting is read and dropped before the first chord, any other line ends the run as a
 // measurement fault, and each chord starts only when nothing is left to read.
@@ -14,6 +15,11 @@
 // Idle cost: the driver's CPU time over a stretch with the device connected but still (idle
 // packets at 2400 baud, next to the minimal reader fed the same; then no bytes at all), and over
 // one with the device gone (the driver waiting for it).
+//
+// With --burst yes the press packet and the first byte of the release are written at once.
+//
+// With --vs PATH a second driver (an older build, say) is measured in the same turns, so that
+// two builds are compared under the same load.
 //
 // With --cpus T,R the tool runs on processor T and every program it measures on processor R:
 // the readers then take their turns on the same processor, none sharing one with the tool, and
@@ -23,7 +29,7 @@
 // waiting for, and ends every program it started before it exits with status 1.
 //
 //   plectrel_latency [--chords N] [--idle-seconds S] [--plectrel PATH] [--only latency|idle]
-//                    [--cpus T,R] [--timeout S]
+//                    [--cpus T,R] [--timeout S] [--vs PATH] [--burst yes]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -103,10 +109,12 @@ struct Options {
   int chords = 3000;
   int idle_seconds = 10;
   std::string plectrel = PLECTREL_EXECUTABLE;
-  std::string only;   // "latency" or "idle": just that part
-  int tool_cpu = -1;  // -1: free to run on any processor
+  std::string versus;  // a second driver measured in the same turns, if any
+  std::string only;    // "latency" or "idle": just that part
+  int tool_cpu = -1;   // -1: free to run on any processor
   int measured_cpu = -1;
   int timeout_seconds = 10;  // for each answer, and for each read of the bytes sent
+  bool burst = false;        // a chord's first six bytes written at once
 };
 
 Options parse_options(int argc, char** argv) {
@@ -116,6 +124,8 @@ Options parse_options(int argc, char** argv) {
     if (name == "--chords") options.chords = std::atoi(argv[i + 1]);
     if (name == "--idle-seconds") options.idle_seconds = std::atoi(argv[i + 1]);
     if (name == "--plectrel") options.plectrel = argv[i + 1];
+    if (name == "--vs") options.versus = argv[i + 1];
+    if (name == "--burst") options.burst = std::string(argv[i + 1]) == "yes";
     if (name == "--only") options.only = argv[i + 1];
     if (name == "--timeout") options.timeout_seconds = std::atoi(argv[i + 1]);
     if (name == "--cpus" &&
@@ -316,29 +326,30 @@ struct Reader {
 };
 
 Reader start_driver(const Options& options, Started& started, const std::string& keymap,
-                    const std::string& port, const std::vector<std::string>& more_args = {}) {
+                    const std::string& port, const std::vector<std::string>& more_args = {},
+                    const std::string& executable = {}) {
+  const std::string& program = executable.empty() ? options.plectrel : executable;
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) die("pipe2");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {options.plectrel, "-f",   keymap, "--port", port,
-                                   "--output",       "trace"};
+  std::vector<std::string> args = {program, "-f", keymap, "--port", port, "--output", "trace"};
   args.insert(args.end(), more_args.begin(), more_args.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   Reader driver;
-  driver.name = "driver";
+  driver.name = executable.empty() ? "driver" : "driver compared";
   driver.timeout_seconds = options.timeout_seconds;
-  if (const int error = posix_spawn(&driver.pid, options.plectrel.c_str(), &actions, nullptr,
-                                    argv.data(), environ);
+  if (const int error =
+          posix_spawn(&driver.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
       error != 0) {
     errno = error;
-    die("spawning " + options.plectrel);
+    die("spawning " + program);
   }
-  started.add(driver.pid, "driver " + options.plectrel);
+  started.add(driver.pid, driver.name + " " + program);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[1]);
   driver.output = pipe_ends[0];
@@ -346,23 +357,49 @@ Reader start_driver(const Options& options, Started& started, const std::string&
 }
 
 enum class ReaderWait {
-  InRead,  // blocked in read(), as the least any program can do
-  InPoll,  // blocked in poll() on the port, then read(): what the driver does so that SIGINT
-           // and SIGTERM can end its wait without a race
+  InRead,       // blocked in read(), as the least any program can do
+  InPoll,       // blocked in poll() on the port, then read(): what the driver once did, so that
+                // SIGINT and SIGTERM could end its wait without a race
+  InTimedRead,  // blocked in read() with VMIN 0 and a VTIME, taking what has arrived: the
+                // driver's own reads while it watches for a silence
 };
+
+// One byte from `port` as `wait` says; false when the line is gone.
+bool next_byte(int port, ReaderWait wait, unsigned char& byte) {
+  static unsigned char arrived[64];
+  static ssize_t count = 0;
+  static ssize_t next = 0;
+  if (wait == ReaderWait::InTimedRead) {
+    while (next >= count) {
+      count = ::read(port, arrived, sizeof arrived);  // 0 after the time-out: read again
+      next = 0;
+      if (count < 0) return false;
+    }
+    byte = arrived[next++];
+    return true;
+  }
+  pollfd ready{port, POLLIN, 0};
+  if (wait == ReaderWait::InPoll && ::poll(&ready, 1, -1) != 1) return false;
+  return ::read(port, &byte, 1) == 1;
+}
 
 // Reads a byte at a time, frames packets, and writes a line when a chord is let go.
 [[noreturn]] void minimal_reader(const std::string& path, ReaderWait wait) {
   const int port = ::open(path.c_str(), O_RDONLY | O_NOCTTY);
   if (port < 0) ::_exit(1);
+  if (wait == ReaderWait::InTimedRead) {
+    termios settings{};
+    if (::tcgetattr(port, &settings) != 0) ::_exit(1);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 5;
+    if (::tcsetattr(port, TCSANOW, &settings) != 0) ::_exit(1);
+  }
   unsigned char packet[5];
   int position = 0;
   int previous_code = 0;
   for (;;) {
     unsigned char byte;
-    pollfd ready{port, POLLIN, 0};
-    if (wait == ReaderWait::InPoll && ::poll(&ready, 1, -1) != 1) ::_exit(1);
-    if (::read(port, &byte, 1) != 1) ::_exit(0);
+    if (!next_byte(port, wait, byte)) ::_exit(0);
     if (position == 0 && (byte & 0x80) != 0) continue;
     packet[position++] = byte;
     if (position < 5) continue;
@@ -379,7 +416,15 @@ enum class ReaderWait {
 }
 
 const char* name_of(ReaderWait wait) {
-  return wait == ReaderWait::InRead ? "minimal reader" : "polling reader";
+  switch (wait) {
+    case ReaderWait::InRead:
+      return "minimal reader";
+    case ReaderWait::InPoll:
+      return "polling reader";
+    case ReaderWait::InTimedRead:
+      break;
+  }
+  return "timed reader";
 }
 
 Reader start_minimal_reader(const Options& options, Started& started, const std::string& path,
@@ -405,13 +450,17 @@ Reader start_minimal_reader(const Options& options, Started& started, const std:
 // over (100 us apart rather than the line's 4.2 ms, to keep the run short), and the time covers
 // the last byte's way from the line to the answer. When that byte is sent, the reader has taken
 // every byte before it, or, if it waits for whole packets, all but the first bytes of the
-// release, which it reads together with the last.
+// release, which it reads together with the last. With `burst`, the press packet and the first
+// byte of the release arrive together (an adapter that gathers bytes): a reader that waits for
+// whole packets then has a part of the release to finish.
 std::chrono::nanoseconds time_one_chord(const Line& line, Reader& reader, int trailing_lines,
-                                        plectrel::ChordCode code) {
+                                        plectrel::ChordCode code, bool burst) {
   reader.check_nothing_waiting();
   const std::string bytes = packets({code, 0});
-  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-    line.send(bytes.substr(i, 1));
+  for (std::size_t i = 0; i + 1 < bytes.size();) {
+    const std::size_t count = burst && i == 0 ? plectrel::kPacketSize + 1 : 1;
+    line.send(bytes.substr(i, count));
+    i += count;
     std::this_thread::sleep_for(100us);
   }
   line.wait_until_taken(plectrel::kPacketSize - 1, reader.name, reader.timeout_seconds);
@@ -472,8 +521,17 @@ void measure_latency(const Options& options, Started& started, const std::string
         options, [&] { return start_driver(options, started, keymap, line.path); });
     contestants.push_back({"driver", line, driver, kTraceLinesAfterChord, {}});
   }
+  if (!options.versus.empty()) {
+    Line line = open_line();
+    line.send(packets({0, 0, 0, 0}));
+    Reader driver = started_on_measured_cpu(options, [&] {
+      return start_driver(options, started, keymap, line.path, {}, options.versus);
+    });
+    contestants.push_back({"driver compared", line, driver, kTraceLinesAfterChord, {}});
+  }
   for (auto [name, wait] : {std::pair{"minimal reader", ReaderWait::InRead},
-                            std::pair{"polling reader", ReaderWait::InPoll}}) {
+                            std::pair{"polling reader", ReaderWait::InPoll},
+                            std::pair{"timed reader", ReaderWait::InTimedRead}}) {
     Line line = open_line();
     // wait by copy: clang before 16 cannot capture a structured binding.
     Reader reader = started_on_measured_cpu(options, [&, wait = wait] {
@@ -490,7 +548,8 @@ void measure_latency(const Options& options, Started& started, const std::string
     // In turns, each first in its turn: none gains from what another left warm.
     for (std::size_t k = 0; k < contestants.size(); ++k) {
       Contestant& next = contestants[(k + static_cast<std::size_t>(i)) % contestants.size()];
-      next.times.push_back(time_one_chord(next.line, next.reader, next.trailing_lines, code));
+      next.times.push_back(
+          time_one_chord(next.line, next.reader, next.trailing_lines, code, options.burst));
     }
   }
   for (Contestant& contestant : contestants) contestant.reader.end(started);
@@ -498,11 +557,18 @@ void measure_latency(const Options& options, Started& started, const std::string
   std::printf("latency over %d chords, last byte of the release to the first line:\n",
               options.chords);
   const Spread of_driver = spread_of(contestants[0].times);
+  const auto minimal = std::find_if(contestants.begin(), contestants.end(), [](const auto& c) {
+    return std::string(c.name) == "minimal reader";
+  });
+  const Spread of_minimal = spread_of(minimal->times);
   for (const Contestant& contestant : contestants) {
     const Spread spread = spread_of(contestant.times);
-    std::printf("  %-15s median %6.1f us  p99 %7.1f us   driver/this: median %4.2f  p99 %4.2f\n",
-                contestant.name, spread.median_us, spread.p99_us,
-                of_driver.median_us / spread.median_us, of_driver.p99_us / spread.p99_us);
+    std::printf(
+        "  %-15s median %6.1f us  p99 %7.1f us   driver/this: median %4.2f  p99 %4.2f"
+        "   this/minimal: median %4.2f  p99 %4.2f\n",
+        contestant.name, spread.median_us, spread.p99_us, of_driver.median_us / spread.median_us,
+        of_driver.p99_us / spread.p99_us, spread.median_us / of_minimal.median_us,
+        spread.p99_us / of_minimal.p99_us);
   }
 }
 

@@ -4,10 +4,10 @@
 // to leave nothing down. Shared by the packet fuzz targets and the soak.
 #include <cstdint>
 
-#include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
 #include "fuzz/support/driver_invariants.hpp"
 #include "fuzz/support/rich_keymap.hpp"
+#include "keymap/keymaps.hpp"
 #include "output/held_input.hpp"
 #include "recognizer/packet_framer.hpp"
 #include "recognizer/packet_handler.hpp"

@@ -2,8 +2,8 @@
 // Input services for the fuzz targets and the soak: the US layout, NumLock off, and a hard stop
 // (abort, which the fuzzer and the sanitizers report with a stack trace) on any call the driver
 // must never make: a key event that is neither a press nor a release, a key event the keymap
-// cannot produce, a mouse event that is not a move or a single button flag, a button event that
-// moves, a move larger than the tilt history can yield, or a chord code outside 0..8191. It
+// cannot produce, a button that is none of the three, a move larger than the tilt history can
+// yield, or a chord code outside 0..8191. It
 // allocates nothing per call, so a soak can watch the resident memory.
 #include <bitset>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "keymap/chord_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "output/chord_observer.hpp"
 #include "platform/input_services.hpp"
 
@@ -67,17 +68,16 @@ class CheckingInput final : public InputServices, public ChordObserver {
             allowed_characters_.insert(event.character);
             continue;
           }
-          allow_key(static_cast<std::uint8_t>(event.key_code),
-                    static_cast<std::uint8_t>(event.scan_code),
-                    event.is_release() ? win32::KEYEVENTF_KEYUP : 0);
+          allow_key(static_cast<std::uint8_t>(event.virtual_key),
+                    static_cast<std::uint8_t>(event.scan_code), event.direction);
         }
       }
     }
     for (auto [vk, scan] : {std::pair{win32::VK_SHIFT, modifiers.shift},
                             std::pair{win32::VK_CONTROL, modifiers.control},
                             std::pair{win32::VK_MENU, modifiers.alt}}) {
-      allow_key(static_cast<std::uint8_t>(vk), scan, 0);
-      allow_key(static_cast<std::uint8_t>(vk), scan, win32::KEYEVENTF_KEYUP);
+      allow_key(static_cast<std::uint8_t>(vk), scan, KeyDirection::Press);
+      allow_key(static_cast<std::uint8_t>(vk), scan, KeyDirection::Release);
     }
   }
 
@@ -98,44 +98,46 @@ class CheckingInput final : public InputServices, public ChordObserver {
   // release sent twice.
   void set_stopping(bool stopping) { stopping_ = stopping; }
 
-  void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    require(flags == 0 || flags == win32::KEYEVENTF_KEYUP, "keybd_event flags not 0 or KEYUP");
-    require(!stopping_ || (flags == win32::KEYEVENTF_KEYUP && keys_down_.test(vk)),
+  void send_key(std::uint8_t vk, std::uint8_t scan, KeyDirection direction) override {
+    require(is_direction(direction), "a key event neither a press nor a release");
+    const bool press = direction == KeyDirection::Press;
+    require(!stopping_ || (!press && keys_down_.test(vk)),
             "the stop sent a key event other than the release of a key that is down");
-    keys_down_.set(vk, flags == 0);
-    require(stopping_ || !restrict_keys_ || allowed_keys_.test(key_index(vk, scan, flags)),
-            "keybd_event of a key no binding or modifier produces");
+    keys_down_.set(vk, press);
+    require(stopping_ || !restrict_keys_ || allowed_keys_.test(key_index(vk, scan, direction)),
+            "a key event no binding or modifier produces");
     ++packet_.keys;
     ++totals_.keys;
   }
 
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    require(flags == 0 || flags == win32::KEYEVENTF_KEYUP, "send_unicode flags not 0 or KEYUP");
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    require(is_direction(direction), "a Unicode event neither a press nor a release");
     require(!restrict_keys_ || allowed_characters_.contains(character),
-            "send_unicode of a character no binding types");
+            "a Unicode event of a character no binding types");
     ++packet_.keys;
     ++totals_.keys;
   }
 
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
-    if (flags == win32::MOUSEEVENTF_MOVE) {
-      require(!stopping_, "the stop moved the pointer");
-      require(dx >= -kMaxPointerStep && dx <= kMaxPointerStep, "pointer step dx out of range");
-      require(dy >= -kMaxPointerStep && dy <= kMaxPointerStep, "pointer step dy out of range");
-      require(packet_.moves == 0, "more than one move in one packet");
-      if (packet_.buttons > 0) packet_.button_before_move = true;
-      ++packet_.moves;
-      ++totals_.moves;
-      return;
-    }
-    require(is_single_button_flag(flags), "mouse_event flags neither a move nor one button");
-    require(dx == 0 && dy == 0, "mouse button event with motion");
-    const ButtonFlag button = button_of(flags);
-    require(!stopping_ || (!button.down && buttons_down_.test(button.index)),
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override {
+    require(!stopping_, "the stop moved the pointer");
+    require(dx >= -kMaxPointerStep && dx <= kMaxPointerStep, "pointer step dx out of range");
+    require(dy >= -kMaxPointerStep && dy <= kMaxPointerStep, "pointer step dy out of range");
+    require(packet_.moves == 0, "more than one move in one packet");
+    if (packet_.buttons > 0) packet_.button_before_move = true;
+    ++packet_.moves;
+    ++totals_.moves;
+  }
+
+  void send_mouse_button(MouseButton button, KeyDirection direction) override {
+    require(is_direction(direction), "a button event neither a press nor a release");
+    const auto index = static_cast<std::size_t>(button);
+    require(index < buttons_down_.size(), "a button event of no left, right or middle button");
+    const bool down = direction == KeyDirection::Press;
+    require(!stopping_ || (!down && buttons_down_.test(index)),
             "the stop sent a button event other than the release of a button that is down");
-    if (!button.down && !buttons_down_.test(button.index)) packet_.release_of_button_up = true;
-    if (button.down) ++packet_.button_presses;
-    buttons_down_.set(button.index, button.down);
+    if (!down && !buttons_down_.test(index)) packet_.release_of_button_up = true;
+    if (down) ++packet_.button_presses;
+    buttons_down_.set(index, down);
     ++packet_.buttons;
     ++totals_.buttons;
   }
@@ -147,6 +149,9 @@ class CheckingInput final : public InputServices, public ChordObserver {
 
   std::int16_t VkKeyScanA(char character) override { return us_vk_key_scan(character); }
 
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t vk) override {
     require(vk == win32::VK_NUMLOCK, "GetKeyState of a key other than NumLock");
     return 0;
@@ -160,50 +165,19 @@ class CheckingInput final : public InputServices, public ChordObserver {
   }
 
  private:
-  static constexpr std::size_t key_index(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
-    return (std::size_t{vk} << 9) | (std::size_t{scan} << 1) | (flags ? 1u : 0u);
+  static constexpr std::size_t key_index(std::uint8_t vk, std::uint8_t scan,
+                                         KeyDirection direction) {
+    return (std::size_t{vk} << 9) | (std::size_t{scan} << 1) |
+           (direction == KeyDirection::Release ? 1u : 0u);
   }
 
-  struct ButtonFlag {
-    std::size_t index = 0;  // 0 left, 1 right, 2 middle
-    bool down = false;
-  };
-
-  static constexpr ButtonFlag button_of(std::uint32_t flags) {
-    switch (flags) {
-      case win32::MOUSEEVENTF_LEFTDOWN:
-        return {0, true};
-      case win32::MOUSEEVENTF_RIGHTDOWN:
-        return {1, true};
-      case win32::MOUSEEVENTF_MIDDLEDOWN:
-        return {2, true};
-      case win32::MOUSEEVENTF_LEFTUP:
-        return {0, false};
-      case win32::MOUSEEVENTF_RIGHTUP:
-        return {1, false};
-      case win32::MOUSEEVENTF_MIDDLEUP:
-        return {2, false};
-      default:
-        return {0, false};
-    }
+  // The value of a direction that came from memory the driver never set reads as neither.
+  static bool is_direction(KeyDirection direction) {
+    return direction == KeyDirection::Press || direction == KeyDirection::Release;
   }
 
-  static constexpr bool is_single_button_flag(std::uint32_t flags) {
-    switch (flags) {
-      case win32::MOUSEEVENTF_LEFTDOWN:
-      case win32::MOUSEEVENTF_LEFTUP:
-      case win32::MOUSEEVENTF_RIGHTDOWN:
-      case win32::MOUSEEVENTF_RIGHTUP:
-      case win32::MOUSEEVENTF_MIDDLEDOWN:
-      case win32::MOUSEEVENTF_MIDDLEUP:
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  void allow_key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
-    allowed_keys_.set(key_index(vk, scan, flags));
+  void allow_key(std::uint8_t vk, std::uint8_t scan, KeyDirection direction) {
+    allowed_keys_.set(key_index(vk, scan, direction));
   }
 
   bool restrict_keys_ = false;

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/startup.hpp"
 #include "fuzz/support/checking_input.hpp"
 #include "keymap/keymap_parser.hpp"
+#include "keymap/keymaps.hpp"
 
 namespace plectrel::fuzzing {
 
@@ -50,7 +50,7 @@ inline constexpr std::array<std::string_view, 27> kRichKeymapLines = {
 inline constexpr ChordCode kNumLockReleaseFirst = 0x0F;
 inline constexpr ChordCode kCapsLockReleaseFirst = 0x3C;
 
-inline void load_rich_keymap(Keymaps& keymaps, InputServices& layout) {
+inline void load_rich_keymap(Keymaps& keymaps, LayoutQueries& layout) {
   std::ostringstream messages;
   KeymapContext context{keymaps.table, keymaps.key_names, keymaps.modifiers, layout, messages};
   int line_number = 0;

@@ -64,12 +64,44 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
-; Stops the installer with `message` and exit status 2.
+; Stops the installer with `message` and exit status 2. The message shows in a box; a silent
+; run has none, so it writes the message to its standard error where it has one (a script that
+; runs setup.exe /S with its output redirected reads it there).
 !macro Fail message
   DetailPrint "${message}"
+  ${If} ${Silent}
+    System::Call 'kernel32::GetStdHandle(i -12) p .R2'
+    ${If} $R2 P<> 0
+    ${AndIf} $R2 P<> -1
+      FileWrite $R2 "${message}$\r$\n"
+    ${EndIf}
+  ${EndIf}
   MessageBox MB_ICONSTOP "${message}" /SD IDOK
   SetErrorLevel 2
   Quit
+!macroend
+
+; Stops the installer before anything is changed when a program file cannot be opened for
+; writing: a process that does not quit holds it. Tried again for up to 10 s, as a driver that
+; was asked to quit still holds its program file for a moment after its mutex. Copying the
+; files one by one would otherwise leave a new plectrel.exe beside an old plectrelw.exe.
+!macro CheckReplaceable name
+  ${If} ${FileExists} "$INSTDIR\${name}"
+    StrCpy $R3 "in use"
+    ${For} $R4 1 20
+      ClearErrors
+      FileOpen $R2 "$INSTDIR\${name}" a
+      ${IfNot} ${Errors}
+        FileClose $R2
+        StrCpy $R3 ""
+        ${ExitFor}
+      ${EndIf}
+      Sleep 500
+    ${Next}
+    ${If} $R3 != ""
+      !insertmacro Fail "Cannot replace $INSTDIR\${name}: another program has it open (is plectrel still running?). Nothing was changed; quit it and install again."
+    ${EndIf}
+  ${EndIf}
 !macroend
 
 ; Copies one file; one that cannot be replaced stops the installer. A driver that was asked to
@@ -107,6 +139,8 @@ Section "plectrel (required)" SecProgram
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   !insertmacro QuitRunningDriver
+  !insertmacro CheckReplaceable plectrel.exe
+  !insertmacro CheckReplaceable plectrelw.exe
   SetOverwrite try
   !insertmacro InstallFile plectrel.exe
   !insertmacro InstallFile plectrelw.exe

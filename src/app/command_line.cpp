@@ -385,11 +385,12 @@ const std::vector<Conflict>& conflict_table() {
       {"--replay", {"--silence-timeout"}, "a replay reads a file, which never falls silent"},
       {"--list-ports",
        {"--port", "--replay", "--record", "--wait", "--check", "--dump", "--chart",
-        "--chart-compact", "--which"},
+        "--chart-compact", "--which", "--train", "--train-text", "--stats"},
        "--list-ports only lists the serial ports and stops"},
       {"--list-keys",
        {"--list-ports", "--port", "--replay", "--record", "--wait", "--check", "--dump", "--chart",
-        "--chart-compact", "--which", "--train", "--stats", "--tape"},
+        "--chart-compact", "--which", "--train", "--train-text", "--stats", "--tape", "--reload",
+        "--quit"},
        "--list-keys only lists the key names and stops"},
       {"--wait",
        {"--replay", "--check", "--dump", "--chart", "--chart-compact", "--which"},
@@ -420,11 +421,11 @@ const std::vector<Conflict>& conflict_table() {
        "--stats only loads the keymaps and reports"},
       {"--reload",
        {"--quit", "--port", "--replay", "--record", "--list-ports", "--wait", "--check", "--dump",
-        "--chart", "--chart-compact", "--which", "--train", "--stats"},
+        "--chart", "--chart-compact", "--which", "--train", "--train-text", "--stats"},
        "--reload only asks the running plectrel to read its keymaps again"},
       {"--quit",
        {"--port", "--replay", "--record", "--list-ports", "--wait", "--check", "--dump", "--chart",
-        "--chart-compact", "--which", "--train", "--stats"},
+        "--chart-compact", "--which", "--train", "--train-text", "--stats"},
        "--quit only asks the running plectrel to stop"},
       {"--tape",
        {"--list-ports", "--check", "--dump", "--chart", "--chart-compact", "--which", "--train",
@@ -485,6 +486,7 @@ class Parser {
       }
     }
     if (line_.mode != RunMode::Help && line_.mode != RunMode::Version) check_conflicts();
+    if (line_.mode == RunMode::Drive) line_.mode = mode_implied_by_values();
     return std::move(line_);
   }
 
@@ -570,6 +572,15 @@ class Parser {
     }
   }
 
+  // Without an option that names a mode, the charts, --which and --replay each make one of their
+  // own (any two of them are a problem already).
+  RunMode mode_implied_by_values() const {
+    if (line_.chart_path || line_.card_path) return RunMode::Chart;
+    if (line_.which_text) return RunMode::Which;
+    if (line_.replay_path) return RunMode::Replay;
+    return RunMode::Drive;
+  }
+
   const std::vector<std::string>& args_;
   OperatingSystem system_;
   std::size_t next_ = 0;
@@ -617,6 +628,28 @@ void append_help_line(std::string& text, const HelpLine& help) {
 }
 
 }  // namespace
+
+bool CommandLine::loads_only() const {
+  switch (mode) {
+    case RunMode::Check:
+    case RunMode::Dump:
+    case RunMode::Chart:
+    case RunMode::Which:
+    case RunMode::Stats:
+    case RunMode::ListKeys:
+      return true;
+    case RunMode::Drive:
+    case RunMode::Replay:
+    case RunMode::Train:
+    case RunMode::ListPorts:
+    case RunMode::Reload:
+    case RunMode::Quit:
+    case RunMode::Help:
+    case RunMode::Version:
+      return false;
+  }
+  return false;
+}
 
 CommandLine parse_command_line(const std::vector<std::string>& args, OperatingSystem system) {
   return Parser(args, system).parse();

@@ -17,10 +17,14 @@ namespace plectrel {
 
 enum class OutputKind { System, Trace, Text, Chords };
 
+// What the program does; the parser chooses one, and the run starts it.
 enum class RunMode {
-  Drive,      // find the device (or replay a file) and type
+  Drive,      // find the device and type
+  Replay,     // type what a recording of the device holds (--replay)
   Check,      // load the keymaps, report, and stop
   Dump,       // load the keymaps, print the chord table as a keymap, and stop
+  Chart,      // load the keymaps, write the chord chart, the card or both, and stop
+  Which,      // load the keymaps, show the chords that type a text, and stop
   Train,      // read the device (or a replay) as the trainer, typing nothing
   Stats,      // load the keymaps, report the trainer's progress with them, and stop
   ListPorts,  // list the serial ports present, and stop
@@ -67,10 +71,7 @@ struct CommandLine {
   std::vector<std::string> warnings;
 
   // Only the keymaps are loaded: no device, no replay, nothing typed.
-  bool loads_only() const {
-    return mode == RunMode::Check || mode == RunMode::Stats || mode == RunMode::Dump ||
-           mode == RunMode::ListKeys || chart_path || card_path || which_text;
-  }
+  bool loads_only() const;
 };
 
 // `args` excludes the program name. The options of the other system are problems; on Windows

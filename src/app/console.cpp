@@ -9,9 +9,8 @@ Console console_for(ConsoleStyle style, const CommandLine& line, std::ostream& o
   // The --check report is what --check is asked for. The dump and the answer of --which are the
   // text asked for in both styles, so their messages stand aside on standard error.
   // So are the trainer's screen and its report.
-  const bool which = line.which_text && line.mode == RunMode::Drive;
   const bool asked_for = line.mode == RunMode::Dump || line.mode == RunMode::Train ||
-                         line.mode == RunMode::Stats || which;
+                         line.mode == RunMode::Stats || line.mode == RunMode::Which;
   const bool messages_are_output =
       style == ConsoleStyle::Banner ? !asked_for : line.mode == RunMode::Check;
   const MessageSink diagnostics(err, err_marks);

@@ -5,7 +5,7 @@
 
 #include "app/device_search.hpp"
 #include "app/packet_loop.hpp"
-#include "app/port_listing.hpp"
+#include "report/port_listing.hpp"
 
 namespace plectrel {
 namespace {
@@ -23,6 +23,10 @@ void report_not_detected(const DeviceSearch& search, const LinkReports& reports)
     report_ports_not_tried(reports.list_serial_ports(), tried, report);
   }
   reports.messages.error(report.str());
+}
+
+void tell_watcher(const LinkReports& reports, LinkState state, const std::string& port) {
+  if (reports.watcher != nullptr) reports.watcher->link_changed(state, port);
 }
 
 // Calls `attempt` once per interval, sleeping in between, until it succeeds. False when a stop
@@ -118,9 +122,11 @@ enum class SilenceEnd {
 // the port waits for the device's next byte with no limit. When bytes come back they are framed
 // afresh, from that first one on.
 SilenceEnd ride_out_silence(const std::string& path, SerialPort& port, PacketPump& pump,
-                            const ProcessEvents& events, const MessageSink& messages) {
+                            const ProcessEvents& events, const LinkReports& reports) {
+  const MessageSink& messages = reports.messages;
   pump.start_afresh();
   messages.warning("Plectrel on " + path + " went silent\n");
+  tell_watcher(reports, LinkState::Silent, path);
   for (;;) {
     if (events.stop_requested()) return SilenceEnd::Stopped;
     std::uint8_t byte = 0;
@@ -128,6 +134,7 @@ SilenceEnd ride_out_silence(const std::string& path, SerialPort& port, PacketPum
     switch (port.read_byte(byte)) {
       case ReadOutcome::Byte:
         messages.information("Plectrel on " + path + " is sending again\n");
+        tell_watcher(reports, LinkState::Connected, path);
         pump.push(byte);
         return SilenceEnd::Sending;
       case ReadOutcome::Lost:
@@ -143,12 +150,14 @@ SilenceEnd ride_out_silence(const std::string& path, SerialPort& port, PacketPum
 // device. The probe's bytes are the device's first: they are handled like every byte after
 // them, so a chord typed while the port was probed is typed once.
 void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& port,
-                  PacketPump& pump, ProcessEvents& events, const MessageSink& messages) {
+                  PacketPump& pump, ProcessEvents& events, const LinkReports& reports) {
+  const MessageSink& messages = reports.messages;
+  tell_watcher(reports, LinkState::Connected, path);
   pump.push(probe);
   for (;;) {
     LoopEnd end = pump_bytes(port, pump, events);
     if (end == LoopEnd::Silent) {
-      const SilenceEnd silence = ride_out_silence(path, port, pump, events, messages);
+      const SilenceEnd silence = ride_out_silence(path, port, pump, events, reports);
       if (silence == SilenceEnd::Sending) continue;
       end = silence == SilenceEnd::Lost ? LoopEnd::Lost : LoopEnd::Stopped;
     }
@@ -158,9 +167,11 @@ void serve_device(const std::string& path, const ProbeBytes& probe, SerialPort& 
     port.close();
     pump.start_afresh();
     messages.warning("Plectrel connection lost on " + path + ", waiting for it to come back\n");
+    tell_watcher(reports, LinkState::Lost, path);
     const auto probe_again = reconnect(path, port, events, messages);
     if (!probe_again) return;
     messages.information("Plectrel reconnected on " + path + "\n");
+    tell_watcher(reports, LinkState::Connected, path);
     // The recognizer started afresh at the loss; the device's first bytes after it are the
     // probe's.
     pump.push(*probe_again);
@@ -176,6 +187,7 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
     messages.error("Plectrel not detected\n  no serial port support on this platform\n");
     return 1;
   }
+  tell_watcher(reports, LinkState::Searching, "");
   DeviceSearch search = find_device(ports, *port, events);
   if (events.stop_requested()) {
     port->close();
@@ -197,7 +209,7 @@ int run_device_link(const std::vector<std::string>& ports, SerialPort* port, Pac
     port->close();
     return 1;
   }
-  serve_device(found, search.probe, *port, pump, events, messages);
+  serve_device(found, search.probe, *port, pump, events, reports);
   port->close();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/driver_watcher.hpp"
 #include "app/packet_pump.hpp"
 #include "base/message_sink.hpp"
 #include "platform/process_events.hpp"
@@ -26,6 +27,8 @@ struct LinkReports {
   std::function<void()> alert_not_detected;
   // The serial ports present, for the report to name those it did not try (may be empty).
   std::function<std::vector<PresentSerialPort>()> list_serial_ports;
+  // Told each time the link changes, beside the messages (may be null).
+  DriverWatcher* watcher = nullptr;
 };
 
 // Finds the device on the first of `ports` that passes the probe and feeds its bytes to the

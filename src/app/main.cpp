@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
                                           : plectrel::SeverityMarks::None,
       plectrel::ask_session_driver,
       plectrel::operating_system(),
+      plectrel::read_whole_file,
   };
   return plectrel::run_plectrel(args, env);
 }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "app/byte_recorder.hpp"
+#include "app/driver_watcher.hpp"
 #include "output/held_input.hpp"
 #include "output/packet_output_batch.hpp"
 #include "recognizer/packet_framer.hpp"
@@ -111,12 +112,47 @@ class PacketPump {
   // From now on every byte pushed is also recorded (--record).
   void record_to(ByteRecorder& recorder) { recorder_ = &recorder; }
 
+  // `watcher` (may be null) learns from now on when a chord sets or clears the NUM latch.
+  void set_watcher(DriverWatcher* watcher) {
+    watcher_ = watcher;
+    shown_num_latch_ = state_.keys.num_latch;
+  }
+
+  // Pause typing: everything held is let go of now, and from the next packet on nothing is
+  // typed. The packets are still framed and their tilt kept, so the stream stays in step and
+  // mouse mode starts from a current history when typing resumes.
+  void pause_typing() {
+    let_go_of_held();
+    paused_code_ = state_.recognizer.current_code;
+    typing_ = Typing::Paused;
+  }
+
+  // Typing again. The buttons down now were pressed while typing was paused: their chord is
+  // not typed when they are let go of, nor does it repeat; the next chord is typed as usual.
+  void resume_typing() {
+    state_.recognizer = RecognizerState{};
+    state_.recognizer.current_code = paused_code_;
+    typing_ = Typing::On;
+  }
+
+  bool typing_paused() const { return typing_ == Typing::Paused; }
+
  private:
   // A packet the framer completed: the work between packets first (a reload may swap the
   // table), then the packet itself.
   void handle_framed(const Packet& packet) {
     if (between_packets_ != nullptr) between_packets_->before_packet(*this);
+    if (typing_ == Typing::Paused) {
+      const DecodedPacket decoded = decode_packet(packet, state_.tilt.invert_y);
+      update_tilt_history(state_.tilt, decoded.tx, decoded.ty);
+      paused_code_ = decoded.chord_code;
+      return;
+    }
     handle_packet(packet, state_, services_);
+    if (watcher_ != nullptr && state_.keys.num_latch != shown_num_latch_) {
+      shown_num_latch_ = state_.keys.num_latch;
+      watcher_->num_latch_changed(shown_num_latch_);
+    }
   }
 
   // A recording's link-break marker: the replay starts afresh where the live run did.
@@ -130,6 +166,7 @@ class PacketPump {
   void forget_the_link() {
     let_go_of_held();
     state_.recognizer = RecognizerState{};
+    paused_code_ = 0;
     framer_.reset();
   }
 
@@ -140,6 +177,11 @@ class PacketPump {
   ByteRecorder* recorder_ = nullptr;
   BetweenPackets* between_packets_ = nullptr;
   PacketOutputBatch* batch_ = nullptr;
+  DriverWatcher* watcher_ = nullptr;
+  bool shown_num_latch_ = false;
+  enum class Typing { On, Paused };
+  Typing typing_ = Typing::On;
+  ChordCode paused_code_ = 0;  // the buttons down in the latest packet while paused
 };
 
 }  // namespace plectrel

@@ -1,28 +1,30 @@
 #include "app/reload.hpp"
 
-#include <cerrno>
-
-#include "app/check_report.hpp"
 #include "base/counted.hpp"
 #include "keymap/keymap_loader.hpp"
+#include "report/check_report.hpp"
 
 namespace plectrel {
 namespace {
 
 // Loads every file into `context.table`; returns what kept the load from being whole, one text
-// per fault, in the order of the files.
-std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapContext& context) {
+// per fault, in the order of the files. A reading given up on a stop request ends the loading.
+std::vector<std::string> load_all(const std::vector<std::string>& paths, KeymapContext& context,
+                                  const KeymapFileReader& read) {
   std::vector<std::string> faults;
   for (const std::string& path : paths) {
     const int rejected_before = context.rejected_lines;
-    errno = 0;
-    const KeymapLoad load = load_keymap(path, context);
+    const KeymapLoad load = load_keymap(path, context, read);
+    if (load.outcome == KeymapLoad::Outcome::Abandoned) {
+      faults.push_back("the driver is stopping");
+      break;
+    }
     if (load.outcome == KeymapLoad::Outcome::ReadFailed) {
       faults.push_back("cannot read " + path + " (" + load.reason + ")");
       continue;
     }
     if (!load.opened()) {
-      faults.push_back("cannot open " + path + " (" + keymap_open_failure(path) + ")");
+      faults.push_back("cannot open " + path + " (" + load.reason + ")");
       continue;
     }
     const int rejected = context.rejected_lines - rejected_before;
@@ -54,7 +56,9 @@ void KeymapReload::reload(PacketPump& pump) {
   // has gone is a fault, not a reason to type with another keymap.
   const std::vector<std::string> paths =
       sources_.paths.empty() ? std::vector<std::string>{sources_.default_path} : sources_.paths;
-  const std::vector<std::string> faults = load_all(paths, context);
+  const std::vector<std::string> faults = load_all(paths, context, read_(kReloadWait));
+  // Stopped while a file was waited for: the driver ends, with nothing to say about the keymap.
+  if (requests_.stop_requested()) return;
   if (!faults.empty()) {
     messages_.error("Plectrel Keymap: not reloaded, the keymap in use was kept: " +
                     joined(faults, "; ") + "\n");

@@ -11,15 +11,26 @@
 // stays whole. Each faulty line is told as "PATH:LINE: error: ...". A half-read keymap, or the
 // default keymap standing in for a file that was renamed away, would leave a user whose only
 // keyboard this is unable to type the fix.
+//
+// The driver types nothing while it reads the files, so a reload waits for them a short time
+// only (a FIFO whose writer is not there, a pipe whose writer has gone): then it is not made.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/packet_pump.hpp"
-#include "app/startup.hpp"
+#include "keymap/keymaps.hpp"
 #include "platform/process_events.hpp"
 
 namespace plectrel {
+
+// How long a reload waits for the files' bytes, all files together.
+inline constexpr std::chrono::milliseconds kReloadWait{500};
+
+// The reader of the files for a reload that waits for them at most `wait`, from its start.
+using ReloadReader = std::function<KeymapFileReader(std::chrono::milliseconds wait)>;
 
 struct KeymapSources {
   std::vector<std::string> paths;  // the "-f" paths, in order
@@ -29,12 +40,13 @@ struct KeymapSources {
 class KeymapReload final : public BetweenPackets {
  public:
   KeymapReload(ProcessEvents& requests, KeymapSources sources, const Keymaps& keymaps,
-               InputServices& layout, MessageSink messages)
+               LayoutQueries& layout, MessageSink messages, ReloadReader read)
       : requests_(requests),
         sources_(std::move(sources)),
         keymaps_(keymaps),
         layout_(layout),
-        messages_(messages) {}
+        messages_(messages),
+        read_(std::move(read)) {}
 
   void before_packet(PacketPump& pump) override;
 
@@ -44,8 +56,9 @@ class KeymapReload final : public BetweenPackets {
   ProcessEvents& requests_;
   KeymapSources sources_;
   const Keymaps& keymaps_;  // key names and modifier scan codes, kept from start-up
-  InputServices& layout_;
+  LayoutQueries& layout_;
   MessageSink messages_;
+  ReloadReader read_;
   std::unique_ptr<ChordTable> table_;  // the table loaded by the latest reload, once there is one
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver_watcher.hpp"
 #include "base/message_sink.hpp"
 #include "platform/platform.hpp"
 #include "platform/serial_port_list.hpp"
@@ -52,6 +53,12 @@ struct RunEnvironment {
   std::function<SessionRequestOutcome(SessionRequest)> ask_session_driver = nullptr;
   // The system whose options the command line has.
   OperatingSystem system = OperatingSystem::Linux;
+  // Reads the keymap files while the driver runs, its waits ending on a stop request (may be
+  // empty: then the C++ library reads them, as for --check).
+  WholeFileReader read_whole_file = nullptr;
+  // Told how the link to the keyboard fares and when the NUM latch changes, while the driver
+  // runs (may be null: the messages say it).
+  DriverWatcher* watcher = nullptr;
 };
 
 // `args` excludes the program name. Returns the exit status.

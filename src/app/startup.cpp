@@ -1,14 +1,6 @@
 #include "app/startup.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-#include <utility>
-
-#include "base/counted.hpp"
-#include "base/file_path.hpp"
-#include "keymap/keymap_loader.hpp"
+#include <cstdint>
 
 namespace plectrel {
 
@@ -20,98 +12,12 @@ void print_banner(const MessageSink& messages) {
                        "when this window is closed. (Minimize for convenience)\n\n");
 }
 
-namespace {
-
-// After the line-by-line messages, which name no file: which files had faulty lines, and where
-// to see why in the words of --check; and keymaps of which every line was rejected, which leave
-// the user typing nothing (an empty keymap is meant: mouse mode only).
-void summarize_rejections(const std::vector<std::pair<std::string, int>>& rejected_in,
-                          const std::vector<std::string>& opened, const ChordTable& table,
-                          const MessageSink& diagnostics) {
-  for (const auto& [path, rejected] : rejected_in) {
-    diagnostics.warning("plectrel: " + path + ": " + counted(rejected, "line") +
-                        " rejected (plectrel --check -f " + path + " shows why)\n");
-  }
-  if (rejected_in.empty() || table.bound_count() != 0) return;
-  std::string names;
-  for (const std::string& path : opened) names += (names.empty() ? "" : ", ") + path;
-  diagnostics.warning("plectrel: no bindings loaded from " + names + "\n");
-}
-
-}  // namespace
-
-KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
-                               const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, const MessageSink& messages,
-                               const MessageSink& diagnostics, LineReport* report) {
-  return load_keymaps(paths, default_path, keymaps.table, keymaps, layout, messages, diagnostics,
-                      report);
-}
-
-std::string keymap_open_failure(const std::string& path) {
-  const int error = errno;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(file_path(path), ignored)) return std::strerror(EISDIR);
-  return std::strerror(error);
-}
-
-KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
-                               const std::string& default_path, ChordTable& table,
-                               const Keymaps& keymaps, InputServices& layout,
-                               const MessageSink& messages, const MessageSink& diagnostics,
-                               LineReport* report) {
-  KeymapLoadOutcome outcome;
-  KeymapContext context{table, keymaps.key_names, keymaps.modifiers, layout, messages};
-  context.typed_characters = &outcome.typed_characters;
-  context.report = report;
-  const auto note_read_failure = [&](const std::string& path, const KeymapLoad& load) {
-    if (load.outcome != KeymapLoad::Outcome::ReadFailed) return;
-    diagnostics.error("Plectrel Keymap: cannot read " + path + ": " + load.reason + "\n");
-    ++outcome.unread_files;
-  };
-  std::vector<std::string> opened;
-  std::vector<std::pair<std::string, int>> rejected_in;  // files with rejected lines, how many
-  const auto note_opened = [&](const std::string& path, int rejected_before) {
-    opened.push_back(path);
-    const int rejected = context.rejected_lines - rejected_before;
-    if (rejected > 0) rejected_in.emplace_back(path, rejected);
-  };
-  for (const std::string& path : paths) {
-    errno = 0;
-    const int rejected_before = context.rejected_lines;
-    if (const KeymapLoad load = load_keymap(path, context); load.opened()) {
-      outcome.loaded = true;
-      note_read_failure(path, load);
-      note_opened(path, rejected_before);
-    } else {
-      // A misspelt name must not go unnoticed behind the default keymap.
-      diagnostics.error("Plectrel Keymap: cannot open " + path + ": " + keymap_open_failure(path) +
-                        "\n");
-      ++outcome.unopened_files;
-    }
-  }
-  if (!outcome.loaded) {
-    if (const KeymapLoad load = load_keymap(default_path, context); load.opened()) {
-      outcome.loaded = true;
-      note_read_failure(default_path, load);
-      note_opened(default_path, 0);
-    } else {
-      messages.error("Plectrel Keymap: Error reading default file " + default_path + " !!\n" +
-                     "Check that file exists and try again\n");
-    }
-  }
-  outcome.rejected_lines = context.rejected_lines;
-  // --check says all of this in its own report.
-  if (report == nullptr) summarize_rejections(rejected_in, opened, table, diagnostics);
-  return outcome;
-}
-
-void switch_numlock_off(InputServices& input) {
-  if (input.GetKeyState(win32::VK_NUMLOCK) != 1) return;
+void switch_numlock_off(LayoutQueries& layout, InputSink& sink) {
+  if (layout.GetKeyState(win32::VK_NUMLOCK) != 1) return;
   const auto scan =
-      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_NUMLOCK, win32::MAPVK_VK_TO_VSC));
-  input.keybd_event(win32::VK_NUMLOCK, scan, 0);
-  input.keybd_event(win32::VK_NUMLOCK, scan, win32::KEYEVENTF_KEYUP);
+      static_cast<std::uint8_t>(layout.MapVirtualKeyA(win32::VK_NUMLOCK, win32::MAPVK_VK_TO_VSC));
+  sink.send_key(win32::VK_NUMLOCK, scan, KeyDirection::Press);
+  sink.send_key(win32::VK_NUMLOCK, scan, KeyDirection::Release);
 }
 
 }  // namespace plectrel

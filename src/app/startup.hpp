@@ -1,60 +1,14 @@
 #pragma once
-// The start-up steps that come before the device: the banner, the shared tables, the keymaps
-// and the NumLock state.
-#include <string>
-#include <vector>
-
+// The start-up steps that come before the device: the banner and the NumLock state.
 #include "base/message_sink.hpp"
-#include "keymap/chord_table.hpp"
-#include "keymap/key_name_table.hpp"
-#include "keymap/keymap_parser.hpp"
-#include "keymap/modifier_scan_codes.hpp"
 #include "platform/input_services.hpp"
 
 namespace plectrel {
 
 void print_banner(const MessageSink& messages);
 
-// The keymap side of the driver, built once at start-up.
-struct Keymaps {
-  explicit Keymaps(InputServices& layout)
-      : modifiers(obtain_modifier_scan_codes(layout)), key_names(layout) {}
-
-  ModifierScanCodes modifiers;  // asked first, in the order Shift, Control, Alt
-  ChordTable table;
-  KeyNameTable key_names;
-};
-
-struct KeymapLoadOutcome {
-  bool loaded = false;                           // some keymap file could be opened
-  int rejected_lines = 0;                        // lines reported
-  int unopened_files = 0;                        // "-f" files that could not be opened
-  int unread_files = 0;                          // files opened whose reading failed part-way
-  std::vector<TypedCharacter> typed_characters;  // beyond ASCII, in the order first met
-};
-
-// Why the keymap file at `path` could not be opened, asked right after the attempt failed (errno
-// still holds its reason).
-std::string keymap_open_failure(const std::string& path);
-
-// Loads every "-f" path in order; when none of them could be opened, the default path instead.
-// Each "-f" file that cannot be opened is named on `diagnostics` with the reason; the default
-// keymap has its own two messages on `messages` when it cannot be opened either. With a
-// `report` (--check), the faulty lines go there instead of to `messages`.
-KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
-                               const std::string& default_path, Keymaps& keymaps,
-                               InputServices& layout, const MessageSink& messages,
-                               const MessageSink& diagnostics, LineReport* report = nullptr);
-
-// The same, into `table` (a fresh one, when the keymaps are read again while the driver runs).
-KeymapLoadOutcome load_keymaps(const std::vector<std::string>& paths,
-                               const std::string& default_path, ChordTable& table,
-                               const Keymaps& keymaps, InputServices& layout,
-                               const MessageSink& messages, const MessageSink& diagnostics,
-                               LineReport* report = nullptr);
-
 // Switches the system's NumLock off when it is on and its key is up, so that it starts off like
 // the driver's NUM latch.
-void switch_numlock_off(InputServices& input);
+void switch_numlock_off(LayoutQueries& layout, InputSink& sink);
 
 }  // namespace plectrel

@@ -1,10 +1,47 @@
 // plectrelw.exe: the driver of plectrel.exe, with the same options, in the notification area
 // instead of a console.
+#include <mutex>
+
 #include "app/command_line.hpp"
 #include "app/run.hpp"
+#include "app/tray_look.hpp"
 #include "platform/notification_area.hpp"
 
 namespace {
+
+// The driver's state as the icon shows it: written on the driver's thread, read on the icon's.
+class TrayWatcher final : public plectrel::DriverWatcher {
+ public:
+  // `changed` is called after each change, on the driver's thread.
+  void set_changed(std::function<void()> changed) { changed_ = std::move(changed); }
+
+  void link_changed(plectrel::LinkState state, const std::string& port) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      status_.link = state;
+      status_.port = port;
+    }
+    if (changed_) changed_();
+  }
+
+  void num_latch_changed(bool latched) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      status_.num_latch = latched;
+    }
+    if (changed_) changed_();
+  }
+
+  plectrel::TrayStatus status() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return status_;
+  }
+
+ private:
+  std::function<void()> changed_;
+  plectrel::TrayStatus status_;
+  mutable std::mutex mutex_;
+};
 
 // A run whose messages go to the log: nothing is a terminal, and the rest is named one by one
 // by each run that needs it.
@@ -25,6 +62,10 @@ plectrel::RunEnvironment logged_environment(std::ostream& log) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = plectrel::program_arguments(argc, argv);
   plectrel::NotificationAreaProgram program;
+  TrayWatcher watcher;
+  program.look = [&watcher](plectrel::TypingState typing) {
+    return plectrel::tray_look(watcher.status(), typing);
+  };
   const plectrel::CommandLine line =
       plectrel::parse_command_line(args, plectrel::operating_system());
   program.keymap_path =
@@ -36,10 +77,13 @@ int main(int argc, char** argv) {
     chart_args.insert(chart_args.end(), {"--chart", path});
     return plectrel::run_plectrel(chart_args, logged_environment(log)) == 0;
   };
-  program.run_driver = [&args](std::ostream& log, const std::function<void()>& alert) {
+  program.run_driver = [&args, &watcher](std::ostream& log,
+                                         const plectrel::TrayDriverCalls& calls) {
+    watcher.set_changed(calls.look_changed);
     plectrel::RunEnvironment env = logged_environment(log);
     env.listen_for_process_events = plectrel::listen_for_process_events;
-    env.alert_not_detected = alert;
+    env.alert_not_detected = calls.alert;
+    env.watcher = &watcher;
     env.console = plectrel::ConsoleStyle::VersionLine;
     env.state_directory = plectrel::state_directory();
     env.unpredictable_seed = plectrel::unpredictable_seed;

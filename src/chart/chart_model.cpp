@@ -129,7 +129,8 @@ class ModelBuilder {
     for (ChordCode code = 0; code <= kMaxChordCode; ++code) {
       const Binding* binding = table_.lookup(code);
       if (binding == nullptr || binding->events.empty()) continue;
-      if (binding->events.front().key_code != kNumLockKey) continue;
+      const KeyEvent& first = binding->events.front();
+      if (first.is_release() || first.virtual_key != kNumLockKey) continue;
       return "NUM latch: " + chord_notation(code) +
              " turns it on and off; while it is on, every chord types as if the NUM thumb were "
              "held, and so does the fallback.";

@@ -166,7 +166,9 @@ std::vector<LineItem> with_character_keys_as_text(std::vector<LineItem> items) {
 }
 
 bool starts_with_num_lock(const Binding& binding) {
-  return !binding.events.empty() && binding.events.front().key_code == win32::VK_NUMLOCK;
+  if (binding.events.empty()) return false;
+  const KeyEvent& first = binding.events.front();
+  return !first.is_release() && first.virtual_key == win32::VK_NUMLOCK;
 }
 
 }  // namespace

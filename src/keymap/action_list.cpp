@@ -188,7 +188,7 @@ class ActionListReader {
   // Releases the held modifiers in the order they were pressed.
   Status release_held_modifiers() {
     for (const KeyEvent& press : held_) {
-      if (!add(release_item(press.key_code, press.scan_code))) return too_many_events();
+      if (!add(release_item(press.virtual_key, press.scan_code))) return too_many_events();
     }
     held_.clear();
     return ok_status();

@@ -39,7 +39,7 @@ std::vector<KeyEvent> key_stroke_events(const KeyStroke& stroke, const ModifierS
   events.push_back(key_press(stroke.virtual_key, scan_code));
   events.push_back(key_release(stroke.virtual_key, scan_code));
   for (const KeyEvent& press : presses) {
-    events.push_back(key_release(press.key_code, press.scan_code));
+    events.push_back(key_release(press.virtual_key, press.scan_code));
   }
   return events;
 }

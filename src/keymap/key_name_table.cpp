@@ -148,11 +148,11 @@ std::string_view key_name_for_alias(std::string_view token) {
   return {};
 }
 
-KeyNameTable::KeyNameTable(InputServices& input) {
+KeyNameTable::KeyNameTable(LayoutQueries& layout) {
   rows_.reserve(std::size(kKeyNames));
   for (const KeyName& key : kKeyNames) {
     const auto scan_code =
-        input.MapVirtualKeyA(static_cast<std::uint32_t>(key.key_code), win32::MAPVK_VK_TO_VSC);
+        layout.MapVirtualKeyA(static_cast<std::uint32_t>(key.key_code), win32::MAPVK_VK_TO_VSC);
     rows_.push_back({key.name, key.key_code, static_cast<std::int32_t>(scan_code)});
   }
 }

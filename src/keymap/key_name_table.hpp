@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_services.hpp"
+#include "platform/layout_queries.hpp"
 
 namespace plectrel {
 
@@ -36,7 +36,7 @@ struct KeyNameRow {
 class KeyNameTable {
  public:
   // Fills the scan codes with MapVirtualKeyA of each row's key code, in row order.
-  explicit KeyNameTable(InputServices& input);
+  explicit KeyNameTable(LayoutQueries& layout);
 
   // The first row whose name equals `token` exactly (case-sensitive), or nullptr.
   const KeyNameRow* lookup_key_name(std::string_view token) const;

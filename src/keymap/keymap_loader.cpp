@@ -32,7 +32,7 @@ constexpr std::size_t kLongestLine = std::size_t{16} << 20;
 // Nor does a keymap come near 64 MiB: a file that does is something else (/dev/urandom). Of its
 // faulty lines the first thousand are shown, and then how many more there were, so that such a
 // file cannot fill the terminal with millions of messages.
-constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
+constexpr std::uint64_t kLargestFile = kKeymapBytesRead - 1;
 constexpr int kMostMessages = 1000;
 
 enum class LineRead { Line, End, TooLong, FileTooLarge, Failed };
@@ -177,30 +177,34 @@ std::uintmax_t regular_file_size(const std::string& path) {
   return error ? 0 : size;
 }
 
-// Reads the file at once, so that its lines are parsed from one state of the file, however it
-// changes meanwhile; at most one byte past the largest keymap, which the line reader then
-// refuses, so that a device without end (/dev/zero) is not read for ever.
-KeymapLoad read_whole(std::streambuf& file, std::string& whole) {
+}  // namespace
+
+KeymapLoad read_keymap_file(const std::string& path, std::uint64_t most, std::string& bytes) {
+  errno = 0;
+  std::ifstream file(file_path(path), std::ios::binary);
+  if (!file) {
+    return {KeymapLoad::Outcome::NotOpened, errno != 0 ? std::strerror(errno) : "cannot open"};
+  }
   try {
-    whole = take_bytes(file, kLargestFile + 1);
+    bytes = take_bytes(*file.rdbuf(), most);
   } catch (const std::ios_base::failure& failure) {
     return {KeymapLoad::Outcome::ReadFailed, system_reason(failure)};
   }
   return {};
 }
 
-}  // namespace
-
 KeymapLoad load_keymap(const std::string& path, KeymapContext& context) {
+  return load_keymap(path, context, read_keymap_file);
+}
+
+KeymapLoad load_keymap(const std::string& path, KeymapContext& context,
+                       const KeymapFileReader& read) {
   if (is_directory(path)) return {KeymapLoad::Outcome::NotOpened, std::strerror(EISDIR)};
   const std::uintmax_t size_seen = regular_file_size(path);
-  errno = 0;
-  std::ifstream file(file_path(path), std::ios::binary);
-  if (!file) {
-    return {KeymapLoad::Outcome::NotOpened, errno != 0 ? std::strerror(errno) : std::string()};
-  }
+  // The file is read at once, so that its lines are parsed from one state of the file, however
+  // it changes meanwhile.
   std::string whole;
-  if (const KeymapLoad read = read_whole(*file.rdbuf(), whole); !read.read_whole()) return read;
+  if (const KeymapLoad got = read(path, kKeymapBytesRead, whole); !got.read_whole()) return got;
   // An editor that truncates the file and writes it again, caught between the two, leaves a
   // file that was a keymap a moment ago and is empty now: not the keymap the user wrote.
   if (size_seen > 0 && whole.empty()) {

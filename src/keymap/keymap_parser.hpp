@@ -12,7 +12,7 @@
 #include "keymap/chord_table.hpp"
 #include "keymap/key_name_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
-#include "platform/input_services.hpp"
+#include "platform/layout_queries.hpp"
 
 namespace plectrel {
 
@@ -37,7 +37,7 @@ struct KeymapContext {
   ChordTable& table;
   const KeyNameTable& key_names;
   const ModifierScanCodes& modifiers;
-  InputServices& layout;  // asked VkKeyScanA and MapVirtualKeyA
+  LayoutQueries& layout;  // asked how text is typed and MapVirtualKeyA
   MessageSink messages;
   int rejected_lines = 0;  // lines reported so far
   // When set, every character beyond ASCII in a text item that the layout can type is noted

@@ -4,7 +4,7 @@
 // binding.
 #include <cstdint>
 
-#include "platform/input_services.hpp"
+#include "platform/layout_queries.hpp"
 
 namespace plectrel {
 
@@ -14,14 +14,14 @@ struct ModifierScanCodes {
   std::uint8_t alt = 0;
 };
 
-inline ModifierScanCodes obtain_modifier_scan_codes(InputServices& input) {
+inline ModifierScanCodes obtain_modifier_scan_codes(LayoutQueries& layout) {
   ModifierScanCodes codes;
   codes.shift =
-      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_SHIFT, win32::MAPVK_VK_TO_VSC));
+      static_cast<std::uint8_t>(layout.MapVirtualKeyA(win32::VK_SHIFT, win32::MAPVK_VK_TO_VSC));
   codes.control =
-      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_CONTROL, win32::MAPVK_VK_TO_VSC));
+      static_cast<std::uint8_t>(layout.MapVirtualKeyA(win32::VK_CONTROL, win32::MAPVK_VK_TO_VSC));
   codes.alt =
-      static_cast<std::uint8_t>(input.MapVirtualKeyA(win32::VK_MENU, win32::MAPVK_VK_TO_VSC));
+      static_cast<std::uint8_t>(layout.MapVirtualKeyA(win32::VK_MENU, win32::MAPVK_VK_TO_VSC));
   return codes;
 }
 

@@ -4,6 +4,7 @@
 // default layout share. A character beyond ASCII has no key here, so it is typed the way
 // Windows types it on a US keyboard: as a Unicode event.
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "platform/input_services.hpp"
 
 namespace plectrel {
@@ -14,15 +15,19 @@ class UsLayoutQueries : public InputServices {
     return us_scan_code(code);
   }
   std::int16_t VkKeyScanA(char character) override { return us_vk_key_scan(character); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t /*virtual_key*/) override { return 0; }
 };
 
 // Only the layout: for loading keymaps where nothing is ever typed.
 class UsLayoutOnly final : public UsLayoutQueries {
  public:
-  void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
-  void send_unicode(char32_t, std::uint32_t) override {}
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_key(std::uint8_t, std::uint8_t, KeyDirection) override {}
+  void send_unicode(char32_t, KeyDirection) override {}
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
 };
 
 }  // namespace plectrel

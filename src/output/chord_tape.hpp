@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/us_layout_services.hpp"
 #include "output/chord_observer.hpp"
 #include "output/key_output.hpp"
 #include "output/packet_output_batch.hpp"
@@ -49,13 +50,14 @@ class ChordTape final : public UsLayoutQueries, public ChordObserver {
  public:
   explicit ChordTape(TapeLines& lines) : lines_(lines) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override {
-    typed_.keybd_event(virtual_key, scan_code, flags);
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override {
+    typed_.send_key(virtual_key, scan_code, direction);
   }
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    typed_.send_unicode(character, flags);
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    typed_.send_unicode(character, direction);
   }
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
   void chord_emitted(ChordCode) override { typed_.take(); }
   void chord_typed(const EmittedChord& emission) override;
 

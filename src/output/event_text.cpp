@@ -37,6 +37,23 @@ std::string as_text(Append append) {
 
 }  // namespace
 
+std::uint32_t keybd_event_flags(KeyDirection direction) {
+  return direction == KeyDirection::Release ? win32::KEYEVENTF_KEYUP : 0;
+}
+
+std::uint32_t mouse_button_flags(MouseButton button, KeyDirection direction) {
+  const bool press = direction == KeyDirection::Press;
+  switch (button) {
+    case MouseButton::Left:
+      return press ? win32::MOUSEEVENTF_LEFTDOWN : win32::MOUSEEVENTF_LEFTUP;
+    case MouseButton::Right:
+      return press ? win32::MOUSEEVENTF_RIGHTDOWN : win32::MOUSEEVENTF_RIGHTUP;
+    case MouseButton::Middle:
+      return press ? win32::MOUSEEVENTF_MIDDLEDOWN : win32::MOUSEEVENTF_MIDDLEUP;
+  }
+  return 0;  // no button: the trace shows "mouse flags 0x0", plainly a fault
+}
+
 void key_event_line(EventLine& line, std::uint8_t virtual_key, std::uint8_t scan_code,
                     std::uint32_t flags) {
   line.text("key ");

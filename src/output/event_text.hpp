@@ -5,8 +5,14 @@
 #include <string>
 
 #include "output/event_line.hpp"
+#include "platform/input_sink.hpp"
 
 namespace plectrel {
+
+// The trace shows the events in the Windows form, as the flags of keybd_event (and of the
+// Unicode events of SendInput) and of mouse_event: a trace reads the same as it always has.
+std::uint32_t keybd_event_flags(KeyDirection direction);
+std::uint32_t mouse_button_flags(MouseButton button, KeyDirection direction);
 
 // Each appends the event's text to `line`; the trace builds its lines so.
 void key_event_line(EventLine& line, std::uint8_t virtual_key, std::uint8_t scan_code,

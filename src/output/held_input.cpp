@@ -1,57 +1,23 @@
 #include "output/held_input.hpp"
 
 namespace plectrel {
-namespace {
-
-enum class ButtonEdge : std::uint8_t { Down, Up, None };
-
-struct ButtonEvent {
-  ButtonEdge edge = ButtonEdge::None;
-  std::uint8_t button = 0;  // 0 left, 1 right, 2 middle
-};
-
-ButtonEvent button_event(std::uint32_t flags) {
-  switch (flags) {
-    case win32::MOUSEEVENTF_LEFTDOWN:
-      return {ButtonEdge::Down, 0};
-    case win32::MOUSEEVENTF_LEFTUP:
-      return {ButtonEdge::Up, 0};
-    case win32::MOUSEEVENTF_RIGHTDOWN:
-      return {ButtonEdge::Down, 1};
-    case win32::MOUSEEVENTF_RIGHTUP:
-      return {ButtonEdge::Up, 1};
-    case win32::MOUSEEVENTF_MIDDLEDOWN:
-      return {ButtonEdge::Down, 2};
-    case win32::MOUSEEVENTF_MIDDLEUP:
-      return {ButtonEdge::Up, 2};
-    default:
-      return {};
-  }
-}
-
-constexpr std::uint32_t kButtonUpFlags[] = {win32::MOUSEEVENTF_LEFTUP, win32::MOUSEEVENTF_RIGHTUP,
-                                            win32::MOUSEEVENTF_MIDDLEUP};
-
-}  // namespace
-
-void HeldInput::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) {
-  if ((flags & win32::KEYEVENTF_KEYUP) != 0) {
+void HeldInput::send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) {
+  if (direction == KeyDirection::Release) {
     note_release(HeldItem::Kind::Key, virtual_key);
   } else {
     note_press(HeldItem::Kind::Key, virtual_key, scan_code);
   }
-  output_.keybd_event(virtual_key, scan_code, flags);
+  output_.send_key(virtual_key, scan_code, direction);
 }
 
-void HeldInput::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
-  if (flags == win32::MOUSEEVENTF_MOVE) {  // nearly every mouse event: straight through
-    output_.mouse_event(flags, dx, dy);
-    return;
+void HeldInput::send_mouse_button(MouseButton button, KeyDirection direction) {
+  const auto index = static_cast<std::uint8_t>(button);
+  if (direction == KeyDirection::Release) {
+    note_release(HeldItem::Kind::Button, index);
+  } else {
+    note_press(HeldItem::Kind::Button, index, 0);
   }
-  const ButtonEvent event = button_event(flags);
-  if (event.edge == ButtonEdge::Down) note_press(HeldItem::Kind::Button, event.button, 0);
-  if (event.edge == ButtonEdge::Up) note_release(HeldItem::Kind::Button, event.button);
-  output_.mouse_event(flags, dx, dy);
+  output_.send_mouse_button(button, direction);
 }
 
 void HeldInput::release_all() {
@@ -62,9 +28,9 @@ void HeldInput::release_all() {
   for (std::size_t i = count; i-- > 0;) {
     const HeldItem& item = held_[i];
     if (item.kind == HeldItem::Kind::Key) {
-      output_.keybd_event(item.code, item.scan_code, win32::KEYEVENTF_KEYUP);
+      output_.send_key(item.code, item.scan_code, KeyDirection::Release);
     } else {
-      output_.mouse_event(kButtonUpFlags[item.code], 0, 0);
+      output_.send_mouse_button(static_cast<MouseButton>(item.code), KeyDirection::Release);
     }
   }
 }

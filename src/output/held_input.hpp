@@ -5,14 +5,14 @@
 // a drag; when the driver stops, loses the device or swaps its keymap, whatever is still down
 // must be let go of, or the system repeats the key or drags on for ever.
 //
-// HeldInput wraps the input services the driver types through and notes each press and release
+// HeldInput wraps the sink the driver types into and notes each press and release
 // on its way through, releases sent by later bindings included, so nothing is released twice.
 // It allocates nothing and costs a few comparisons per event.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/input_services.hpp"
+#include "platform/input_sink.hpp"
 
 namespace plectrel {
 
@@ -24,32 +24,21 @@ struct HeldItem {
   std::uint8_t scan_code = 0;  // of the key's press, for its release
 };
 
-class HeldInput final : public InputServices {
+class HeldInput final : public InputSink {
  public:
-  explicit HeldInput(InputServices& output) : output_(output) {}
+  explicit HeldInput(InputSink& output) : output_(output) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
-  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override {
-    return output_.MapVirtualKeyA(code, map_type);
-  }
-  std::int16_t VkKeyScanA(char character) override { return output_.VkKeyScanA(character); }
-  std::int16_t VkKeyScanW(char16_t character) override { return output_.VkKeyScanW(character); }
-  std::u16string MultiByteToWideChar(std::string_view bytes) override {
-    return output_.MultiByteToWideChar(bytes);
-  }
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
   // A Unicode character is typed whole by each binding (a text item is never held), so there is
   // nothing to note.
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    output_.send_unicode(character, flags);
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    output_.send_unicode(character, direction);
   }
-  CharacterTyping type_text_unit(const TextUnit& unit) override {
-    return output_.type_text_unit(unit);
+  // Nearly every mouse event: straight through.
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override {
+    output_.send_pointer_motion(dx, dy);
   }
-  std::int16_t GetKeyState(std::int32_t virtual_key) override {
-    return output_.GetKeyState(virtual_key);
-  }
-  bool can_send_key(std::uint8_t virtual_key) override { return output_.can_send_key(virtual_key); }
+  void send_mouse_button(MouseButton button, KeyDirection direction) override;
 
   // Releases everything held, the latest press first (the reverse of the order of the presses,
   // as a person lets go of Control+Shift+drag), and forgets it.
@@ -70,7 +59,7 @@ class HeldInput final : public InputServices {
   void note_press(HeldItem::Kind kind, std::uint8_t code, std::uint8_t scan_code);
   void note_release(HeldItem::Kind kind, std::uint8_t code);
 
-  InputServices& output_;
+  InputSink& output_;
   std::array<bool, kSlots> down_{};      // by slot: whether it is in held_
   std::array<HeldItem, kSlots> held_{};  // in press order; a key pressed again keeps its place
   std::size_t count_ = 0;

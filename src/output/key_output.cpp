@@ -12,14 +12,15 @@ const Binding* find_binding(const ChordTable& table, ChordCode code) {
   return is_chord_code(code) ? table.lookup(code) : nullptr;
 }
 
-// Release bit included, so only a press can match a press.
-bool starts_with(const Binding& binding, std::int32_t key_code) {
-  return !binding.events.empty() && binding.events.front().key_code == key_code;
+bool starts_with_press(const Binding& binding, std::int32_t virtual_key) {
+  if (binding.events.empty()) return false;
+  const KeyEvent& first = binding.events.front();
+  return !first.is_unicode() && !first.is_release() && first.virtual_key == virtual_key;
 }
 
 bool starts_with_lock_key(const Binding& binding, const KeyOutputState& state) {
   return std::any_of(state.lock_keys.begin(), state.lock_keys.end(),
-                     [&](std::int32_t key) { return starts_with(binding, key); });
+                     [&](std::int32_t key) { return starts_with_press(binding, key); });
 }
 
 // Lock keys must never auto-repeat: one tap toggles them, a repeat would toggle them back.
@@ -42,12 +43,12 @@ ChordCode finger_part(ChordCode code, const KeyOutputState& state) {
   return (code & kFingerBits) | (state.num_latch ? kThumbNum : 0);
 }
 
-void press(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& input) {
-  input.keybd_event(static_cast<std::uint8_t>(virtual_key), scan_code, 0);
+void press(std::int32_t virtual_key, std::uint8_t scan_code, InputSink& input) {
+  input.send_key(static_cast<std::uint8_t>(virtual_key), scan_code, KeyDirection::Press);
 }
 
-void release(std::int32_t virtual_key, std::uint8_t scan_code, InputServices& input) {
-  input.keybd_event(static_cast<std::uint8_t>(virtual_key), scan_code, win32::KEYEVENTF_KEYUP);
+void release(std::int32_t virtual_key, std::uint8_t scan_code, InputSink& input) {
+  input.send_key(static_cast<std::uint8_t>(virtual_key), scan_code, KeyDirection::Release);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ EmittedChord find_and_send(ChordCode code, KeyOutputState& state, const OutputSe
   emitted.chord = code;
   emitted.route = EmissionRoute::OwnBinding;
   const Binding* binding = find_binding(table, emitted.code);
-  if (binding != nullptr && starts_with(*binding, kNumLockPress)) {
+  if (binding != nullptr && starts_with_press(*binding, kNumLockPress)) {
     // Found under the chord's own code only, so the NumLock chord works with the latch either way.
     state.num_latch = !state.num_latch;
     emitted.latch_toggled = true;
@@ -101,19 +102,17 @@ EmittedChord emit_chord(ChordCode code, KeyOutputState& state, const OutputServi
 }
 
 void send_binding(const Binding& binding, ModifierSet modifiers,
-                  const ModifierScanCodes& scan_codes, InputServices& input) {
+                  const ModifierScanCodes& scan_codes, InputSink& input) {
   if (modifiers.has(Modifier::Shift)) press(win32::VK_SHIFT, scan_codes.shift, input);
   if (modifiers.has(Modifier::Control)) press(win32::VK_CONTROL, scan_codes.control, input);
   if (modifiers.has(Modifier::Alt)) press(win32::VK_MENU, scan_codes.alt, input);
 
   for (const KeyEvent& event : binding.events) {
-    const auto scan_code = static_cast<std::uint8_t>(event.scan_code);
     if (event.is_unicode()) {
-      input.send_unicode(event.character, event.is_release() ? win32::KEYEVENTF_KEYUP : 0);
-    } else if (event.is_release()) {
-      release(event.key_code, scan_code, input);
+      input.send_unicode(event.character, event.direction);
     } else {
-      press(event.key_code, scan_code, input);
+      input.send_key(static_cast<std::uint8_t>(event.virtual_key),
+                     static_cast<std::uint8_t>(event.scan_code), event.direction);
     }
   }
 

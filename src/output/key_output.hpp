@@ -7,7 +7,7 @@
 #include "keymap/chord_table.hpp"
 #include "keymap/modifier_scan_codes.hpp"
 #include "output/chord_observer.hpp"
-#include "platform/input_services.hpp"
+#include "platform/input_sink.hpp"
 
 namespace plectrel {
 
@@ -21,7 +21,7 @@ struct KeyOutputState {
 struct OutputServices {
   const ChordTable* table = nullptr;
   ModifierScanCodes modifiers;
-  InputServices* input = nullptr;
+  InputSink* input = nullptr;
   ChordObserver* observer = nullptr;  // may be null
 };
 
@@ -65,6 +65,6 @@ EmittedChord emit_chord(ChordCode code, KeyOutputState& state, const OutputServi
 
 // Sends the binding's events, wrapped in presses and releases of the modifiers in the set.
 void send_binding(const Binding& binding, ModifierSet modifiers,
-                  const ModifierScanCodes& scan_codes, InputServices& input);
+                  const ModifierScanCodes& scan_codes, InputSink& input);
 
 }  // namespace plectrel

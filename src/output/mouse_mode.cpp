@@ -22,8 +22,12 @@ std::int32_t speed_divisor(ChordCode code) {
   }
 }
 
-void send_button(std::uint32_t flag, InputServices& input) {
-  input.mouse_event(flag, 0, 0);
+void press(MouseButton button, InputSink& input) {
+  input.send_mouse_button(button, KeyDirection::Press);
+}
+
+void release(MouseButton button, InputSink& input) {
+  input.send_mouse_button(button, KeyDirection::Release);
 }
 
 // `amount` times percent / 100, rounded toward zero; the hundredths left over go into `carry`
@@ -42,35 +46,35 @@ PointerMotion scaled_motion(PointerMotion motion, PointerSpeed speed) {
 }
 
 void move_pointer(const TiltHistory& tilt, std::int32_t n, std::int32_t divisor, PointerSpeed speed,
-                  InputServices& input) {
+                  InputSink& input) {
   const PointerMotion motion = scaled_motion(sum_tilt_window(tilt, n, divisor), speed);
   // At the slowest speed the pointer is nudged every packet, even by nothing.
   if (motion.dx != 0 || motion.dy != 0 || divisor == 8) {
-    input.mouse_event(win32::MOUSEEVENTF_MOVE, motion.dx, motion.dy);
+    input.send_pointer_motion(motion.dx, motion.dy);
   }
 }
 
-void double_click(MouseButtons& buttons, InputServices& input) {
-  if (!buttons.left) send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
-  send_button(win32::MOUSEEVENTF_LEFTUP, input);
-  send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
-  send_button(win32::MOUSEEVENTF_LEFTUP, input);
+void double_click(MouseButtons& buttons, InputSink& input) {
+  if (!buttons.left) press(MouseButton::Left, input);
+  release(MouseButton::Left, input);
+  press(MouseButton::Left, input);
+  release(MouseButton::Left, input);
   buttons.left = 0;
 }
 
 // A press does not look at the button's state: a held button is pressed again.
-void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& input) {
+void press_named_button(ChordCode code, MouseButtons& buttons, InputSink& input) {
   switch (code & kButtonFingers) {
     case kRightButtonChord:
-      send_button(win32::MOUSEEVENTF_RIGHTDOWN, input);
+      press(MouseButton::Right, input);
       buttons.right = 1;
       return;
     case kMiddleButtonChord:
-      send_button(win32::MOUSEEVENTF_MIDDLEDOWN, input);
+      press(MouseButton::Middle, input);
       buttons.middle = 1;
       return;
     case kLeftButtonChord:
-      send_button(win32::MOUSEEVENTF_LEFTDOWN, input);
+      press(MouseButton::Left, input);
       buttons.left = 1;
       return;
     case kDoubleClickChord:
@@ -83,16 +87,16 @@ void press_named_button(ChordCode code, MouseButtons& buttons, InputServices& in
 
 }  // namespace
 
-void release_all_buttons(MouseButtons& buttons, InputServices& input) {
-  if (buttons.left) send_button(win32::MOUSEEVENTF_LEFTUP, input);
-  if (buttons.middle) send_button(win32::MOUSEEVENTF_MIDDLEUP, input);
-  if (buttons.right) send_button(win32::MOUSEEVENTF_RIGHTUP, input);
+void release_all_buttons(MouseButtons& buttons, InputSink& input) {
+  if (buttons.left) release(MouseButton::Left, input);
+  if (buttons.middle) release(MouseButton::Middle, input);
+  if (buttons.right) release(MouseButton::Right, input);
   buttons = MouseButtons{};
 }
 
 MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
-                                   PointerSpeed speed, InputServices& input) {
+                                   PointerSpeed speed, InputSink& input) {
   move_pointer(tilt, n, speed_divisor(current_code), speed, input);
   if (!pending) return MouseModeOutcome::ChordGoesOn;
 

@@ -5,7 +5,7 @@
 
 #include "keymap/chord_code.hpp"
 #include "output/tilt_history.hpp"
-#include "platform/input_services.hpp"
+#include "platform/input_sink.hpp"
 
 namespace plectrel {
 
@@ -41,9 +41,9 @@ enum class MouseModeOutcome : std::uint8_t {
 // size from that update, `pending` the recognizer's pending flag.
 MouseModeOutcome mouse_mode_packet(ChordCode current_code, ChordCode previous_code, bool pending,
                                    std::int32_t n, MouseButtons& buttons, const TiltHistory& tilt,
-                                   PointerSpeed speed, InputServices& input);
+                                   PointerSpeed speed, InputSink& input);
 
 // Sends the release of every button held, left, middle, right, and notes them up.
-void release_all_buttons(MouseButtons& buttons, InputServices& input);
+void release_all_buttons(MouseButtons& buttons, InputSink& input);
 
 }  // namespace plectrel

@@ -1,45 +1,32 @@
 #pragma once
-// --tape: the paper tape beside another output. Every call goes on to the output as it came
-// (the layout's answers included, so keymaps load and type exactly as without the tape); the key
-// and character events are also copied to the tape, which is told of each chord after the
-// output's own observer.
+// --tape: the paper tape beside another output. Every event goes on to the output's sink as it
+// came (the keymaps are loaded against the output's own layout, so they type exactly as without
+// the tape); the key and character events are also copied to the tape, which is told of each
+// chord after the output's own observer.
 #include "output/chord_tape.hpp"
 
 namespace plectrel {
 
-class TapedInput final : public InputServices, public ChordObserver {
+class TapedInput final : public InputSink, public ChordObserver {
  public:
   // `observer` is the output's own (the trace's), or null.
-  TapedInput(InputServices& output, ChordObserver* observer, ChordTape& tape)
+  TapedInput(InputSink& output, ChordObserver* observer, ChordTape& tape)
       : output_(output), observer_(observer), tape_(tape) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override {
-    output_.keybd_event(virtual_key, scan_code, flags);
-    tape_.keybd_event(virtual_key, scan_code, flags);
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override {
+    output_.send_key(virtual_key, scan_code, direction);
+    tape_.send_key(virtual_key, scan_code, direction);
   }
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    output_.send_unicode(character, flags);
-    tape_.send_unicode(character, flags);
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    output_.send_unicode(character, direction);
+    tape_.send_unicode(character, direction);
   }
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
-    output_.mouse_event(flags, dx, dy);
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override {
+    output_.send_pointer_motion(dx, dy);
   }
-  std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override {
-    return output_.MapVirtualKeyA(code, map_type);
+  void send_mouse_button(MouseButton button, KeyDirection direction) override {
+    output_.send_mouse_button(button, direction);
   }
-  std::int16_t VkKeyScanA(char character) override { return output_.VkKeyScanA(character); }
-  std::int16_t VkKeyScanW(char16_t character) override { return output_.VkKeyScanW(character); }
-  std::u16string MultiByteToWideChar(std::string_view bytes) override {
-    return output_.MultiByteToWideChar(bytes);
-  }
-  CharacterTyping type_text_unit(const TextUnit& unit) override {
-    return output_.type_text_unit(unit);
-  }
-  std::int16_t GetKeyState(std::int32_t virtual_key) override {
-    return output_.GetKeyState(virtual_key);
-  }
-  bool can_send_key(std::uint8_t virtual_key) override { return output_.can_send_key(virtual_key); }
-  std::string layout_description() const override { return output_.layout_description(); }
 
   void chord_emitted(ChordCode code) override {
     if (observer_ != nullptr) observer_->chord_emitted(code);
@@ -51,7 +38,7 @@ class TapedInput final : public InputServices, public ChordObserver {
   }
 
  private:
-  InputServices& output_;
+  InputSink& output_;
   ChordObserver* observer_;
   ChordTape& tape_;
 };

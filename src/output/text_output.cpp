@@ -33,9 +33,9 @@ std::size_t columns_of(std::string_view text) {
 
 }  // namespace
 
-void TextOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
-                             std::uint32_t flags) {
-  const auto typed = typing_.key_event(virtual_key, flags);
+void TextOutput::send_key(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
+                          KeyDirection direction) {
+  const auto typed = typing_.key_event(virtual_key, direction);
   if (!typed || virtual_key == win32::VK_CAPITAL) return;
   if (typed->control || typed->alt) {
     print(std::string("<") + (typed->control ? "CONTROL+" : "") + (typed->alt ? "ALT+" : "") +
@@ -59,8 +59,8 @@ void TextOutput::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*
   print("<" + typed->name + ">");
 }
 
-void TextOutput::send_unicode(char32_t character, std::uint32_t flags) {
-  if ((flags & win32::KEYEVENTF_KEYUP) == 0) print(utf8_encode(character));
+void TextOutput::send_unicode(char32_t character, KeyDirection direction) {
+  if (direction == KeyDirection::Press) print(utf8_encode(character));
 }
 
 void TextOutput::print(const std::string& text) {

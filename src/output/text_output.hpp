@@ -27,9 +27,10 @@ class TextOutput final : public UsLayoutQueries, public PacketOutputBatch {
  public:
   explicit TextOutput(std::ostream& out) : out_(out) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
-  void send_unicode(char32_t character, std::uint32_t flags) override;
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
+  void send_unicode(char32_t character, KeyDirection direction) override;
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
   void packet_begins() override { gathering_ = true; }
   void packet_handled() override;
 

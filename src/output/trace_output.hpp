@@ -16,9 +16,10 @@ class TraceOutput final : public UsLayoutQueries, public ChordObserver, public P
  public:
   explicit TraceOutput(std::ostream& out) : out_(out) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
-  void send_unicode(char32_t character, std::uint32_t flags) override;
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
+  void send_unicode(char32_t character, KeyDirection direction) override;
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override;
+  void send_mouse_button(MouseButton button, KeyDirection direction) override;
   void chord_emitted(ChordCode code) override;
   void packet_begins() override { gathering_ = true; }
   void packet_handled() override;
@@ -26,6 +27,8 @@ class TraceOutput final : public UsLayoutQueries, public ChordObserver, public P
  private:
   // Ends `line` and hands it to the stream.
   void write_line(EventLine& line);
+  // What the stream holds goes out; a failure sets its badbit, as std::ostream::flush does.
+  void flush();
 
   std::ostream& out_;
   bool gathering_ = false;

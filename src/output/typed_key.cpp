@@ -73,8 +73,8 @@ KeyTyping::KeyTyping() {
   }
 }
 
-std::optional<TypedKey> KeyTyping::key_event(std::uint8_t virtual_key, std::uint32_t flags) {
-  const bool down = (flags & win32::KEYEVENTF_KEYUP) == 0;
+std::optional<TypedKey> KeyTyping::key_event(std::uint8_t virtual_key, KeyDirection direction) {
+  const bool down = direction == KeyDirection::Press;
   switch (modifier_key(virtual_key)) {
     case ModifierKey::Shift:
       shift_ = down;

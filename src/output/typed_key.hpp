@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/input_sink.hpp"
+
 namespace plectrel {
 
 enum class TypedKind { Character, Key };
@@ -26,7 +28,7 @@ class KeyTyping {
   KeyTyping();
 
   // The key event's effect; nothing for a release or a modifier key.
-  std::optional<TypedKey> key_event(std::uint8_t virtual_key, std::uint32_t flags);
+  std::optional<TypedKey> key_event(std::uint8_t virtual_key, KeyDirection direction);
 
   // No modifier held, CapsLock off: as at the start.
   void start_afresh() { shift_ = control_ = alt_ = caps_lock_ = false; }

@@ -16,13 +16,13 @@ std::string shown_typed_key(const TypedKey& key) {
   return shown + key.name + "}";
 }
 
-void TypedTextRecorder::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
-                                    std::uint32_t flags) {
-  if (auto typed = typing_.key_event(virtual_key, flags)) text_ += shown_typed_key(*typed);
+void TypedTextRecorder::send_key(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
+                                 KeyDirection direction) {
+  if (auto typed = typing_.key_event(virtual_key, direction)) text_ += shown_typed_key(*typed);
 }
 
-void TypedTextRecorder::send_unicode(char32_t character, std::uint32_t flags) {
-  if ((flags & win32::KEYEVENTF_KEYUP) == 0) text_ += utf8_encode(character);
+void TypedTextRecorder::send_unicode(char32_t character, KeyDirection direction) {
+  if (direction == KeyDirection::Press) text_ += utf8_encode(character);
 }
 
 std::string TypedTextRecorder::take() {

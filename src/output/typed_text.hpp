@@ -5,20 +5,21 @@
 // is its character ("H"), Shift being part of it.
 #include <string>
 
-#include "layout/us_layout_services.hpp"
 #include "output/typed_key.hpp"
+#include "platform/input_sink.hpp"
 
 namespace plectrel {
 
 std::string shown_typed_key(const TypedKey& key);
 
-// Input services that only note what the key events type, on the US layout.
-class TypedTextRecorder final : public UsLayoutQueries {
+// A sink that only notes what the key events type, on the US layout.
+class TypedTextRecorder final : public InputSink {
  public:
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
   // A character typed without a key is shown as itself, in UTF-8.
-  void send_unicode(char32_t character, std::uint32_t flags) override;
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_unicode(char32_t character, KeyDirection direction) override;
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
 
   // Everything typed since the last take, and the recorder empty again; the Shift, CapsLock and
   // other states carry on.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "platform/file_reading.hpp"
 #include "platform/input_services.hpp"
 #include "platform/process_events.hpp"
 #include "platform/replay_source.hpp"
@@ -39,8 +40,9 @@ enum class OperatingSystem { Linux, Windows };
 
 OperatingSystem operating_system();
 
-// What `plectrel --reload` and `plectrel --quit` ask of the session's running driver.
-enum class SessionRequest { Reload, Quit };
+// What `plectrel --reload` and `plectrel --quit` ask of the session's running driver, and the
+// notification area's "Pause typing" (pause: it types nothing until resumed).
+enum class SessionRequest { Reload, Quit, Pause, Resume };
 
 enum class SessionRequestOutcome {
   Done,          // asked (a reload), or stopped (a quit: the driver has ended)
@@ -95,6 +97,12 @@ std::unique_ptr<SerialPort> make_serial_port(ProcessEvents& events);
 // `events`.
 Result<std::unique_ptr<ReplaySource>> open_replay_source(const std::string& path,
                                                          ProcessEvents& events);
+
+// Reads the file at `path` whole within `limits`; the wait for its bytes ends on the stop
+// requests of `events` (Linux: a FIFO or a terminal opens at once, and its bytes are waited for
+// beside the signal descriptor).
+FileReading read_whole_file(const std::string& path, const FileReadLimits& limits,
+                            ProcessEvents& events);
 
 // Standard output whose writes end on the stop requests of `events`; null where standard
 // output is written as it is (Windows).

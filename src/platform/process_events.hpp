@@ -25,6 +25,11 @@ class ProcessEvents {
   // Whether a reload was asked for since the last call; the request is then taken.
   virtual bool take_reload_request() = 0;
 
+  // Whether the user has paused typing (Windows: the notification area's "Pause typing", a
+  // state of the session driver that lasts until it is lifted). Asked between two packets.
+  // Where nothing can pause it, never.
+  virtual bool typing_paused() const { return false; }
+
   // Waits `delay`, or less when a stop is requested meanwhile.
   virtual void wait(std::chrono::milliseconds delay) = 0;
 

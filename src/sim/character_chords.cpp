@@ -62,7 +62,7 @@ std::optional<Strokes> named_key(std::string_view name, const KeyNameTable& key_
 
 // The stroke that types `c`: the keys ENTER, TAB and BACKSPACE for "\n", "\t" and "\b", else
 // the layout's key for it.
-std::optional<Strokes> stroke_typing(char c, InputServices& layout, const KeyNameTable& key_names) {
+std::optional<Strokes> stroke_typing(char c, LayoutQueries& layout, const KeyNameTable& key_names) {
   switch (c) {
     case '\n':
       return named_key("ENTER", key_names);
@@ -80,7 +80,7 @@ std::optional<Strokes> stroke_typing(char c, InputServices& layout, const KeyNam
 }
 
 // The key that types `c` without Shift when Shift is all the character needs besides it.
-std::optional<Strokes> unshifted_stroke(char c, InputServices& layout) {
+std::optional<Strokes> unshifted_stroke(char c, LayoutQueries& layout) {
   if (c == '\0') return std::nullopt;
   const CharacterTyping typing = typing_of_key_scan(layout.VkKeyScanA(c));
   if (typing.way != TypingWay::Keys) return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<Strokes> unshifted_stroke(char c, InputServices& layout) {
 
 }  // namespace
 
-CharacterChords::CharacterChords(const Keymaps& keymaps, InputServices& layout) {
+CharacterChords::CharacterChords(const Keymaps& keymaps, LayoutQueries& layout) {
   for (int byte = 1; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);
     typed_[byte] = stroke_typing(c, layout, keymaps.key_names);

@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/startup.hpp"
 #include "base/result.hpp"
 #include "keymap/chord_code.hpp"
-#include "platform/input_services.hpp"
+#include "keymap/keymaps.hpp"
+#include "platform/layout_queries.hpp"
 
 namespace plectrel::sim {
 
@@ -23,7 +23,7 @@ class CharacterChords {
  public:
   // Indexes the bindings of `keymaps`, which were loaded with `layout`. Enter, Tab and Backspace
   // are typed by "\n", "\t" and "\b".
-  CharacterChords(const Keymaps& keymaps, InputServices& layout);
+  CharacterChords(const Keymaps& keymaps, LayoutQueries& layout);
 
   // The chord with the lowest code that types `c` by its own binding, else the fallback chord
   // with the lowest code; or why there is none.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/startup.hpp"
 #include "keymap/keymap_loader.hpp"
+#include "keymap/keymaps.hpp"
 #include "layout/us_layout_services.hpp"
 #include "sim/character_chords.hpp"
 #include "sim/session.hpp"

@@ -104,17 +104,13 @@ TEST(PacketPath, TheCounterSeesAnAllocation) {
 }
 
 // Counts what the replay makes the driver do, so the test below is known to cover every path.
-class CountingOutput final : public InputServices, public ChordObserver {
+class CountingOutput final : public InputSink, public ChordObserver {
  public:
   int chords = 0, keys = 0, moves = 0, buttons = 0;
-  void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override { ++keys; }
-  void send_unicode(char32_t, std::uint32_t) override { ++keys; }
-  void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t) override {
-    ++(flags == win32::MOUSEEVENTF_MOVE ? moves : buttons);
-  }
-  std::uint32_t MapVirtualKeyA(std::uint32_t, std::uint32_t) override { return 0; }
-  std::int16_t VkKeyScanA(char) override { return -1; }
-  std::int16_t GetKeyState(std::int32_t) override { return 0; }
+  void send_key(std::uint8_t, std::uint8_t, KeyDirection) override { ++keys; }
+  void send_unicode(char32_t, KeyDirection) override { ++keys; }
+  void send_pointer_motion(std::int32_t, std::int32_t) override { ++moves; }
+  void send_mouse_button(MouseButton, KeyDirection) override { ++buttons; }
   void chord_emitted(ChordCode) override { ++chords; }
 };
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
+#include "support/driver.hpp"
 #include "support/ports_not_tried.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
@@ -19,8 +19,10 @@ namespace plectrel {
 namespace {
 
 using testing::Channel;
+using testing::ChildProcess;
 using testing::device_packets;
-using testing::DriverProcess;
+using testing::driver_launch;
+using testing::driver_messages;
 using testing::idle_probe;
 using testing::PseudoTerminal;
 
@@ -40,7 +42,7 @@ bool is_trace_line(const std::string& line) {
   return line.starts_with("chord ") || line.starts_with("key ") || line.starts_with("mouse ");
 }
 
-std::vector<std::string> trace_lines(const DriverProcess& driver) {
+std::vector<std::string> trace_lines(const ChildProcess& driver) {
   std::vector<std::string> trace;
   for (const auto& line : driver.lines(Channel::Out)) {
     if (is_trace_line(line)) trace.push_back(line);
@@ -59,8 +61,8 @@ class LineFault : public ::testing::Test {
   // The driver on `pty_`, linked and having typed one "a".
   void start_typing() {
     pty_.write(idle_probe() + tap(0x04));
-    driver_.emplace(
-        std::vector<std::string>{"-f", keymap_, "--output", "trace", "--port", pty_.path()});
+    driver_.emplace(driver_launch(
+        std::vector<std::string>{"-f", keymap_, "--output", "trace", "--port", pty_.path()}));
     ASSERT_TRUE(driver_->wait_for_line(Channel::Out, kTypedA.back()));
   }
 
@@ -86,7 +88,7 @@ class LineFault : public ::testing::Test {
   void TearDown() override {
     if (driver_) {
       EXPECT_EQ(driver_->stop_with(SIGTERM), 0);
-      EXPECT_EQ(driver_->messages(), expected_messages_);
+      EXPECT_EQ(driver_messages(*driver_), expected_messages_);
     }
   }
 
@@ -94,7 +96,7 @@ class LineFault : public ::testing::Test {
   testing::TempDir dir_;
   const std::string keymap_ = dir_.write("k.ini", kTwoLetterKeymap);
   PseudoTerminal pty_;
-  std::optional<DriverProcess> driver_;
+  std::optional<ChildProcess> driver_;
 };
 
 // Bursts of noise of many lengths, each followed by two idle packets and a tap of "b": the two
@@ -153,13 +155,14 @@ TEST(LineFaultAtStart, ADeviceOfContinuationBytesOnlyIsNotDetected) {
   PseudoTerminal pty;
   std::mt19937 random(11);
   pty.write(random_bytes(random, 4096, 0x80));
-  DriverProcess driver(
-      {"-f", dir.write("k.ini", "0 0L00 = \"a\"\n"), "--output", "trace", "--port", pty.path()});
+  ChildProcess driver(driver_launch(
+      {"-f", dir.write("k.ini", "0 0L00 = \"a\"\n"), "--output", "trace", "--port", pty.path()}));
   EXPECT_EQ(driver.wait_for_exit(), 1);
-  EXPECT_EQ(driver.messages(), testing::with_ports_not_tried(
-                                   {"Plectrel not detected",
-                                    "  " + pty.path() + ": data not in the device's packet format"},
-                                   {pty.path()}));
+  EXPECT_EQ(
+      driver_messages(driver),
+      testing::with_ports_not_tried(
+          {"Plectrel not detected", "  " + pty.path() + ": data not in the device's packet format"},
+          {pty.path()}));
   EXPECT_TRUE(trace_lines(driver).empty());
 }
 

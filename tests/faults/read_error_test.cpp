@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -28,7 +28,7 @@ TEST_P(ReadError, IsReportedWithTheSystemsReasonAndStatus1) {
   std::filesystem::create_directory(dir.file("folder"));
   std::vector<std::string> args;
   for (const auto& arg : GetParam().args) args.push_back(dir.in_folder(arg));
-  const testing::ProgramResult result = testing::run_program(args, dir);
+  const testing::Finished result = testing::run_driver(args);
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_NE(result.err.find(dir.in_folder(GetParam().message)), std::string::npos) << result.err;
 }
@@ -64,7 +64,7 @@ TEST(HostileKeymap, ShowsItsControlBytesEscaped) {
   testing::TempDir dir;
   const std::string keymap =
       dir.write("hostile.ini", "0 L000 = \x1b[2J\a\x7f\n0 0L00 = \xc2\x9b\xff\xc3\xa9\n");
-  const testing::ProgramResult result = testing::run_program({"-f", keymap, "--check"}, dir);
+  const testing::Finished result = testing::run_driver({"-f", keymap, "--check"});
   EXPECT_EQ(result.status, 1);
   const std::string all = result.out + result.err;
   for (const char raw : {'\x1b', '\a', '\x7f', '\x9b', '\xff'}) {

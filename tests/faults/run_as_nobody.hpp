@@ -21,7 +21,9 @@ struct ChildResult {
   std::string problem;  // why the child could not run `body`, if it could not
 };
 
-// `body` runs in the child and returns its exit status and a text for the parent.
+// `body` runs in the child and returns its exit status and a text for the parent. A raw fork,
+// not ChildProcess (which starts programs): `body` is the test's own code, run in the child's
+// copy of the test's memory once it has given up root.
 inline ChildResult run_as_nobody(const std::function<std::pair<int, std::string>()>& body) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {-1, "", std::string("pipe: ") + std::strerror(errno)};

@@ -19,7 +19,10 @@ CLEAN = {
     "output/key_output.hpp": ['"keymap/chord_table.hpp"'],
     "recognizer/packet_handler.hpp": ['"output/key_output.hpp"'],
     "platform/linux/serial_port.cpp": ['"platform/input_services.hpp"', "<termios.h>"],
-    "app/run.cpp": ['"recognizer/packet_handler.hpp"'],
+    "app/run.cpp": ['"recognizer/packet_handler.hpp"', '"report/dump.hpp"',
+                    '"trainer/trainer.hpp"'],
+    "report/dump.hpp": ['"keymap/chord_table.hpp"'],
+    "trainer/trainer.hpp": ['"output/key_output.hpp"'],
     "sim/linux/main.cpp": ['"app/run.hpp"', '"platform/linux/unique_fd.hpp"', "<unistd.h>"],
     "app/run.hpp": [],
     "platform/linux/unique_fd.hpp": [],
@@ -28,9 +31,9 @@ CLEAN = {
 # name, files added to the clean tree, text every fault line must hold (one per expected fault)
 CASES = [
     ("cycle between two folders outside the layers",
-     {"train/a.hpp": ['"trainer/b.hpp"'], "trainer/b.hpp": ['"train/a.hpp"']},
-     ["include cycle between src/train, src/trainer: train -> trainer (src/train/a.hpp:1); "
-      "trainer -> train (src/trainer/b.hpp:1)"]),
+     {"notes/a.hpp": ['"notebook/b.hpp"'], "notebook/b.hpp": ['"notes/a.hpp"']},
+     ["include cycle between src/notebook, src/notes: notebook -> notes (src/notebook/b.hpp:1); "
+      "notes -> notebook (src/notes/a.hpp:1)"]),
     ("cycle through three folders",
      {"one/a.hpp": ['"two/b.hpp"'], "two/b.hpp": ['"three/c.hpp"'],
       "three/c.hpp": ['"one/a.hpp"']},
@@ -48,6 +51,26 @@ CASES = [
      {"platform/serial_port.hpp": ['"app/run.hpp"']},
      ['src/platform/serial_port.hpp:1: src/platform includes the application ("app/run.hpp")',
       "include cycle between src/app, src/keymap, src/output, src/platform, src/recognizer"]),
+    ("a report includes the run",
+     {"report/which.cpp": ['"app/run.hpp"']},
+     ['src/report/which.cpp:1: src/report includes the application ("app/run.hpp")',
+      "include cycle between src/app, src/report"]),
+    ("the trainer includes the run",
+     {"trainer/train_run.cpp": ['"app/run.hpp"']},
+     ['src/trainer/train_run.cpp:1: src/trainer includes the application ("app/run.hpp")',
+      "include cycle between src/app, src/trainer"]),
+    ("the trainer includes a report",
+     {"trainer/trainer.cpp": ['"report/dump.hpp"']},
+     ['src/trainer/trainer.cpp:1: src/trainer includes "report/dump.hpp" from src/report, beside '
+      "it; neither of the two includes the other"]),
+    ("a report includes the trainer",
+     {"report/which.cpp": ['"trainer/trainer.hpp"']},
+     ['src/report/which.cpp:1: src/report includes "trainer/trainer.hpp" from src/trainer, beside '
+      "it; neither of the two includes the other"]),
+    ("the trainer includes an OS header",
+     {"trainer/train_run.cpp": ["<sys/file.h>"]},
+     ["src/trainer/train_run.cpp:1: src/trainer is portable but includes the system header "
+      "<sys/file.h>"]),
     ("portable logic includes an OS header",
      {"output/sleep.cpp": ["<string>", "<unistd.h>"]},
      ["src/output/sleep.cpp:2: src/output is portable but includes the system header <unistd.h>"]),

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
+#include "support/driver.hpp"
 #include "support/ports_not_tried.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
@@ -22,9 +22,11 @@ namespace {
 
 using testing::Arriving;
 using testing::Channel;
+using testing::ChildProcess;
 using testing::current_settings;
 using testing::device_packets;
-using testing::DriverProcess;
+using testing::driver_launch;
+using testing::driver_messages;
 using testing::expect_same_settings;
 using testing::idle_probe;
 using testing::PseudoTerminal;
@@ -39,7 +41,7 @@ std::string tap(ChordCode code) {
 }
 
 // The trace lines among everything the driver printed on standard output.
-std::vector<std::string> trace_lines(const DriverProcess& driver) {
+std::vector<std::string> trace_lines(const ChildProcess& driver) {
   std::vector<std::string> trace;
   for (const auto& line : driver.lines(Channel::Out)) {
     if (line.rfind("chord ", 0) == 0 || line.rfind("key ", 0) == 0) trace.push_back(line);
@@ -78,7 +80,7 @@ class ChordDuringTheProbe : public DriverLink, public ::testing::WithParamInterf
 TEST_P(ChordDuringTheProbe, IsTypedOnce) {
   PseudoTerminal pty;
   pty.write(GetParam().stream);
-  DriverProcess driver(driver_args({pty.path()}));
+  ChildProcess driver(driver_launch(driver_args({pty.path()})));
   const auto& typed = GetParam().typed;
   ASSERT_TRUE(
       driver.wait_for_line(Channel::Out, typed.back(),
@@ -86,7 +88,7 @@ TEST_P(ChordDuringTheProbe, IsTypedOnce) {
   ASSERT_TRUE(pty.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), typed);
-  EXPECT_TRUE(driver.messages().empty());
+  EXPECT_TRUE(driver_messages(driver).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +122,7 @@ TEST_F(DriverLink, FindsItsFeetInAStreamOpenedMidPacket) {
   PseudoTerminal pty;
   const std::string stream = device_packets({0, 0, 0, 0, 0}).substr(2) + tap(0x04);
   pty.write(stream);
-  DriverProcess driver(driver_args({pty.path()}));
+  ChildProcess driver(driver_launch(driver_args({pty.path()})));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), kTypedA);
@@ -131,7 +133,7 @@ class StopSignal : public DriverLink, public ::testing::WithParamInterface<int> 
 TEST_P(StopSignal, EndsTheDriverWithStatus0) {
   PseudoTerminal pty;
   pty.write(idle_probe() + tap(0x04));
-  DriverProcess driver(driver_args({pty.path()}));
+  ChildProcess driver(driver_launch(driver_args({pty.path()})));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
   EXPECT_EQ(driver.stop_with(GetParam()), 0);
 }
@@ -151,11 +153,11 @@ TEST_F(DriverLink, SaysWhyEachPortFailedWhenNoDeviceIsFound) {
   noise.write(std::string(20, '\xff'));
   const std::string missing = dir_.file("ttyGone");
 
-  DriverProcess driver(
-      driver_args({missing, held.path(), silent.path(), short_of_data.path(), noise.path()}));
+  ChildProcess driver(driver_launch(
+      driver_args({missing, held.path(), silent.path(), short_of_data.path(), noise.path()})));
 
   EXPECT_EQ(driver.wait_for_exit(), 1);
-  EXPECT_EQ(driver.messages(),
+  EXPECT_EQ(driver_messages(driver),
             testing::with_ports_not_tried(
                 {
                     "Plectrel not detected",
@@ -177,7 +179,7 @@ TEST_F(DriverLink, LeavesThePortsThatFailTheProbeAsItFoundThem) {
   const termios silent_found = settings_of_another_program(silent.slave());
   const termios noise_found = settings_of_another_program(noise.slave(), Arriving::Untouched);
   noise.write(std::string(20, '\xff'));
-  DriverProcess driver(driver_args({silent.path(), noise.path()}));
+  ChildProcess driver(driver_launch(driver_args({silent.path(), noise.path()})));
   EXPECT_EQ(driver.wait_for_exit(), 1);
   expect_same_settings(silent_found, current_settings(silent.slave()));
   expect_same_settings(noise_found, current_settings(noise.slave()));
@@ -187,7 +189,7 @@ TEST_F(DriverLink, PutsTheSettingsOfItsPortBackWhenItStops) {
   PseudoTerminal pty;
   const termios found = settings_of_another_program(pty.slave(), Arriving::Untouched);
   pty.write(idle_probe() + tap(0x04));
-  DriverProcess driver(driver_args({pty.path()}));
+  ChildProcess driver(driver_launch(driver_args({pty.path()})));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
   const termios in_use = current_settings(pty.slave());
   ASSERT_EQ(cfgetispeed(&in_use), B2400);
@@ -200,7 +202,7 @@ TEST_F(DriverLink, UsesTheFirstGoodPortAfterAFailingOne) {
   noise.write(std::string(20, '\x00'));
   PseudoTerminal good;
   good.write(idle_probe() + tap(0x04));
-  DriverProcess driver(driver_args({noise.path(), good.path()}));
+  ChildProcess driver(driver_launch(driver_args({noise.path(), good.path()})));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
   const auto files = driver.open_files();
   EXPECT_EQ(std::count(files.begin(), files.end(), noise.path()), 0) << "failed port left open";
@@ -218,10 +220,10 @@ class Replug : public DriverLink {
 
   // A driver linked to `pty` through the link, which types a tap and is then unplugged; none
   // if the tap was not typed.
-  std::unique_ptr<DriverProcess> start_typing_then_unplug(PseudoTerminal& pty) {
+  std::unique_ptr<ChildProcess> start_typing_then_unplug(PseudoTerminal& pty) {
     pty.write(idle_probe() + tap(0x04));
     link_to(pty.path());
-    auto driver = std::make_unique<DriverProcess>(driver_args({link_}));
+    auto driver = std::make_unique<ChildProcess>(driver_launch(driver_args({link_})));
     if (!driver->wait_for_line(Channel::Out, kTypedA.back())) return nullptr;
     unplug(pty);
     return driver;
@@ -236,7 +238,7 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   // afresh, not appended to its first two bytes.
   first.write(idle_probe() + tap(0x04) + device_packets({0x0C}).substr(0, 2));
   link_to(first.path());
-  DriverProcess driver(driver_args({link_}));
+  ChildProcess driver(driver_launch(driver_args({link_})));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));
   ASSERT_TRUE(first.wait_until_read());
 
@@ -265,7 +267,7 @@ TEST_F(Replug, ReportsTheLossWaitsIdleAndTypesAgainWhenTheDeviceIsBack) {
   ASSERT_TRUE(second.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(trace_lines(driver), joined(kTypedA, kTypedB));
-  EXPECT_EQ(driver.messages(),
+  EXPECT_EQ(driver_messages(driver),
             (std::vector<std::string>{
                 "Plectrel connection lost on " + link_ + ", waiting for it to come back",
                 "Plectrel not back on " + link_ + ": cannot open: No such file or directory",
@@ -280,7 +282,7 @@ TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
   PseudoTerminal pty;
   const auto linked = start_typing_then_unplug(pty);
   ASSERT_TRUE(linked);
-  DriverProcess& driver = *linked;
+  ChildProcess& driver = *linked;
   const std::string not_back = "Plectrel not back on " + link_ + ": ";
   ASSERT_TRUE(
       driver.wait_for_line(Channel::Err, not_back + "cannot open: No such file or directory"));
@@ -293,7 +295,7 @@ TEST_F(Replug, SaysWhyTheDeviceIsNotBackEachTimeTheReasonChanges) {
       Channel::Err, not_back + "cannot open: Device or resource busy (held by another program)"));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two attempts more
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
-  EXPECT_EQ(driver.messages(),
+  EXPECT_EQ(driver_messages(driver),
             (std::vector<std::string>{
                 "Plectrel connection lost on " + link_ + ", waiting for it to come back",
                 not_back + "cannot open: No such file or directory",
@@ -308,7 +310,7 @@ TEST_F(Replug, NoChordFromBeforeTheLossIsTypedWhenTheDeviceIsBack) {
   PseudoTerminal first;
   first.write(idle_probe() + tap(0x04));
   link_to(first.path());
-  DriverProcess driver(driver_args({link_}));
+  ChildProcess driver(driver_launch(driver_args({link_})));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedA.back()));  // linked
   first.write(device_packets({0x08, 0x08}));                        // held when pulled
   ASSERT_TRUE(first.wait_until_read());

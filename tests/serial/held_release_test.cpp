@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,7 +17,8 @@ namespace plectrel {
 namespace {
 
 using testing::Channel;
-using testing::DriverProcess;
+using testing::ChildProcess;
+using testing::driver_launch;
 using testing::mouse_packets;
 using testing::PseudoTerminal;
 
@@ -55,7 +56,7 @@ const HeldCase kHeldCases[] = {
 };
 
 // Key and mouse lines of the trace, in order.
-std::vector<std::string> events(const DriverProcess& driver) {
+std::vector<std::string> events(const ChildProcess& driver) {
   std::vector<std::string> seen;
   for (const auto& line : driver.lines(Channel::Out)) {
     if (line.rfind("key ", 0) == 0 || line.rfind("mouse ", 0) == 0) seen.push_back(line);
@@ -77,7 +78,7 @@ TEST_P(HeldRelease, LetsGoOfWhatItHoldsWhenItStopsOrLosesTheDevice) {
   // Through a stable name, which the unplugging points nowhere: once the device is gone the
   // driver tries its name again, and the terminal's own name may by then be another test's.
   testing::point_link_at(link_, pty.path());
-  DriverProcess driver({"-f", keymap_, "--output", "trace", "--port", link_});
+  ChildProcess driver(driver_launch({"-f", keymap_, "--output", "trace", "--port", link_}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, held.held.back()));
   ASSERT_TRUE(pty.wait_until_read());
 
@@ -118,7 +119,7 @@ TEST(HeldReleaseSticky, AKeyReleasedByALaterChordIsNotReleasedAgainAtTheStop) {
   const std::string keymap = dir.write("k.ini", "0 L000 = SHIFT+\n0 M000 = \"a\", SHIFT\n");
   PseudoTerminal pty;
   pty.write(testing::idle_probe() + testing::device_packets({0x01, 0x01, 0, 0x02, 0x02, 0}));
-  DriverProcess driver({"-f", keymap, "--output", "trace", "--port", pty.path()});
+  ChildProcess driver(driver_launch({"-f", keymap, "--output", "trace", "--port", pty.path()}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x10 0x2a"));
   ASSERT_TRUE(pty.wait_until_read());
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);

@@ -3,11 +3,8 @@
 // the driver cleanly, as SIGINT and SIGTERM do, whether it reads a port or replays a stream.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +17,7 @@
 #include <vector>
 
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,6 +25,8 @@ namespace plectrel {
 namespace {
 
 using testing::Channel;
+using testing::driver_launch;
+using testing::driver_messages;
 
 const std::string kTap = testing::device_packets({0x04, 0x04, 0});
 
@@ -40,8 +39,8 @@ class ReloadOnSighup : public ::testing::Test {
   // The driver on `pty_`, with `keymap_` binding finger 2 on L to "a", having typed it once.
   void start_typing_a() {
     pty_.write(testing::idle_probe() + kTap);
-    driver_.emplace(
-        std::vector<std::string>{"-f", keymap_, "--output", "trace", "--port", pty_.path()});
+    driver_.emplace(driver_launch(
+        std::vector<std::string>{"-f", keymap_, "--output", "trace", "--port", pty_.path()}));
     ASSERT_TRUE(driver_->wait_for_line(Channel::Out, "key up 0x41 0x1e"));
   }
 
@@ -54,7 +53,7 @@ class ReloadOnSighup : public ::testing::Test {
   plectrel::testing::TempDir dir_;
   const std::string keymap_ = dir_.write("k.ini", "0 0L00 = \"a\"\n");
   testing::PseudoTerminal pty_;
-  std::optional<testing::DriverProcess> driver_;
+  std::optional<testing::ChildProcess> driver_;
 };
 
 TEST_F(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
@@ -67,7 +66,7 @@ TEST_F(ReloadOnSighup, ReadsTheKeymapAgainBeforeTheNextPacketFromTheDevice) {
   const auto& lines = driver_->lines(Channel::Out);
   EXPECT_LT(position_of(lines, "key up 0x41 0x1e"), position_of(lines, "key down 0x42 0x30"));
   EXPECT_EQ(driver_->stop_with(SIGTERM), 0);
-  EXPECT_EQ(driver_->messages(),
+  EXPECT_EQ(driver_messages(*driver_),
             std::vector<std::string>{"Plectrel Keymap: reloaded, 1 binding, 0 lines rejected"});
   for (const auto& line : lines) {
     EXPECT_TRUE(line.starts_with("chord ") || line.starts_with("key ")) << line;
@@ -91,7 +90,7 @@ TEST_F(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsEmptiedOrG
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "key down 0x42 0x30"), 0);
   EXPECT_EQ(driver_->stop_with(SIGTERM), 0);
   // The messages, on standard error, in the order of the two requests.
-  EXPECT_EQ(driver_->messages(),
+  EXPECT_EQ(driver_messages(*driver_),
             (std::vector<std::string>{
                 keymap_ + ":2: error: \"ENTR\" is not a key name; did you mean \"ENTER\"?",
                 "Plectrel Keymap: not reloaded, the keymap in use was kept: 1 line rejected in " +
@@ -101,75 +100,6 @@ TEST_F(ReloadOnSighup, KeepsTheKeymapInUseWhenALineIsFaultyOrTheFileIsEmptiedOrG
                 "Plectrel Keymap: not reloaded, the keymap in use was kept: cannot open " +
                     keymap_ + " (No such file or directory)"}));
 }
-
-// The driver in a terminal of its own: a pseudo-terminal that is its controlling terminal and
-// has its standard input, output and error.
-class DriverInTerminal {
- public:
-  explicit DriverInTerminal(const std::vector<std::string>& args) {
-    // Made before the fork: between fork and exec only async-signal-safe calls are allowed.
-    std::vector<std::string> words{PLECTREL_EXECUTABLE};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-  }
-  ~DriverInTerminal() {
-    if (terminal_ >= 0) ::close(terminal_);
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  DriverInTerminal(const DriverInTerminal&) = delete;
-  DriverInTerminal& operator=(const DriverInTerminal&) = delete;
-
-  bool started() const { return pid_ > 0; }
-
-  // Reads the terminal until it shows `text`, for at most the tests' patience.
-  bool shows(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
-    while (shown_.find(text) == std::string::npos) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd ready{terminal_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-        return false;
-      }
-      char chunk[1024];
-      const ssize_t got = ::read(terminal_, chunk, sizeof chunk);
-      if (got <= 0) return false;
-      shown_.append(chunk, static_cast<std::size_t>(got));
-    }
-    return true;
-  }
-  const std::string& shown() const { return shown_; }
-
-  // Closes the terminal, which hangs it up (SIGHUP), and waits for the driver's end: its exit
-  // status, or nothing when it did not exit normally within the tests' patience.
-  std::optional<int> hang_up() {
-    ::close(terminal_);
-    terminal_ = -1;
-    int status = 0;
-    const bool ended = testing::wait_until(
-        [&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, testing::kPatience);
-    if (!ended) return std::nullopt;
-    ended_ = true;
-    if (!WIFEXITED(status)) return std::nullopt;
-    return WEXITSTATUS(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int terminal_ = -1;
-  bool ended_ = false;
-  std::string shown_;
-};
 
 // When the terminal the driver runs in goes away, SIGHUP ends the driver, whether it reads a
 // port or replays a stream: it must not stay behind, typing, without its console. It ends as a
@@ -194,11 +124,18 @@ TEST(HangUp, EndsTheDriverWithStatus0WhetherItReadsAPortOrAReplay) {
   };
   for (const Source& source : {Source{"--port", port.path()}, Source{"--replay", fifo}}) {
     SCOPED_TRACE(source.option);
-    DriverInTerminal driver({"-f", keymap, "--output", "trace", source.option, source.path});
-    ASSERT_TRUE(driver.started());
+    // The driver in a terminal of its own: its controlling terminal, with its standard input,
+    // output and error.
+    testing::Launch launch =
+        driver_launch({"-f", keymap, "--output", "trace", source.option, source.path});
+    launch.terminal = testing::OnTerminal::AllStreams;
+    testing::ChildProcess driver(launch);
+    ASSERT_GT(driver.pid(), 0);
     // Its trace on the terminal shows that the driver is past start-up and reading.
-    ASSERT_TRUE(driver.shows("key up 0x41 0x1e")) << driver.shown();
-    EXPECT_EQ(driver.hang_up(), 0) << "the driver kept running after its terminal closed";
+    ASSERT_TRUE(driver.wait_for_text(Channel::Terminal, "key up 0x41 0x1e"))
+        << driver.text(Channel::Terminal);
+    driver.hang_up();
+    EXPECT_EQ(driver.wait_for_exit(), 0) << "the driver kept running after its terminal closed";
   }
   ::close(replayed);
 }

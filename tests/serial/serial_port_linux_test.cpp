@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <string>
 
 #include "faults/run_as_nobody.hpp"
 #include "support/device_stream.hpp"
@@ -26,8 +28,9 @@ using testing::PseudoTerminal;
 using testing::settings_of_another_program;
 
 // What the port goes through before it is let go: opened only; opened and probed without
-// success; linked, with reads waiting for the rest of a packet.
-enum class PortUse { Opened, ProbeFailed, LinkedWaitingForAPacket };
+// success; linked, with reads waiting for the rest of a packet; linked and read from while a
+// silence is watched for (the reads then time out on their own).
+enum class PortUse { Opened, ProbeFailed, LinkedWaitingForAPacket, LinkedWatchingForSilence };
 
 class PortLetGo : public ::testing::TestWithParam<PortUse> {};
 
@@ -46,13 +49,22 @@ TEST_P(PortLetGo, PutsTheSettingsItFoundBack) {
     ASSERT_TRUE(port.set_blocking_reads());
     port.expect_bytes(5);
   }
+  if (GetParam() == PortUse::LinkedWatchingForSilence) {
+    port.set_silence_timeout(std::chrono::milliseconds(200));
+    ASSERT_TRUE(port.set_blocking_reads());
+    pty.write("\x04");
+    port.expect_bytes(5);
+    std::uint8_t byte = 0;
+    ASSERT_EQ(port.read_byte(byte), ReadOutcome::Byte);
+  }
   port.close();
   expect_same_settings(found, current_settings(pty.slave()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Uses, PortLetGo,
                          ::testing::Values(PortUse::Opened, PortUse::ProbeFailed,
-                                           PortUse::LinkedWaitingForAPacket),
+                                           PortUse::LinkedWaitingForAPacket,
+                                           PortUse::LinkedWatchingForSilence),
                          [](const auto& info) {
                            switch (info.param) {
                              case PortUse::Opened:
@@ -61,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Uses, PortLetGo,
                                return "ProbeFailed";
                              case PortUse::LinkedWaitingForAPacket:
                                return "Linked";
+                             case PortUse::LinkedWatchingForSilence:
+                               return "LinkedWatchingForSilence";
                            }
                            return "";
                          });
@@ -203,6 +217,72 @@ TEST(LinuxSerialPort, ReportsTheDeviceLostWhenTheLineHangsUp) {
   EXPECT_EQ(port.read_byte(byte), ReadOutcome::Lost);
   port.close();
 }
+
+// While a silence is watched for, the port hands over each byte as it comes, whatever the
+// reader expects, and its line settings stay as they are from packet to packet: no change of
+// the terminal stands on a packet's way.
+TEST(LinuxSerialPort, WatchingForSilenceHandsOverBytesAsTheyComeWithTheSettingsUnchanged) {
+  PseudoTerminal pty;
+  LinuxSerialPort port;
+  port.set_silence_timeout(std::chrono::milliseconds(500));
+  ASSERT_TRUE(port.open(pty.path()));
+  ASSERT_TRUE(port.set_blocking_reads());
+  const std::string stream = testing::device_packets({0x04, 0});
+  std::uint8_t byte = 0;
+  // The first packet and the first byte of the next together, then the rest one at a time.
+  pty.write(stream.substr(0, 6));
+  port.expect_bytes(5);
+  for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(port.read_byte(byte), ReadOutcome::Byte);
+    EXPECT_EQ(byte, static_cast<std::uint8_t>(stream[i])) << "byte " << i;
+  }
+  const termios settled = current_settings(pty.slave());
+  for (std::size_t i = 6; i < stream.size(); ++i) {
+    port.expect_bytes(stream.size() - i);
+    pty.write(stream.substr(i, 1));
+    ASSERT_EQ(port.read_byte(byte), ReadOutcome::Byte) << "byte " << i;
+    EXPECT_EQ(byte, static_cast<std::uint8_t>(stream[i])) << "byte " << i;
+    expect_same_settings(settled, current_settings(pty.slave()));
+  }
+}
+
+// A read that times out and one on a line that hung up both bring nothing: the port tells them
+// apart, the lost device at once and the silence only once the time-out has passed.
+enum class LineEnd { HungUp, Quiet };
+
+class WatchedLineEnd : public ::testing::TestWithParam<LineEnd> {};
+
+TEST_P(WatchedLineEnd, IsReportedAsWhatItIs) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kTimeout = std::chrono::milliseconds(300);
+  PseudoTerminal pty;
+  LinuxSerialPort port;
+  port.set_silence_timeout(kTimeout);
+  ASSERT_TRUE(port.open(pty.path()));
+  ASSERT_TRUE(port.set_blocking_reads());
+  pty.write("\x04");
+  std::uint8_t byte = 0;
+  port.expect_bytes(5);
+  ASSERT_EQ(port.read_byte(byte), ReadOutcome::Byte);
+  if (GetParam() == LineEnd::HungUp) pty.unplug();
+  const auto start = Clock::now();
+  ReadOutcome outcome = ReadOutcome::NoData;
+  while (outcome == ReadOutcome::NoData) outcome = port.read_byte(byte);
+  const auto waited = Clock::now() - start;
+  if (GetParam() == LineEnd::HungUp) {
+    EXPECT_EQ(outcome, ReadOutcome::Lost);
+    EXPECT_LT(waited, kTimeout) << "a hang-up is not waited out as a silence";
+  } else {
+    EXPECT_EQ(outcome, ReadOutcome::Silent);
+    EXPECT_GE(waited, kTimeout);
+  }
+  port.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WatchedLineEnd, ::testing::Values(LineEnd::HungUp, LineEnd::Quiet),
+                         [](const auto& info) {
+                           return info.param == LineEnd::HungUp ? "HungUp" : "Quiet";
+                         });
 
 }  // namespace
 }  // namespace plectrel

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/port_listing.hpp"
-#include "support/run_program.hpp"
+#include "report/port_listing.hpp"
+#include "support/driver.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -130,8 +130,7 @@ TEST(PortsNotTried, SuggestTheStableNameOfAnAdapter) {
 
 // The executable lists what the system has: the same list, on standard output, status 0.
 TEST(ListPorts, PrintsThePortsOfThisMachineAndStops) {
-  testing::TempDir dir;
-  const auto result = testing::run_program({"--list-ports"}, dir);
+  const auto result = testing::run_driver({"--list-ports"});
   EXPECT_EQ(result.status, 0) << result.err;
   std::ostringstream expected;
   print_serial_ports(list_serial_ports(), expected);

@@ -13,17 +13,18 @@
 #include <vector>
 
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
-#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
 using testing::Channel;
+using testing::ChildProcess;
 using testing::device_packets;
-using testing::DriverProcess;
+using testing::driver_launch;
+using testing::driver_messages;
 using testing::mouse_packets;
 using testing::PseudoTerminal;
 using Clock = std::chrono::steady_clock;
@@ -37,7 +38,7 @@ constexpr auto kReleasedWithin = std::chrono::milliseconds(1000);
 constexpr const char* kKeymap = "0 L000 = ENTER+\n0 0L00 = \"a\"\n0 0M00 = \"b\"\n";
 const std::vector<std::string> kTypedB = {"key down 0x42 0x30", "key up 0x42 0x30"};
 
-std::vector<std::string> events(const DriverProcess& driver) {
+std::vector<std::string> events(const ChildProcess& driver) {
   std::vector<std::string> seen;
   for (const auto& line : driver.lines(Channel::Out)) {
     if (line.starts_with("key ") || line.starts_with("mouse ")) seen.push_back(line);
@@ -45,7 +46,7 @@ std::vector<std::string> events(const DriverProcess& driver) {
   return seen;
 }
 
-std::vector<std::string> chords(const DriverProcess& driver) {
+std::vector<std::string> chords(const ChildProcess& driver) {
   std::vector<std::string> seen;
   for (const auto& line : driver.lines(Channel::Out)) {
     if (line.starts_with("chord ")) seen.push_back(line);
@@ -102,7 +103,7 @@ class HeldAcrossSilence : public SilenceTest, public ::testing::WithParamInterfa
 TEST_P(HeldAcrossSilence, IsLetGoOfThenTypingResumes) {
   const HeldCase& held = GetParam();
   pty_.write(testing::idle_probe() + held.device_bytes);
-  DriverProcess driver(driver_args());
+  ChildProcess driver(driver_launch(driver_args()));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, held.held.back()));
   ASSERT_TRUE(pty_.wait_until_read());
   const auto quiet_since = Clock::now();
@@ -114,7 +115,7 @@ TEST_P(HeldAcrossSilence, IsLetGoOfThenTypingResumes) {
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(events(driver), joined(joined(held.held, held.released), kTypedB));
-  EXPECT_EQ(driver.messages(), (std::vector<std::string>{went_silent(), sending_again()}));
+  EXPECT_EQ(driver_messages(driver), (std::vector<std::string>{went_silent(), sending_again()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeldAcrossSilence, ::testing::ValuesIn(kHeldCases),
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldAcrossSilence, ::testing::ValuesIn(kHeldCase
 // buttons up types nothing for it, and the next tap types only itself.
 TEST_F(SilenceTest, TheChordDownAtTheSilenceIsNotTyped) {
   pty_.write(testing::idle_probe() + device_packets({0x04, 0x04, 0x04}));
-  DriverProcess driver(driver_args());
+  ChildProcess driver(driver_launch(driver_args()));
   ASSERT_TRUE(pty_.wait_until_read());
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, went_silent()));
   pty_.write(device_packets({0, 0, 0x08, 0x08, 0}));
@@ -139,7 +140,7 @@ TEST_F(SilenceTest, TheChordDownAtTheSilenceIsNotTyped) {
 // silence is dropped, not joined to the first bytes after it.
 TEST_F(SilenceTest, PausesShorterThanTheTimeOutChangeNothing) {
   pty_.write(testing::idle_probe());
-  DriverProcess driver(driver_args());
+  ChildProcess driver(driver_launch(driver_args()));
   ASSERT_TRUE(pty_.wait_until_read());
   for (int packet = 0; packet < 6; ++packet) {
     pty_.write(device_packets({0x04}));
@@ -154,7 +155,7 @@ TEST_F(SilenceTest, PausesShorterThanTheTimeOutChangeNothing) {
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, kTypedB.back()));
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
   EXPECT_EQ(chords(driver), (std::vector<std::string>{"chord 0x0004", "chord 0x0008"}));
-  EXPECT_EQ(driver.messages(), (std::vector<std::string>{went_silent(), sending_again()}));
+  EXPECT_EQ(driver_messages(driver), (std::vector<std::string>{went_silent(), sending_again()}));
 }
 
 // --silence-timeout sets how long the quiet may last; 0 turns the rule off.
@@ -170,12 +171,12 @@ class SilenceTimeOut : public SilenceTest, public ::testing::WithParamInterface<
 TEST_P(SilenceTimeOut, DecidesWhenTheHeldKeyGoes) {
   const TimeOutCase& time_out = GetParam();
   pty_.write(testing::idle_probe() + device_packets({0x01, 0x01, 0}));
-  DriverProcess driver(driver_args({time_out.option}));
+  ChildProcess driver(driver_launch(driver_args({time_out.option})));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key down 0x0d 0x1c"));
   ASSERT_TRUE(pty_.wait_until_read());
   std::this_thread::sleep_for(time_out.still_held_after);
   EXPECT_EQ(events(driver), std::vector<std::string>{"key down 0x0d 0x1c"});
-  EXPECT_EQ(driver.messages(), std::vector<std::string>{});
+  EXPECT_EQ(driver_messages(driver), std::vector<std::string>{});
   if (time_out.released_later) {
     EXPECT_TRUE(driver.wait_for_line(Channel::Err, went_silent()));
     EXPECT_EQ(events(driver), (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
@@ -195,7 +196,7 @@ bool is_trace_line(const std::string& line) {
   return line.starts_with("chord ") || line.starts_with("key ") || line.starts_with("mouse ");
 }
 
-std::vector<std::string> trace_of(const DriverProcess& driver) {
+std::vector<std::string> trace_of(const ChildProcess& driver) {
   std::vector<std::string> trace;
   for (const auto& line : driver.lines(Channel::Out)) {
     if (is_trace_line(line)) trace.push_back(line);
@@ -221,7 +222,8 @@ TEST_F(SilenceTest, ARecordingAcrossASilenceAndALossReplaysAsItRan) {
   const std::string hold_enter_then_a = device_packets({0x01, 0x01, 0, 0x04, 0x04});
   pty_.write(testing::idle_probe() + hold_enter_then_a + device_packets({0x04}).substr(0, 2));
   testing::point_link_at(link, pty_.path());
-  DriverProcess driver({"-f", keymap_, "--output", "trace", "--port", link, "--record", record});
+  ChildProcess driver(
+      driver_launch({"-f", keymap_, "--output", "trace", "--port", link, "--record", record}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key down 0x0d 0x1c"));
   ASSERT_TRUE(pty_.wait_until_read(2));
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, "Plectrel on " + link + " went silent"));
@@ -248,7 +250,7 @@ TEST_F(SilenceTest, ARecordingAcrossASilenceAndALossReplaysAsItRan) {
   ASSERT_EQ(trace_of(driver), live);
 
   const auto replayed =
-      testing::run_program({"-f", keymap_, "--output", "trace", "--replay", record}, dir_);
+      testing::run_driver({"-f", keymap_, "--output", "trace", "--replay", record});
   EXPECT_EQ(replayed.status, 0) << replayed.err;
   EXPECT_EQ(trace_of(replayed.out), live);
 }

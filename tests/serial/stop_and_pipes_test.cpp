@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
-#include "support/piped_driver.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,11 +27,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing::Channel;
+using testing::ChildProcess;
 using testing::device_packets;
+using testing::driver_launch;
 using testing::DriverMessages;
-using testing::DriverProcess;
 using testing::kPatience;
-using testing::PipedDriver;
+using testing::piped_driver_launch;
+using testing::WhileWaiting;
 
 std::string taps(int count) {
   std::string bytes;
@@ -51,27 +52,31 @@ class StopWhileTheTracePipeIsFull : public Pipes, public ::testing::WithParamInt
 TEST_P(StopWhileTheTracePipeIsFull, EndsTheDriverWithinASecond) {
   // Far more trace than a pipe holds (each tap prints three lines).
   const std::string replay = dir_.write("taps.bin", taps(5000));
-  PipedDriver driver({"-f", keymap_, "--output", "trace", "--replay", replay},
-                     DriverMessages::Discarded);
+  ChildProcess driver(piped_driver_launch({"-f", keymap_, "--output", "trace", "--replay", replay},
+                                          DriverMessages::Discarded));
   // Full once the pipe holds nearly its capacity (pages partly filled by the last line count
   // whole) and the driver has stopped adding to it for a while.
-  const int capacity = fcntl(driver.output_pipe(), F_GETPIPE_SZ);
+  const int capacity = fcntl(driver.out_pipe(), F_GETPIPE_SZ);
   const auto give_up = Clock::now() + kPatience;
   int queued = 0;
   int unchanged_looks = 0;
   while (unchanged_looks < 30 && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     int now_queued = 0;
-    ASSERT_EQ(ioctl(driver.output_pipe(), FIONREAD, &now_queued), 0);
+    ASSERT_EQ(ioctl(driver.out_pipe(), FIONREAD, &now_queued), 0);
     unchanged_looks = now_queued == queued ? unchanged_looks + 1 : 0;
     queued = now_queued;
   }
   ASSERT_GT(queued, capacity - 8192) << "the driver never filled its trace pipe";
-  ASSERT_FALSE(driver.exit_status_by(Clock::now())) << "the driver ended by itself";
+  ASSERT_FALSE(driver.wait_for_exit(std::chrono::milliseconds(0), WhileWaiting::LeaveOutput))
+      << "the driver ended by itself";
 
   const auto sent = Clock::now();
   ASSERT_EQ(kill(driver.pid(), GetParam()), 0);
-  EXPECT_EQ(driver.exit_status_by(sent + std::chrono::seconds(1)), 0)
+  EXPECT_EQ(driver.wait_for_exit(std::chrono::ceil<std::chrono::milliseconds>(
+                                     sent + std::chrono::seconds(1) - Clock::now()),
+                                 WhileWaiting::LeaveOutput),
+            0)
       << "still running a second after the signal";
 }
 
@@ -80,13 +85,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopWhileTheTracePipeIsFull, ::testing::Values
 
 // The replay's input stays open: only the trace reader's going away can end the driver.
 TEST_F(Pipes, ATraceReaderThatGoesAwayEndsTheDriverWithStatus0) {
-  PipedDriver driver({"-f", keymap_, "--output", "trace", "--replay", "-"},
-                     DriverMessages::Discarded);
-  driver.send(taps(1));
-  ASSERT_TRUE(driver.wait_for("key up 0x41 0x1e\n"));
-  driver.close_output();
-  driver.send(taps(1));
-  EXPECT_EQ(driver.exit_status_by(Clock::now() + kPatience), 0);
+  ChildProcess driver(piped_driver_launch({"-f", keymap_, "--output", "trace", "--replay", "-"},
+                                          DriverMessages::Discarded));
+  driver.write_input(taps(1));
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, "key up 0x41 0x1e\n"));
+  driver.close_out_pipe();
+  driver.write_input(taps(1));
+  EXPECT_EQ(driver.wait_for_exit(kPatience, WhileWaiting::LeaveOutput), 0);
 }
 
 TEST_F(Pipes, ARecordingWhoseReaderWentAwayStopsAndTheDriverGoesOn) {
@@ -97,8 +102,8 @@ TEST_F(Pipes, ARecordingWhoseReaderWentAwayStopsAndTheDriverGoesOn) {
   ASSERT_GE(reader, 0) << std::strerror(errno);
   testing::PseudoTerminal pty;
   pty.write(testing::idle_probe());
-  DriverProcess driver(
-      {"-f", keymap_, "--output", "trace", "--port", pty.path(), "--record", fifo});
+  ChildProcess driver(
+      driver_launch({"-f", keymap_, "--output", "trace", "--port", pty.path(), "--record", fifo}));
   pty.write(device_packets({0x04, 0}));
   ASSERT_TRUE(driver.wait_for_line(Channel::Out, "key up 0x41 0x1e"));
   close(reader);

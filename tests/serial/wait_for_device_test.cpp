@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/device_stream.hpp"
-#include "support/driver_process.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,8 +17,10 @@ namespace plectrel {
 namespace {
 
 using testing::Channel;
+using testing::ChildProcess;
 using testing::device_packets;
-using testing::DriverProcess;
+using testing::driver_launch;
+using testing::driver_messages;
 using testing::idle_probe;
 using testing::PseudoTerminal;
 
@@ -33,7 +35,7 @@ class WaitForDevice : public ::testing::Test {
   // The link appears in one step, as udev makes it.
   void plug_in(const PseudoTerminal& pty) { testing::point_link_at(link_, pty.path()); }
 
-  std::size_t err_line_count(const DriverProcess& driver) {
+  std::size_t err_line_count(const ChildProcess& driver) {
     return driver.lines(Channel::Err).size();
   }
 
@@ -43,7 +45,7 @@ class WaitForDevice : public ::testing::Test {
 };
 
 TEST_F(WaitForDevice, SaysSoOnceSleepsAndTypesWhenTheKeyboardAppears) {
-  DriverProcess driver(driver_args());
+  ChildProcess driver(driver_launch(driver_args()));
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, kWaiting));
   const std::size_t lines_when_waiting = err_line_count(driver);
 
@@ -65,13 +67,13 @@ TEST_F(WaitForDevice, SaysSoOnceSleepsAndTypesWhenTheKeyboardAppears) {
 
   // The not-detected report, the waiting line and the found line; nothing between the last two.
   const auto& err = driver.lines(Channel::Err);
-  EXPECT_EQ(driver.messages().front(), "Plectrel not detected");
+  EXPECT_EQ(driver_messages(driver).front(), "Plectrel not detected");
   EXPECT_EQ(err.size(), lines_when_waiting + 1) << ::testing::PrintToString(err);
   EXPECT_EQ(std::count(err.begin(), err.end(), kWaiting), 1);
 }
 
 TEST_F(WaitForDevice, StopsWithStatus0WhileWaiting) {
-  DriverProcess driver(driver_args());
+  ChildProcess driver(driver_launch(driver_args()));
   ASSERT_TRUE(driver.wait_for_line(Channel::Err, kWaiting));
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(driver.stop_with(SIGTERM), 0);
@@ -80,7 +82,7 @@ TEST_F(WaitForDevice, StopsWithStatus0WhileWaiting) {
 }
 
 TEST_F(WaitForDevice, WithoutWaitTheDriverEndsWithStatus1) {
-  DriverProcess driver({"-f", keymap_, "--output", "trace", "--port", link_});
+  ChildProcess driver(driver_launch({"-f", keymap_, "--output", "trace", "--port", link_}));
   EXPECT_EQ(driver.wait_for_exit(), 1);
   const auto& err = driver.lines(Channel::Err);
   EXPECT_EQ(std::count(err.begin(), err.end(), kWaiting), 0);

@@ -6,7 +6,9 @@
 
 #include "app/byte_recorder.hpp"
 #include "app/command_line.hpp"
-#include "processes.hpp"
+#include "support/child_process.hpp"
+#include "support/read_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
@@ -62,7 +64,7 @@ TEST(ByteRecorder, AFileThatCannotBeOpenedStopsTheDriverBeforeTheDevice) {
   const std::string path = dir.file("no-such-dir/record.bin");
   const testing::Finished driver = testing::run_to_end(
       PLECTREL_EXECUTABLE,
-      {"-f", keymap, "--output", "trace", "--record", path, "--port", dir.file("no-port")}, dir);
+      {"-f", keymap, "--output", "trace", "--record", path, "--port", dir.file("no-port")});
   EXPECT_EQ(driver.status, 1);
   EXPECT_EQ(driver.err, "plectrel " PLECTREL_VERSION "\nplectrel: cannot open the record file " +
                             path + ": No such file or directory\n");

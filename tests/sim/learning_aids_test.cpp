@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "sim_session.hpp"
-#include "terminal_child.hpp"
 
 namespace plectrel::testing {
 namespace {
@@ -31,8 +30,8 @@ class LearningAids : public ::testing::Test {
     ++plays_;
     const std::string stream = dir_.file("stream-" + std::to_string(plays_) + ".bin");
     const std::string script_path = dir_.write("script-" + std::to_string(plays_) + ".sim", script);
-    const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
-                                    {"-f", keymap, "--out", stream, "--fast", script_path}, dir_);
+    const Finished sim =
+        run_to_end(PLECTREL_SIM_EXECUTABLE, {"-f", keymap, "--out", stream, "--fast", script_path});
     EXPECT_EQ(sim.status, 0) << sim.err;
     return stream;
   }
@@ -41,14 +40,14 @@ class LearningAids : public ::testing::Test {
   std::string tape(const std::string& keymap, const std::string& script) {
     const Finished driver =
         run_to_end(PLECTREL_EXECUTABLE,
-                   {"-f", keymap, "--replay", play(keymap, script), "--output", "chords"}, dir_);
+                   {"-f", keymap, "--replay", play(keymap, script), "--output", "chords"});
     EXPECT_EQ(driver.status, 0) << driver.err;
     EXPECT_EQ(driver.err, "plectrel " PLECTREL_VERSION "\n");
     return driver.out;
   }
 
   Finished which(const std::string& keymap, const std::string& text) {
-    return run_to_end(PLECTREL_EXECUTABLE, {"-f", keymap, "--layout", "us", "--which", text}, dir_);
+    return run_to_end(PLECTREL_EXECUTABLE, {"-f", keymap, "--layout", "us", "--which", text});
   }
 
   TempDir dir_;
@@ -146,10 +145,11 @@ TEST_F(LearningAids, WhichFindsWhatOnlyTheLatchTypesAndNamesWhatNothingTypes) {
 }
 
 TEST_F(LearningAids, WhichDrawsTheChordOnATerminal) {
-  TerminalChild which(PLECTREL_EXECUTABLE, {"-f", tricky_, "--layout", "us", "--which", "@"});
+  ChildProcess which(
+      terminal_launch_of(PLECTREL_EXECUTABLE, {"-f", tricky_, "--layout", "us", "--which", "@"}));
   ASSERT_EQ(which.wait_for_exit(), 0);
   // The start-up line goes to standard error, on the same terminal, before the answer.
-  const std::string output = which.output();
+  const std::string output = which.text(Channel::Terminal);
   ASSERT_NE(output.find("@  "), std::string::npos) << output;
   EXPECT_EQ(output.substr(output.find("@  ")),
             "@  SHIFT M000  with the NUM latch on (NUM 0000): Shift fallback: NUM M000 (2) with "

@@ -3,18 +3,20 @@
 // cannot be written has the outcome the manual gives, before the session where it matters,
 // without losing what was kept before.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
-#include "app/train_progress.hpp"
-#include "app/train_run.hpp"
 #include "support/child_process.hpp"
 #include "support/device_stream.hpp"
 #include "support/temp_dir.hpp"
+#include "trainer/train_progress.hpp"
+#include "trainer/train_run.hpp"
 
 namespace plectrel::testing {
 namespace {
@@ -168,16 +170,35 @@ TEST_F(ProgressFile, ADamagedFileIsMovedAsideAndTheTrainerStartsAfresh) {
   }
 }
 
-TEST_F(ProgressFile, ADirectoryInItsPlaceIsSaidBeforeTheSession) {
+TEST_F(ProgressFile, ADirectoryOrAFifoInItsPlaceIsSaidBeforeTheSession) {
   const std::string file = progress_file({keymap_});
-  fs::create_directories(file + "/inside");
-  const Ended ended = run(session({keymap_}, state_, two_taps_));
-  EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.err, "plectrel " PLECTREL_VERSION "\nplectrel: the progress file " + file +
-                           " is a directory: move it away, and the trainer keeps its progress "
-                           "there\n");
-  EXPECT_EQ(ended.out.find("type:"), std::string::npos) << ended.out;
-  EXPECT_TRUE(fs::is_directory(file + "/inside"));
+  // A FIFO would be waited for as the session starts, past every stop request.
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string told;
+    std::function<bool()> left_as_it_was;
+  } cases[] = {
+      {"directory", [&] { fs::create_directories(file + "/inside"); }, " is a directory",
+       [&] { return fs::is_directory(file + "/inside"); }},
+      {"FIFO",
+       [&] {
+         fs::create_directories(fs::path(file).parent_path());
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       },
+       " is not a regular file", [&] { return fs::is_fifo(file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file);
+    c.make();
+    const Ended ended = run(session({keymap_}, state_, two_taps_));
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "plectrel " PLECTREL_VERSION "\nplectrel: the progress file " + file +
+                             c.told + ": move it away, and the trainer keeps its progress there\n");
+    EXPECT_EQ(ended.out.find("type:"), std::string::npos) << ended.out;
+    EXPECT_TRUE(c.left_as_it_was());
+  }
 }
 
 TEST_F(ProgressFile, ALinkIsFollowedAndStaysALink) {

@@ -65,16 +65,18 @@ class PtySession : public SimSession {
                                          "--timeout", "30",    "--stay"};
     sim_args.insert(sim_args.end(), sim_options.begin(), sim_options.end());
     sim_args.push_back(script_file(script));
-    Child sim(PLECTREL_SIM_EXECUTABLE, sim_args, dir_, "sim");
+    ChildProcess sim(launch_into_files(PLECTREL_SIM_EXECUTABLE, sim_args, dir_, "sim"));
     EXPECT_TRUE(wait_for_terminal_link(link_));
-    Child driver(
+    ChildProcess driver(launch_into_files(
         PLECTREL_EXECUTABLE,
         {"-f", keymap_, "--port", link_, "--wait", "--output", "trace", "--record", record_}, dir_,
-        "driver");
+        "driver"));
     EXPECT_TRUE(wait_for_file_size(record_, whole_script)) << "the script never reached the record";
     Live live;
-    live.sim = sim.stop_with(SIGINT);
-    live.driver = driver.stop_with(SIGTERM);
+    sim.send(SIGINT);
+    live.sim = sim.finish();
+    driver.send(SIGTERM);
+    live.driver = driver.finish();
     return live;
   }
 };
@@ -130,8 +132,8 @@ TEST_F(PtySession, AStaleLinkIsReplacedAndAnythingElseLeftAlone) {
   EXPECT_EQ(live.sim.status, 0) << live.sim.err;
 
   const std::string file = dir_.write("not-a-link", "keep");
-  const Finished refused = run_to_end(
-      PLECTREL_SIM_EXECUTABLE, {"--link", file, "--timeout", "1", script_file("wait 1\n")}, dir_);
+  const Finished refused = run_to_end(PLECTREL_SIM_EXECUTABLE,
+                                      {"--link", file, "--timeout", "1", script_file("wait 1\n")});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "plectrel-sim: " + file +
                              " exists and is not a symbolic link; not "
@@ -140,8 +142,8 @@ TEST_F(PtySession, AStaleLinkIsReplacedAndAnythingElseLeftAlone) {
 }
 
 TEST_F(PtySession, NobodyOpeningThePortEndsTheWaitAfterTheTimeout) {
-  const Finished sim = run_to_end(
-      PLECTREL_SIM_EXECUTABLE, {"--link", link_, "--timeout", "1", script_file("wait 1\n")}, dir_);
+  const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
+                                  {"--link", link_, "--timeout", "1", script_file("wait 1\n")});
   EXPECT_EQ(sim.status, 1);
   EXPECT_NE(sim.err.find("plectrel-sim: nobody opened the port within 1 s\n"), std::string::npos)
       << sim.err;
@@ -150,9 +152,11 @@ TEST_F(PtySession, NobodyOpeningThePortEndsTheWaitAfterTheTimeout) {
 
 TEST_F(PtySession, AnInterruptedSimulatorStillRemovesItsLink) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    Child sim(PLECTREL_SIM_EXECUTABLE, {"--link", link_, script_file("wait 1\n")}, dir_, "sim");
+    ChildProcess sim(launch_into_files(PLECTREL_SIM_EXECUTABLE,
+                                       {"--link", link_, script_file("wait 1\n")}, dir_, "sim"));
     ASSERT_TRUE(wait_for_terminal_link(link_));
-    const Finished stopped = sim.stop_with(signal_number);
+    sim.send(signal_number);
+    const Finished stopped = sim.finish();
     EXPECT_EQ(stopped.status, 1) << signal_number;
     EXPECT_NE(stopped.err.find("plectrel-sim: interrupted\n"), std::string::npos) << stopped.err;
     EXPECT_FALSE(std::filesystem::is_symlink(link_)) << signal_number;

@@ -84,8 +84,8 @@ TEST_F(SimSession, TheStreamIsWellFormedAndStartsIdleForTheProbe) {
 TEST_F(SimSession, StandardInputAndOutputCarryTheSameStream) {
   const std::string script = "type \"hello\"\nrepeat 0 R00R 2\n";
   const std::string input = dir_.write("stdin.sim", script);
-  const Finished piped = run_to_end(PLECTREL_SIM_EXECUTABLE,
-                                    {"-f", keymap_, "--out", "-", "--fast", "-"}, dir_, input);
+  const Finished piped =
+      run_to_end(PLECTREL_SIM_EXECUTABLE, {"-f", keymap_, "--out", "-", "--fast", "-"}, input);
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, play(script));
 }
@@ -111,7 +111,7 @@ TEST_F(SimSession, CommandLineProblemsStopWithStatus2) {
       {{"--out"}, "plectrel-sim: --out needs a value\n"},
   };
   for (const auto& c : kCases) {
-    const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE, c.args, dir_);
+    const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE, c.args);
     EXPECT_EQ(sim.status, 2) << ::testing::PrintToString(c.args);
     EXPECT_EQ(sim.err, c.err);
   }
@@ -138,8 +138,8 @@ TEST_F(SimSession, AFaultyScriptStopsWithEveryFaultyLineBeforeAnythingIsSent) {
   for (const auto& c : cases) {
     const std::string script = script_file(c.script);
     const std::string stream = dir_.file("never.bin");
-    const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
-                                    {"-f", keymap_, "--out", stream, "--fast", script}, dir_);
+    const Finished sim =
+        run_to_end(PLECTREL_SIM_EXECUTABLE, {"-f", keymap_, "--out", stream, "--fast", script});
     if (std::string(c.message).empty()) {
       EXPECT_EQ(sim.status, 0) << sim.err;
       std::filesystem::remove(stream);
@@ -158,14 +158,14 @@ TEST_F(SimSession, AFaultyScriptStopsWithEveryFaultyLineBeforeAnythingIsSent) {
 TEST_F(SimSession, KeymapProblemsAreReportedTheDriversWay) {
   const std::string script = script_file("type \"e\"\n");
   const std::string faulty = dir_.write("faulty.ini", "0 L000 = \"e\"\n0 LX00 = ENTER\n");
-  const Finished sim = run_to_end(
-      PLECTREL_SIM_EXECUTABLE, {"-f", faulty, "--out", dir_.file("s.bin"), "--fast", script}, dir_);
+  const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
+                                  {"-f", faulty, "--out", dir_.file("s.bin"), "--fast", script});
   EXPECT_EQ(sim.status, 0);
   EXPECT_EQ(sim.err, "Error in config file,line 2: Finger field LX00 is invalid\n");
 
-  const Finished missing = run_to_end(
-      PLECTREL_SIM_EXECUTABLE,
-      {"-f", dir_.file("missing.ini"), "--out", dir_.file("m.bin"), "--fast", script}, dir_);
+  const Finished missing =
+      run_to_end(PLECTREL_SIM_EXECUTABLE,
+                 {"-f", dir_.file("missing.ini"), "--out", dir_.file("m.bin"), "--fast", script});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "plectrel-sim: cannot open the keymap " + dir_.file("missing.ini") +
                              ": No such file or directory\n");
@@ -175,12 +175,13 @@ TEST_F(SimSession, KeymapProblemsAreReportedTheDriversWay) {
 // interrupted, and that is a normal end.
 TEST_F(SimSession, StaySendsTheLastStateUntilInterrupted) {
   const std::string stream = dir_.file("stay.bin");
-  Child sim(PLECTREL_SIM_EXECUTABLE,
-            {"--out", stream, "--fast", "--stay", script_file("mouse on\npress 0 0L00\n")}, dir_,
-            "sim");
+  ChildProcess sim(launch_into_files(
+      PLECTREL_SIM_EXECUTABLE,
+      {"--out", stream, "--fast", "--stay", script_file("mouse on\npress 0 0L00\n")}, dir_, "sim"));
   const std::size_t played = (24 + 1) * kPacketSize;
   ASSERT_TRUE(wait_for_file_size(stream, played + 3 * kPacketSize));
-  const Finished stopped = sim.stop_with(SIGINT);
+  sim.send(SIGINT);
+  const Finished stopped = sim.finish();
   EXPECT_EQ(stopped.status, 0) << stopped.err;
   const std::string bytes = read_file(stream);
   ASSERT_EQ(bytes.size() % kPacketSize, 0u);
@@ -197,10 +198,11 @@ TEST_F(SimSession, AFastSessionIntoAFileEndsOnASignal) {
   for (int i = 0; i < 400; ++i) script += "wait 1000000\n";
   for (int signal_number : {SIGINT, SIGTERM}) {
     const std::string stream = dir_.file("long" + std::to_string(signal_number) + ".bin");
-    Child sim(PLECTREL_SIM_EXECUTABLE, {"--out", stream, "--fast", script_file(script)}, dir_,
-              "sim");
+    ChildProcess sim(launch_into_files(
+        PLECTREL_SIM_EXECUTABLE, {"--out", stream, "--fast", script_file(script)}, dir_, "sim"));
     ASSERT_TRUE(wait_for_file_size(stream, 1000 * kPacketSize));
-    const Finished stopped = sim.stop_with(signal_number);
+    sim.send(signal_number);
+    const Finished stopped = sim.finish();
     EXPECT_EQ(stopped.status, 1) << signal_number;
     EXPECT_EQ(stopped.err, "plectrel-sim: interrupted\n") << signal_number;
   }
@@ -209,19 +211,19 @@ TEST_F(SimSession, AFastSessionIntoAFileEndsOnASignal) {
 // A keymap or a script that opens but fails to read (a process's memory file answers EIO) is
 // reported with the system's reason; nothing is played and nothing crashes.
 TEST_F(SimSession, AFileThatFailsToReadIsReported) {
-  const Finished keymap = run_to_end(PLECTREL_SIM_EXECUTABLE,
-                                     {"-f", "/proc/self/mem", "--check", script_file("")}, dir_);
+  const Finished keymap =
+      run_to_end(PLECTREL_SIM_EXECUTABLE, {"-f", "/proc/self/mem", "--check", script_file("")});
   EXPECT_EQ(keymap.status, 1);
   EXPECT_EQ(keymap.err,
             "plectrel-sim: cannot read the keymap /proc/self/mem: Input/output error\n");
-  const Finished script = run_to_end(PLECTREL_SIM_EXECUTABLE, {"--check", "/proc/self/mem"}, dir_);
+  const Finished script = run_to_end(PLECTREL_SIM_EXECUTABLE, {"--check", "/proc/self/mem"});
   EXPECT_EQ(script.status, 1);
   EXPECT_EQ(script.err, "plectrel-sim: cannot read /proc/self/mem: Input/output error\n");
 }
 
 TEST_F(SimSession, CheckSaysHowLongTheScriptPlaysAndSendsNothing) {
-  const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
-                                  {"--check", script_file("chord 0 L000\nwait 44\n")}, dir_);
+  const Finished sim =
+      run_to_end(PLECTREL_SIM_EXECUTABLE, {"--check", script_file("chord 0 L000\nwait 44\n")});
   EXPECT_EQ(sim.status, 0);
   EXPECT_EQ(sim.out, "48 packets after 24 of lead-in: 1.5 s at the device's 48 packets a second\n");
 }
@@ -229,14 +231,12 @@ TEST_F(SimSession, CheckSaysHowLongTheScriptPlaysAndSendsNothing) {
 TEST_F(SimSession, TheShippedDemoTypesHelloWorld) {
   const std::string source = PLECTREL_SOURCE_DIR;
   const std::string stream = dir_.file("demo.bin");
-  const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
-                                  {"-f", source + "/keymaps/example.ini", "--out", stream, "--fast",
-                                   source + "/examples/demo.sim"},
-                                  dir_);
+  const Finished sim =
+      run_to_end(PLECTREL_SIM_EXECUTABLE, {"-f", source + "/keymaps/example.ini", "--out", stream,
+                                           "--fast", source + "/examples/demo.sim"});
   ASSERT_EQ(sim.status, 0) << sim.err;
-  const Finished driver = run_to_end(
-      PLECTREL_EXECUTABLE,
-      {"-f", source + "/keymaps/example.ini", "--replay", stream, "--output", "text"}, dir_);
+  const Finished driver = run_to_end(PLECTREL_EXECUTABLE, {"-f", source + "/keymaps/example.ini",
+                                                           "--replay", stream, "--output", "text"});
   EXPECT_EQ(driver.status, 0) << driver.err;
   EXPECT_EQ(driver.out, "Hello, world!!!\n");
 }

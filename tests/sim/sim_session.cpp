@@ -1,8 +1,30 @@
 #include "sim_session.hpp"
 
+#include <filesystem>
 #include <sstream>
 
 namespace plectrel::testing {
+
+Launch launch_into_files(const std::string& program, const std::vector<std::string>& args,
+                         const TempDir& dir, const std::string& name) {
+  Launch launch = launch_of(program, args);
+  launch.stdout_path = dir.file(name + ".out");
+  launch.stderr_path = dir.file(name + ".err");
+  return launch;
+}
+
+bool wait_for_terminal_link(const std::string& path) {
+  std::error_code error;
+  return wait_until(
+      [&] { return std::filesystem::read_symlink(path, error).string().starts_with("/dev/pts/"); },
+      kPatience);
+}
+
+bool wait_for_file_size(const std::string& path, std::size_t size) {
+  std::error_code error;
+  return wait_until([&] { return std::filesystem::file_size(path, error) >= size && !error; },
+                    kPatience);
+}
 
 std::vector<std::string> trace_lines(const std::string& output) {
   std::vector<std::string> lines;
@@ -36,9 +58,8 @@ std::string SimSession::script_file(const std::string& script) const {
 std::string SimSession::play(const std::string& script) {
   ++plays_;
   const std::string stream = dir_.file("stream-" + std::to_string(plays_) + ".bin");
-  const Finished sim =
-      run_to_end(PLECTREL_SIM_EXECUTABLE,
-                 {"-f", keymap_, "--out", stream, "--fast", script_file(script)}, dir_);
+  const Finished sim = run_to_end(PLECTREL_SIM_EXECUTABLE,
+                                  {"-f", keymap_, "--out", stream, "--fast", script_file(script)});
   EXPECT_EQ(sim.status, 0) << sim.err;
   EXPECT_EQ(sim.err, "");
   return read_file(stream);
@@ -46,8 +67,8 @@ std::string SimSession::play(const std::string& script) {
 
 Finished SimSession::replay(const std::string& stream, const std::string& output_kind) {
   const std::string path = dir_.write("replayed.bin", stream);
-  return run_to_end(PLECTREL_EXECUTABLE, {"-f", keymap_, "--replay", path, "--output", output_kind},
-                    dir_);
+  return run_to_end(PLECTREL_EXECUTABLE,
+                    {"-f", keymap_, "--replay", path, "--output", output_kind});
 }
 
 }  // namespace plectrel::testing

@@ -6,10 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "processes.hpp"
+#include "support/child_process.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel::testing {
+
+// `program` with `args`, its output into files of `dir` named after `name` (a program that
+// writes much while the test waits for something else never waits for the test).
+Launch launch_into_files(const std::string& program, const std::vector<std::string>& args,
+                         const TempDir& dir, const std::string& name);
+
+// Waits until `path` is a symbolic link to a pseudo-terminal; false when patience ran out.
+bool wait_for_terminal_link(const std::string& path);
+
+// Waits until the file at `path` holds at least `size` bytes; false when patience ran out.
+bool wait_for_file_size(const std::string& path, std::size_t size);
 
 // The trace's event lines ("chord ...", "key ...", "mouse ...") among everything printed.
 std::vector<std::string> trace_lines(const std::string& output);

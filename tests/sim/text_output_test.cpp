@@ -20,7 +20,7 @@ std::string typed_text(const std::vector<Key>& keys) {
   std::ostringstream out;
   TextOutput text(out);
   for (const Key& key : keys) {
-    text.keybd_event(key.vk, 0, key.direction == '-' ? win32::KEYEVENTF_KEYUP : 0);
+    text.send_key(key.vk, 0, key.direction == '-' ? KeyDirection::Release : KeyDirection::Press);
   }
   return out.str();
 }
@@ -100,8 +100,8 @@ TEST(TextOutput, OtherKeysShowTheirNames) {
 TEST(TextOutput, MouseEventsTypeNothing) {
   std::ostringstream out;
   TextOutput text(out);
-  text.mouse_event(win32::MOUSEEVENTF_MOVE, 5, 5);
-  text.mouse_event(win32::MOUSEEVENTF_LEFTDOWN, 0, 0);
+  text.send_pointer_motion(5, 5);
+  text.send_mouse_button(MouseButton::Left, KeyDirection::Press);
   EXPECT_EQ(out.str(), "");
 }
 
@@ -132,14 +132,14 @@ TEST(TextOutput, CharactersWithoutKeysPrintAsUtf8AndEraseWhole) {
   std::ostringstream out;
   TextOutput text(out);
   for (const char32_t c : {U'\u00e9', U'\u20ac', U'\U0001F600'}) {
-    text.send_unicode(c, 0);
-    text.send_unicode(c, win32::KEYEVENTF_KEYUP);
+    text.send_unicode(c, KeyDirection::Press);
+    text.send_unicode(c, KeyDirection::Release);
   }
   EXPECT_EQ(out.str(), "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
   // Backspace takes the last character away as one thing printed, over the two columns an
   // emoji takes in a terminal, then one column for the euro sign.
-  text.keybd_event(0x08, 0, 0);
-  text.keybd_event(0x08, 0, 0);
+  text.send_key(0x08, 0, KeyDirection::Press);
+  text.send_key(0x08, 0, KeyDirection::Press);
   EXPECT_EQ(out.str().substr(9), "\b\b  \b\b\b \b");
 }
 

@@ -12,14 +12,13 @@
 #include <map>
 #include <sstream>
 
-#include "app/startup.hpp"
-#include "app/train_course.hpp"
-#include "app/train_run.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "keymap/keymap_parser.hpp"
+#include "keymap/keymaps.hpp"
 #include "layout/us_layout_services.hpp"
 #include "sim_session.hpp"
-#include "terminal_child.hpp"
+#include "trainer/train_course.hpp"
+#include "trainer/train_run.hpp"
 
 namespace plectrel::testing {
 namespace {
@@ -53,14 +52,12 @@ class Trainer : public ::testing::Test {
     const std::string stream = dir_.file("stream-" + std::to_string(++plays_) + ".bin");
     const Finished sim =
         run_to_end(PLECTREL_SIM_EXECUTABLE,
-                   {"-f", keymap_, "--out", stream, "--fast", dir_.write("s.sim", script)}, dir_);
+                   {"-f", keymap_, "--out", stream, "--fast", dir_.write("s.sim", script)});
     EXPECT_EQ(sim.status, 0) << sim.err;
     return stream;
   }
 
-  std::vector<std::pair<std::string, std::string>> environment() const {
-    return {{"XDG_STATE_HOME", state_}};
-  }
+  std::vector<std::string> environment() const { return {"XDG_STATE_HOME=" + state_}; }
 
   std::string progress_file() const { return progress_path(state_ + "/plectrel", {keymap_}, ""); }
 
@@ -106,11 +103,11 @@ const std::vector<std::string> kFirstScreens = {
 };
 
 TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
-  TerminalChild trainer(PLECTREL_EXECUTABLE,
-                        {"-f", keymap_, "--train", "--seed", "3", "--replay", play(kFirstSession)},
-                        environment());
-  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
-  const std::string output = trainer.output();
+  ChildProcess trainer(terminal_launch_of(
+      PLECTREL_EXECUTABLE,
+      {"-f", keymap_, "--train", "--seed", "3", "--replay", play(kFirstSession)}, environment()));
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.text(Channel::Terminal);
+  const std::string output = trainer.text(Channel::Terminal);
   EXPECT_TRUE(in_order(output, kFirstScreens));
   EXPECT_NE(output.find("\x1b[H\x1b[2J"), std::string::npos);  // redrawn in place
   // The next targets are shown to read ahead: the new letters in their order at first.
@@ -130,12 +127,13 @@ TEST_F(Trainer, AReplayedSessionShowsPromptsHintsFiguresAndKeepsTheProgress) {
 
   // A second session starts from the file: no letter is new, so its target is drawn, and its
   // chord adds to the counts.
-  TerminalChild second(PLECTREL_EXECUTABLE,
-                       {"-f", keymap_, "--train", "--seed", "3", "--replay",
-                        play("chord 0 0RR0\n")},  // w: wrong for any target
-                       environment());
-  ASSERT_EQ(second.wait_for_exit(), 0) << second.output();
-  EXPECT_TRUE(in_order(second.output(), {"you pressed 0RR0 = w", "Session: 1 chords, 0 right"}));
+  ChildProcess second(terminal_launch_of(PLECTREL_EXECUTABLE,
+                                         {"-f", keymap_, "--train", "--seed", "3", "--replay",
+                                          play("chord 0 0RR0\n")},  // w: wrong for any target
+                                         environment()));
+  ASSERT_EQ(second.wait_for_exit(), 0) << second.text(Channel::Terminal);
+  EXPECT_TRUE(in_order(second.text(Channel::Terminal),
+                       {"you pressed 0RR0 = w", "Session: 1 chords, 0 right"}));
   auto progress = load_progress(progress_file());
   ASSERT_TRUE(progress) << progress.error().message;
   int attempts = 0, errors = 0;
@@ -193,11 +191,11 @@ TEST_F(Trainer, TheLessonsBeyondTheLettersTeachDigitsPunctuationKeysAndCapitals)
     std::ofstream file(progress_file());
     write_progress(sure_up_to(c.first), file);
     file.close();
-    TerminalChild trainer(PLECTREL_EXECUTABLE,
-                          {"-f", keymap_, "--train", "--seed", "3", "--replay", play(c.script)},
-                          environment());
-    ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
-    EXPECT_TRUE(in_order(trainer.output(),
+    ChildProcess trainer(terminal_launch_of(
+        PLECTREL_EXECUTABLE, {"-f", keymap_, "--train", "--seed", "3", "--replay", play(c.script)},
+        environment()));
+    ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.text(Channel::Terminal);
+    EXPECT_TRUE(in_order(trainer.text(Channel::Terminal),
                          {std::string("plectrel trainer: ") + c.header, "type:  " + c.first,
                           "right 1 of 1 (100%)", "Session: 1 chords, 1 right (100%)"}));
   }
@@ -207,12 +205,12 @@ TEST_F(Trainer, TheLessonsBeyondTheLettersTeachDigitsPunctuationKeysAndCapitals)
 // the next ones shown ahead; what no chord types is left out and said.
 TEST_F(Trainer, TrainTextDrillsTheWordsOfTheTextInOrder) {
   const std::string text = dir_.write("mine.txt", "the tea\nat \xc3\xa9t\xc3\xa9\n");
-  TerminalChild trainer(PLECTREL_EXECUTABLE,
-                        {"-f", keymap_, "--train-text", text, "--seed", "3", "--replay",
-                         play("type \"the tea\\nax\"\n")},
-                        environment());
-  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
-  const std::string output = trainer.output();
+  ChildProcess trainer(terminal_launch_of(PLECTREL_EXECUTABLE,
+                                          {"-f", keymap_, "--train-text", text, "--seed", "3",
+                                           "--replay", play("type \"the tea\\nax\"\n")},
+                                          environment()));
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.text(Channel::Terminal);
+  const std::string output = trainer.text(Channel::Terminal);
   EXPECT_TRUE(in_order(output, {"plectrel: warning: no chord of the keymaps types \xc3\xa9: left "
                                 "out of " +
                                     text,
@@ -231,16 +229,17 @@ TEST_F(Trainer, TrainTextDrillsTheWordsOfTheTextInOrder) {
 // --stats reports the file, the weakest first, and says when nothing was practised yet.
 TEST_F(Trainer, StatsReportTheProgressTheWeakestFirst) {
   const auto stats = [&] {
-    return run_to_end(PLECTREL_EXECUTABLE, {"-f", keymap_, "--stats"}, dir_, "/dev/null");
+    return run_to_end(PLECTREL_EXECUTABLE, {"-f", keymap_, "--stats"}, "/dev/null");
   };
   setenv("XDG_STATE_HOME", state_.c_str(), 1);
   const Finished before = stats();
   EXPECT_EQ(before.status, 0) << before.err;
   EXPECT_EQ(before.out, "Trainer progress in " + progress_file() +
                             ": 4 of 26 letters open\n  nothing practised yet\n");
-  TerminalChild trainer(PLECTREL_EXECUTABLE,
-                        {"-f", keymap_, "--train", "--replay", play(kFirstSession)}, environment());
-  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  ChildProcess trainer(terminal_launch_of(
+      PLECTREL_EXECUTABLE, {"-f", keymap_, "--train", "--replay", play(kFirstSession)},
+      environment()));
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.text(Channel::Terminal);
   const Finished after = stats();
   unsetenv("XDG_STATE_HOME");
   EXPECT_EQ(after.status, 0) << after.err;
@@ -254,12 +253,12 @@ TEST_F(Trainer, StatsReportTheProgressTheWeakestFirst) {
 
 // The chord for "?" (FUNC L000) asks for the drawing at once, and is no attempt.
 TEST_F(Trainer, TheQuestionMarkChordShowsTheDrawingAtOnce) {
-  TerminalChild trainer(
+  ChildProcess trainer(terminal_launch_of(
       PLECTREL_EXECUTABLE,
       {"-f", keymap_, "--train", "--replay", play("chord FUNC L000\nchord 0 M000\n")},
-      environment());
-  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
-  EXPECT_TRUE(in_order(trainer.output(),
+      environment()));
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.text(Channel::Terminal);
+  EXPECT_TRUE(in_order(trainer.text(Channel::Terminal),
                        {"type:  e", "e is 0 M000: own binding", "   1 │ │●│ │", "right 0 of 0",
                         "type:  t", "right 1 of 1 (100%)", "Session: 1 chords, 1 right (100%)"}));
 }
@@ -267,9 +266,10 @@ TEST_F(Trainer, TheQuestionMarkChordShowsTheDrawingAtOnce) {
 // The progress the first session leaves makes t (once wrong) and a (slow) weak, o (quick) and
 // e strong: drawn from that file with a fixed seed, the weak letters come up more often.
 TEST_F(Trainer, TheNextSessionPracticesTheWeakChordsMoreOften) {
-  TerminalChild trainer(PLECTREL_EXECUTABLE,
-                        {"-f", keymap_, "--train", "--replay", play(kFirstSession)}, environment());
-  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.output();
+  ChildProcess trainer(terminal_launch_of(
+      PLECTREL_EXECUTABLE, {"-f", keymap_, "--train", "--replay", play(kFirstSession)},
+      environment()));
+  ASSERT_EQ(trainer.wait_for_exit(), 0) << trainer.text(Channel::Terminal);
   auto progress = load_progress(progress_file());
   ASSERT_TRUE(progress) << progress.error().message;
 
@@ -296,17 +296,18 @@ TEST_F(Trainer, TheNextSessionPracticesTheWeakChordsMoreOften) {
 // prompts, hints and accuracy, ended by SIGTERM once the script is played.
 TEST_F(Trainer, TheSimulatorDrivesTheTrainerLiveOverAPseudoTerminal) {
   const std::string link = dir_.file("port");
-  Child sim(
+  ChildProcess sim(launch_into_files(
       PLECTREL_SIM_EXECUTABLE,
       {"-f", keymap_, "--link", link, "--timeout", "30", dir_.write("live.sim", kFirstSession)},
-      dir_, "sim");
+      dir_, "sim"));
   ASSERT_TRUE(wait_for_terminal_link(link));
-  TerminalChild trainer(PLECTREL_EXECUTABLE, {"-f", keymap_, "--train", "--port", link},
-                        environment());
-  EXPECT_EQ(sim.wait_for_exit().status, 0);
-  ASSERT_TRUE(trainer.wait_for_output("right 4 of 5 (80%)")) << trainer.output();
+  ChildProcess trainer(terminal_launch_of(
+      PLECTREL_EXECUTABLE, {"-f", keymap_, "--train", "--port", link}, environment()));
+  EXPECT_EQ(sim.finish().status, 0);
+  ASSERT_TRUE(trainer.wait_for_text(Channel::Terminal, "right 4 of 5 (80%)"))
+      << trainer.text(Channel::Terminal);
   EXPECT_EQ(trainer.stop_with(SIGTERM), 0);
-  const std::string output = trainer.output();
+  const std::string output = trainer.text(Channel::Terminal);
   EXPECT_TRUE(in_order(output, kFirstScreens));
   EXPECT_TRUE(in_order(output, {"Session: 5 chords, 4 right (80%)", "Progress kept in "}));
   auto progress = load_progress(progress_file());

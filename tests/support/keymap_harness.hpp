@@ -46,14 +46,12 @@ struct KeymapHarness {
       std::snprintf(text, sizeof text, "%sU+%04X", event.is_release() ? "-" : "+",
                     static_cast<unsigned>(event.character));
       std::string shown = text;
-      if (event.key_code != (event.is_release() ? kReleaseFlag : 0) || event.scan_code != 0) {
-        shown += "!" + hex(event.key_code);
-      }
+      if (event.virtual_key != 0 || event.scan_code != 0) shown += "!" + hex(event.virtual_key);
       return shown;
     }
-    const std::int32_t virtual_key = event.key_code & 0xFF;
+    const std::int32_t virtual_key = event.virtual_key & 0xFF;
     std::string text = (event.is_release() ? "-" : "+") + key_name_of(virtual_key);
-    if ((event.key_code & ~0x1FF) != 0) text += "!" + hex(event.key_code);
+    if ((event.virtual_key & ~0xFF) != 0) text += "!" + hex(event.virtual_key);
     if (event.scan_code != static_cast<std::int32_t>(us_scan_code(virtual_key))) {
       text += "@" + hex(event.scan_code);
     }

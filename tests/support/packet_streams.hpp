@@ -7,20 +7,18 @@
 #include <vector>
 
 #include "keymap/chord_table.hpp"
-#include "platform/input_services.hpp"
+#include "platform/input_sink.hpp"
 #include "recognizer/packet.hpp"
 
 namespace plectrel::streams {
 
 // Output that goes nowhere: what the packet path costs without the system's input services.
-class NullInput final : public InputServices {
+class NullInput final : public InputSink {
  public:
-  void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
-  void send_unicode(char32_t, std::uint32_t) override {}
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
-  std::uint32_t MapVirtualKeyA(std::uint32_t, std::uint32_t) override { return 0; }
-  std::int16_t VkKeyScanA(char) override { return -1; }
-  std::int16_t GetKeyState(std::int32_t) override { return 0; }
+  void send_key(std::uint8_t, std::uint8_t, KeyDirection) override {}
+  void send_unicode(char32_t, KeyDirection) override {}
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
 };
 
 inline constexpr ChordCode kNumLockChord = 0xFF;

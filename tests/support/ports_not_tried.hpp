@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/port_listing.hpp"
 #include "platform/serial_port_list.hpp"
+#include "report/port_listing.hpp"
 
 namespace plectrel::testing {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "output/chord_observer.hpp"
 #include "output/event_text.hpp"
 #include "platform/input_services.hpp"
@@ -18,18 +19,21 @@ class RecordingInput final : public InputServices, public ChordObserver {
   std::vector<std::string> calls;   // every call, layout queries included, in order
   std::int16_t numlock_state = 0;
 
-  void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    record(key_event_text(vk, scan, flags));
+  void send_key(std::uint8_t vk, std::uint8_t scan, KeyDirection direction) override {
+    record(key_event_text(vk, scan, keybd_event_flags(direction)));
   }
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    record(unicode_event_text(character, flags));
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    record(unicode_event_text(character, keybd_event_flags(direction)));
   }
   std::int16_t VkKeyScanW(char16_t c) override {
     calls.push_back(format("VkKeyScanW 0x%04x", static_cast<unsigned>(c)));
     return c < 0x80 ? us_vk_key_scan(static_cast<char>(c)) : std::int16_t{-1};
   }
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
-    record(mouse_event_text(flags, dx, dy));
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override {
+    record(mouse_event_text(win32::MOUSEEVENTF_MOVE, dx, dy));
+  }
+  void send_mouse_button(MouseButton button, KeyDirection direction) override {
+    record(mouse_event_text(mouse_button_flags(button, direction), 0, 0));
   }
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override {
     calls.push_back(format("MapVirtualKeyA 0x%02x %u", code, map_type));
@@ -38,6 +42,9 @@ class RecordingInput final : public InputServices, public ChordObserver {
   std::int16_t VkKeyScanA(char c) override {
     calls.push_back(format("VkKeyScanA 0x%02x", static_cast<unsigned char>(c)));
     return us_vk_key_scan(c);
+  }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
   }
   std::int16_t GetKeyState(std::int32_t vk) override {
     calls.push_back(format("GetKeyState 0x%02x", vk));

@@ -16,9 +16,11 @@
 #include "layout/us_layout.hpp"
 #include "platform/linux/input_services.hpp"
 #include "platform/linux/xkb_layout.hpp"
+#include "support/driver.hpp"
 #include "support/keymap_harness.hpp"
 #include "support/mini_xml.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
@@ -355,8 +357,8 @@ TEST(ChartOption, TakesAFileAndOnlyLoadsTheKeymaps) {
 TEST(ChartOption, WritesTheChartFileAndReportsAFileItCannotWrite) {
   testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 L000 = \"a\"\n");
-  const auto written = testing::run_program(
-      {"--output", "trace", "-f", keymap, "--chart", dir.file("chart.svg")}, dir);
+  const auto written =
+      testing::run_driver({"--output", "trace", "-f", keymap, "--chart", dir.file("chart.svg")});
   EXPECT_EQ(written.status, 0) << written.err;
   // The layer's page and the index's.
   EXPECT_NE(written.err.find("Chord chart written to " + dir.file("chart.svg") + " (2 pages)\n"),
@@ -365,8 +367,8 @@ TEST(ChartOption, WritesTheChartFileAndReportsAFileItCannotWrite) {
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(testing::read_xml(testing::read_file(dir.file("chart.svg"))).error, "");
 
-  const auto refused = testing::run_program(
-      {"--output", "trace", "-f", keymap, "--chart", dir.file("no/such/dir/chart.svg")}, dir);
+  const auto refused = testing::run_driver(
+      {"--output", "trace", "-f", keymap, "--chart", dir.file("no/such/dir/chart.svg")});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("cannot write the chart to"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("No such file or directory"), std::string::npos) << refused.err;

@@ -13,7 +13,8 @@
 #include "chart/visible_text.hpp"
 #include "support/case_file.hpp"
 #include "support/child_process.hpp"
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -49,7 +50,7 @@ void expect_well_formed_charts(const std::string& keymap, const testing::TempDir
   if (xmllint.empty()) GTEST_SKIP() << "no xmllint here (Debian: libxml2-utils)";
   for (const char* option : {"--chart", "--chart-compact"}) {
     const std::string chart = dir.file("chart.svg");
-    const auto result = testing::run_program({"-f", keymap, option, chart}, dir);
+    const auto result = testing::run_driver({"-f", keymap, option, chart});
     ASSERT_TRUE(std::filesystem::exists(chart)) << option << ": " << result.err;
     EXPECT_EQ(xml_faults(xmllint, chart, dir), "") << option << " of " << keymap;
   }

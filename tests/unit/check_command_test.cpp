@@ -10,7 +10,8 @@
 
 #include "support/banner.hpp"
 #include "support/case_file.hpp"
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -41,10 +42,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(CheckCommand, ReportsEveryFaultyExampleLineWithItsFileAndCountsTheRest) {
-  testing::TempDir dir;
   const std::string keymap = kData + "format_examples.ini";
   // The US layout whatever the machine's keyboard settings say, for the same message.
-  const auto result = testing::run_program({"-f", keymap, "--check", "--layout", "us"}, dir);
+  const auto result = testing::run_driver({"-f", keymap, "--check", "--layout", "us"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kStartupLine);  // the report is what was asked for: standard output
   EXPECT_EQ(reported_lines(result.out, keymap, "error"),
@@ -57,9 +57,8 @@ TEST(CheckCommand, ReportsEveryFaultyExampleLineWithItsFileAndCountsTheRest) {
 }
 
 TEST(CheckCommand, ExplainsCommonMistakesExactly) {
-  testing::TempDir dir;
   const std::string keymap = kData + "common_mistakes.ini";
-  const auto result = testing::run_program({"-f", keymap, "--check", "--layout", "us"}, dir);
+  const auto result = testing::run_driver({"-f", keymap, "--check", "--layout", "us"});
   const std::string expected =
       replaced(testing::read_file(kData + "common_mistakes.check"), "KEYMAP:", keymap + ":");
   EXPECT_EQ(result.status, 1);
@@ -76,15 +75,13 @@ TEST(CheckCommand, WarnsOfAChordBoundTwiceInOneFileOnly) {
   const std::string layer = dir.write("layer.ini", "0 L000 = \"c\"\n# x\nl000 0 = \"d\"\n");
   const std::string twice =
       dir.write("twice.ini", "0 L000 = \"c\"\n# x\n0 0L00 = TAB\n0 l000 = \"d\"\n");
-  const auto layered =
-      testing::run_program({"-f", base, "-f", layer, "--check", "--layout", "us"}, dir);
+  const auto layered = testing::run_driver({"-f", base, "-f", layer, "--check", "--layout", "us"});
   EXPECT_EQ(layered.status, 1);  // layer.ini line 3 is faulty, nothing else
   EXPECT_EQ(layered.out, layer +
                              ":3: error: \"L000\" is a finger field; the thumb field comes "
                              "before it (\"0 L000\")\n"
                              "2 bindings, 1 line rejected\n");
-  const auto doubled =
-      testing::run_program({"-f", base, "-f", twice, "--check", "--layout", "us"}, dir);
+  const auto doubled = testing::run_driver({"-f", base, "-f", twice, "--check", "--layout", "us"});
   EXPECT_EQ(doubled.status, 0);
   EXPECT_EQ(doubled.out, twice +
                              ":4: warning: chord 0 L000 is bound again; this line replaces "
@@ -94,10 +91,9 @@ TEST(CheckCommand, WarnsOfAChordBoundTwiceInOneFileOnly) {
 
 TEST(CheckCommand, CleanKeymapSucceeds) {
   testing::TempDir dir;
-  const auto result = testing::run_program(
+  const auto result = testing::run_driver(
       {"-f", dir.write("k.ini", "# letters\n0 L000 = \"a\"\n\n0 0L00 = \"b\"\r\n"), "--check",
-       "--layout", "us"},
-      dir);
+       "--layout", "us"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "2 bindings, 0 lines rejected\n");
   EXPECT_EQ(result.err, kStartupLine);
@@ -128,8 +124,8 @@ TEST(CheckCommand, ChecksKeymapsSavedWithAByteOrderMark) {
   };
   for (const auto& [name, content] : keymaps) {
     SCOPED_TRACE(name);
-    const auto result = testing::run_program(
-        {"-f", dir.write(folder + "/" + name, content), "--check", "--layout", "us"}, dir);
+    const auto result = testing::run_driver(
+        {"-f", dir.write(folder + "/" + name, content), "--check", "--layout", "us"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "3 bindings, 0 lines rejected\n");
     EXPECT_EQ(result.err, kStartupLine);
@@ -149,7 +145,7 @@ TEST(CheckCommand, WarnsAboutEachBindingThatLeavesKeysHeld) {
                                        "0 M000 = SHIFT+\"a\", ENTER+\n"
                                        "0 R000 = SHIFT+\"b\"\n"
                                        "0 0M00 = SHIFT+\n");
-  const auto result = testing::run_program({"-f", keymap, "--check", "--layout", "us"}, dir);
+  const auto result = testing::run_driver({"-f", keymap, "--check", "--layout", "us"});
   EXPECT_EQ(result.status, 0) << result.err;
   // Each at the line that bound the chord, the last one for a chord bound twice.
   EXPECT_EQ(result.out,
@@ -200,7 +196,7 @@ TEST(CheckCommand, SaysHowEachCharacterBeyondAsciiIsTyped) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-f", keymap, "--check"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const auto result = testing::run_program(args, dir);
+    const auto result = testing::run_driver(args);
     EXPECT_EQ(result.err, kStartupLine);
     EXPECT_EQ(result.out, c.report);
   }

@@ -3,6 +3,7 @@
 // warning. A command line with a problem must stop with status 2 before anything is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,8 @@
 #include "app/command_line.hpp"
 #include "base/nearest_name.hpp"
 #include "recognizer/packet.hpp"
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -155,7 +157,7 @@ TEST_F(CommandLineThroughTheProgram, ProblemsStopWithStatus2AndOneMessageEach) {
        "plectrel: unknown output \"x\" (use trace, text, chords or system)\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.out, "") << ::testing::PrintToString(c.args);
@@ -186,7 +188,7 @@ TEST_F(CommandLineThroughTheProgram, RefusesToWriteOverAKeymap) {
            ": it would be overwritten; name another file\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, kCommandLineProblemStatus) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(read_file(keymap_), "0 0L00 = \"a\"\n") << ::testing::PrintToString(c.args);
@@ -214,7 +216,7 @@ TEST_F(CommandLineThroughTheProgram, TheRepeatSettingsReachTheDriver) {
   for (const auto& c : kCases) {
     std::vector<std::string> args{"-f", keymap_, "--replay", held, "--output", "text"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const auto result = testing::run_program(args, dir_);
+    const auto result = testing::run_driver(args);
     EXPECT_EQ(result.status, 0) << ::testing::PrintToString(args) << result.err;
     EXPECT_EQ(result.out, c.typed) << ::testing::PrintToString(args);
   }
@@ -222,11 +224,10 @@ TEST_F(CommandLineThroughTheProgram, TheRepeatSettingsReachTheDriver) {
 
 TEST_F(CommandLineThroughTheProgram, ValuesMayFollowAnEqualsSign) {
   const auto spaced =
-      testing::run_program({"-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
+      testing::run_driver({"-f", keymap_, "--replay", stream_, "--output", "trace"});
   ASSERT_EQ(spaced.status, 0) << spaced.err;
   ASSERT_NE(spaced.out.find("key down 0x41"), std::string::npos) << spaced.out;
-  const auto joined =
-      testing::run_program({"-f", keymap_, "--replay=" + stream_, "--output=trace"}, dir_);
+  const auto joined = testing::run_driver({"-f", keymap_, "--replay=" + stream_, "--output=trace"});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(joined.out, spaced.out);
   EXPECT_EQ(joined.err, spaced.err);
@@ -245,14 +246,14 @@ TEST_F(CommandLineThroughTheProgram, SkippedArgumentsAreNamedInWarningsAndConsum
       {{"--version", "-f"}, "plectrel: warning: ignoring -f at the end: it names no keymap\n"},
   };
   for (const auto& c : kCases) {
-    const auto result = testing::run_program(c.args, dir_);
+    const auto result = testing::run_driver(c.args);
     EXPECT_EQ(result.status, 0) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.err, c.warnings) << ::testing::PrintToString(c.args);
     EXPECT_EQ(result.out, "plectrel " PLECTREL_VERSION "\n");
   }
   // The argument after a skipped one is examined normally: here the keymap is loaded.
   const auto typed =
-      testing::run_program({"-fx", "-f", keymap_, "--replay", stream_, "--output", "trace"}, dir_);
+      testing::run_driver({"-fx", "-f", keymap_, "--replay", stream_, "--output", "trace"});
   EXPECT_EQ(typed.status, 0) << typed.err;
   EXPECT_EQ(
       typed.err.rfind(
@@ -386,6 +387,189 @@ TEST(CommandLineSystems, EachSystemHasItsOwnOptions) {
   EXPECT_EQ(parse_command_line({"--layuot"}, OS::Windows).problems.size(), 1u);
   EXPECT_EQ(parse_command_line({"--layuot"}, OS::Windows).problems[0].find("--layout"),
             std::string::npos);
+}
+
+// Each thing the program can do is one mode, chosen once by the parser from the options that
+// name it (or, without one, from the charts, --which and --replay); the run starts that mode and
+// no other. "--help" and "--version" win wherever they stand.
+TEST(CommandLineModes, EachModeIsChosenOnceFromItsOptions) {
+  using OS = OperatingSystem;
+  enum class Loads { Keymaps, More };  // whether only the keymaps are read
+  const struct {
+    OS system;
+    std::vector<std::string> args;
+    RunMode mode;
+    Loads loads;
+  } kCases[] = {
+      {OS::Linux, {}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"-f", "k.ini", "--output", "trace"}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"--port", "p", "--wait", "--record", "r.bin"}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"--tape", "t.txt", "--silence-timeout", "2"}, RunMode::Drive, Loads::More},
+      {OS::Linux, {"--replay", "s.bin"}, RunMode::Replay, Loads::More},
+      {OS::Linux,
+       {"--replay=-", "--output", "text", "--tape", "t.txt"},
+       RunMode::Replay,
+       Loads::More},
+      {OS::Linux, {"--check"}, RunMode::Check, Loads::Keymaps},
+      {OS::Linux, {"--dump", "--output", "trace"}, RunMode::Dump, Loads::Keymaps},
+      {OS::Linux, {"--chart", "c.svg"}, RunMode::Chart, Loads::Keymaps},
+      {OS::Linux, {"--chart-compact", "c.svg"}, RunMode::Chart, Loads::Keymaps},
+      {OS::Linux, {"--chart", "c.svg", "--chart-compact", "d.svg"}, RunMode::Chart, Loads::Keymaps},
+      {OS::Linux, {"--which", "ab"}, RunMode::Which, Loads::Keymaps},
+      {OS::Linux, {"--train"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--train", "--replay", "s.bin", "--seed", "3"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--replay", "s.bin", "--train"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--train-text", "t.txt", "--port", "p"}, RunMode::Train, Loads::More},
+      {OS::Linux, {"--stats"}, RunMode::Stats, Loads::Keymaps},
+      {OS::Linux, {"--list-ports", "--output", "trace"}, RunMode::ListPorts, Loads::More},
+      {OS::Linux, {"--list-keys", "--output", "trace"}, RunMode::ListKeys, Loads::Keymaps},
+      {OS::Windows, {"--reload"}, RunMode::Reload, Loads::More},
+      {OS::Windows, {"--quit", "-f", "k.ini"}, RunMode::Quit, Loads::More},
+      {OS::Linux, {"--help"}, RunMode::Help, Loads::More},
+      {OS::Linux, {"--chart", "c.svg", "--help"}, RunMode::Help, Loads::More},
+      {OS::Linux, {"--replay", "s.bin", "-h"}, RunMode::Help, Loads::More},
+      {OS::Linux, {"--which", "x", "--version"}, RunMode::Version, Loads::More},
+      {OS::Linux, {"-V", "--train"}, RunMode::Version, Loads::More},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = parse_command_line(c.args, c.system);
+    EXPECT_EQ(line.problems, std::vector<std::string>{});
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.loads_only(), c.loads == Loads::Keymaps);
+  }
+}
+
+// Options of two modes, or an option that means nothing in the mode chosen, stop the program
+// with a sentence naming both and why; every such pair is named.
+TEST(CommandLineModes, OptionsThatCannotGoTogetherAreEachNamedWithTheReason) {
+  using OS = OperatingSystem;
+  const struct {
+    OS system;
+    std::vector<std::string> args;
+    std::vector<std::string> problems;
+  } kCases[] = {
+      {OS::Linux,
+       {"--replay", "s.bin", "--port", "p"},
+       {"--replay and --port cannot go together: a replay reads a file, not a serial port"}},
+      {OS::Linux,
+       {"--list-ports", "--which", "x"},
+       {"--list-ports and --which cannot go together: --list-ports only lists the serial ports "
+        "and stops"}},
+      {OS::Linux,
+       {"--list-keys", "--train"},
+       {"--list-keys and --train cannot go together: --list-keys only lists the key names and "
+        "stops"}},
+      {OS::Linux,
+       {"--tape", "t.txt", "--list-keys"},
+       {"--list-keys and --tape cannot go together: --list-keys only lists the key names and "
+        "stops"}},
+      {OS::Linux,
+       {"--wait", "--chart", "c.svg"},
+       {"--wait and --chart cannot go together: --wait waits for the device, which only the "
+        "serial link looks for"}},
+      {OS::Linux,
+       {"--check", "--which", "x"},
+       {"--check and --which cannot go together: --check only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--dump", "--chart-compact", "c.svg"},
+       {"--dump and --chart-compact cannot go together: --dump only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--chart", "c.svg", "--which", "x"},
+       {"--chart and --which cannot go together: --chart only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--chart-compact", "c.svg", "--record", "r.bin"},
+       {"--chart-compact and --record cannot go together: --chart-compact only loads the keymaps "
+        "and stops"}},
+      {OS::Linux,
+       {"--which", "x", "--port", "p"},
+       {"--which and --port cannot go together: --which only loads the keymaps and stops"}},
+      {OS::Linux,
+       {"--train", "--stats"},
+       {"--train and --stats cannot go together: the trainer reads the keyboard itself and types "
+        "nothing"}},
+      {OS::Linux,
+       {"--output", "trace", "--train"},
+       {"--train and --output cannot go together: the trainer reads the keyboard itself and types "
+        "nothing"}},
+      {OS::Linux,
+       {"--train-text", "t.txt", "--tape", "u.txt"},
+       {"--train-text and --tape cannot go together: the trainer reads the keyboard itself and "
+        "types nothing"}},
+      {OS::Linux,
+       {"--stats", "--replay", "s.bin"},
+       {"--stats and --replay cannot go together: --stats only loads the keymaps and reports"}},
+      {OS::Windows,
+       {"--reload", "--quit"},
+       {"--reload and --quit cannot go together: --reload only asks the running plectrel to read "
+        "its keymaps again"}},
+      {OS::Windows,
+       {"--list-ports", "--reload"},
+       {"--reload and --list-ports cannot go together: --reload only asks the running plectrel to "
+        "read its keymaps again"}},
+      {OS::Windows,
+       {"--quit", "--train"},
+       {"--quit and --train cannot go together: --quit only asks the running plectrel to stop"}},
+      {OS::Linux,
+       {"--tape", "t.txt", "--stats"},
+       {"--tape and --stats cannot go together: the tape is written while the driver types"}},
+      // In the order of the table of conflicts, each pair once.
+      {OS::Linux,
+       {"--stats", "--check", "--dump"},
+       {"--check and --dump cannot go together: --check only loads the keymaps and stops",
+        "--stats and --check cannot go together: --stats only loads the keymaps and reports",
+        "--stats and --dump cannot go together: --stats only loads the keymaps and reports"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(parse_command_line(c.args, c.system).problems, c.problems);
+  }
+}
+
+// Any two options that each name what the program does must either work together or stop it with
+// a problem, in either order: otherwise the later one would win without a word and the earlier
+// one would be dropped.
+TEST(CommandLineModes, NoTwoModesWhereTheLaterWinsSilently) {
+  using OS = OperatingSystem;
+  const std::vector<std::vector<std::string>> kModeOptions = {
+      {"--list-ports"}, {"--list-keys"},       {"--check"},
+      {"--dump"},       {"--chart", "c.svg"},  {"--chart-compact", "d.svg"},
+      {"--which", "x"}, {"--train"},           {"--train-text", "t.txt"},
+      {"--stats"},      {"--replay", "s.bin"}, {"--reload"},
+      {"--quit"},
+  };
+  // The pairs that make one run: both charts at once, and the trainer on its text or a replay.
+  const std::vector<std::pair<std::string, std::string>> kTogether = {
+      {"--chart", "--chart-compact"},
+      {"--train", "--train-text"},
+      {"--train", "--replay"},
+      {"--train-text", "--replay"},
+  };
+  const auto together = [&](const std::string& a, const std::string& b) {
+    return std::any_of(kTogether.begin(), kTogether.end(), [&](const auto& pair) {
+      return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
+    });
+  };
+  for (const OS system : {OS::Linux, OS::Windows}) {
+    for (const auto& first : kModeOptions) {
+      for (const auto& second : kModeOptions) {
+        if (first[0] == second[0]) continue;
+        if (system == OS::Linux && (first[0] == "--reload" || first[0] == "--quit" ||
+                                    second[0] == "--reload" || second[0] == "--quit")) {
+          continue;
+        }
+        std::vector<std::string> args = first;
+        args.insert(args.end(), second.begin(), second.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CommandLine line = parse_command_line(args, system);
+        if (together(first[0], second[0])) {
+          EXPECT_TRUE(line.problems.empty()) << ::testing::PrintToString(line.problems);
+        } else {
+          EXPECT_FALSE(line.problems.empty()) << "mode chosen silently";
+        }
+      }
+    }
+  }
 }
 
 // The silence time-out in seconds, to the millisecond; half a second unless given.

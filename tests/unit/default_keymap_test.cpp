@@ -11,9 +11,10 @@
 
 #include "keymap/keymap_loader.hpp"
 #include "layout/us_layout.hpp"
+#include "layout/windows_text_typing.hpp"
 #include "output/key_output.hpp"
+#include "support/driver.hpp"
 #include "support/keymap_harness.hpp"
-#include "support/run_program.hpp"
 
 namespace plectrel {
 namespace {
@@ -29,8 +30,8 @@ class TypingInput final : public InputServices {
   std::string typed;
   bool shift = false, control = false, alt = false;
 
-  void keybd_event(std::uint8_t vk, std::uint8_t, std::uint32_t flags) override {
-    const bool down = (flags & win32::KEYEVENTF_KEYUP) == 0;
+  void send_key(std::uint8_t vk, std::uint8_t, KeyDirection direction) override {
+    const bool down = direction == KeyDirection::Press;
     if (vk == win32::VK_SHIFT) shift = down;
     if (vk == win32::VK_CONTROL) control = down;
     if (vk == win32::VK_MENU) alt = down;
@@ -48,12 +49,16 @@ class TypingInput final : public InputServices {
                   shift ? "Shift+" : "", vk);
     typed += key;
   }
-  void send_unicode(char32_t, std::uint32_t) override {}
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_unicode(char32_t, KeyDirection) override {}
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t) override {
     return us_scan_code(code);
   }
   std::int16_t VkKeyScanA(char c) override { return us_vk_key_scan(c); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t) override { return 0; }
 };
 
@@ -106,9 +111,8 @@ class DefaultKeymap : public ::testing::Test {
 };
 
 TEST(DefaultKeymapFile, PassesTheCheckWithNoLineRejected) {
-  testing::TempDir dir;
-  const auto result = testing::run_program(
-      {"--output", "trace", "-f", default_keymap_path_in_tree(), "--check"}, dir);
+  const auto result =
+      testing::run_driver({"--output", "trace", "-f", default_keymap_path_in_tree(), "--check"});
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_NE(result.out.find(" bindings, 0 lines rejected\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("Error in config file"), std::string::npos) << result.out;
@@ -117,9 +121,8 @@ TEST(DefaultKeymapFile, PassesTheCheckWithNoLineRejected) {
 // The example keymap the demo and the README use teaches the default keymap's chords: each of
 // its bindings, as --dump writes it, is a binding of the default keymap.
 TEST(ExampleKeymapFile, BindsEachChordAsTheDefaultKeymapDoes) {
-  testing::TempDir dir;
   const auto dumped = [&](const std::string& keymap) {
-    const auto result = testing::run_program({"-f", keymap, "--dump"}, dir);
+    const auto result = testing::run_driver({"-f", keymap, "--dump"});
     EXPECT_EQ(result.status, 0) << result.err;
     std::vector<std::string> lines;
     std::istringstream in(result.out);

@@ -8,14 +8,15 @@
 #include <sstream>
 
 #include "app/command_line.hpp"
-#include "app/dump.hpp"
 #include "keymap/keymap_loader.hpp"
 #include "layout/us_layout_services.hpp"
 #include "platform/linux/input_services.hpp"
 #include "platform/linux/xkb_layout.hpp"
+#include "report/dump.hpp"
 #include "support/case_file.hpp"
+#include "support/driver.hpp"
 #include "support/keymap_harness.hpp"
-#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
@@ -181,7 +182,7 @@ TEST(Dump, ReadBackGivesTheSameChordTableForTheDefaultKeymap) {
 
 // A keymap loaded against one layout, as the driver loads it.
 struct LoadedKeymap {
-  explicit LoadedKeymap(InputServices& layout)
+  explicit LoadedKeymap(LayoutQueries& layout)
       : modifiers(obtain_modifier_scan_codes(layout)),
         key_names(layout),
         context{table, key_names, modifiers, layout, messages} {}
@@ -209,7 +210,7 @@ struct LoadedKeymap {
 
 // Dumping a keymap and reading the dump back with the same layout gives every binding again,
 // items and events; only the heading is a comment, and the dump of the dump is the dump.
-void expect_dump_reads_back(const std::string& keymap, InputServices& layout,
+void expect_dump_reads_back(const std::string& keymap, LayoutQueries& layout,
                             const std::string& what) {
   LoadedKeymap original(layout);
   original.parse(keymap);
@@ -324,7 +325,7 @@ TEST(Dump, TheProgramPrintsOnlyTheDumpOnStandardOutput) {
   const std::string first = dir.write("first.ini", "0 L000 = \"a\"\n0 0L00 = ENTER\n");
   const std::string second = dir.write("second.ini", "0 L000 = \"b\"\nbad line\n");
   const auto result =
-      testing::run_program({"--output", "trace", "-f", first, "-f", second, "--dump"}, dir);
+      testing::run_driver({"--output", "trace", "-f", first, "-f", second, "--dump"});
   EXPECT_EQ(result.out,
             "# Chord table as loaded: 2 bindings\n"
             "0 L000 = \"b\"\n"

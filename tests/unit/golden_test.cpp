@@ -9,7 +9,7 @@
 
 #include "support/banner.hpp"
 #include "support/case_file.hpp"
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -25,8 +25,8 @@ TEST_P(Golden, ReplayPrintsExactlyTheExpectedTrace) {
   const testing::CaseFile c = testing::read_case_file(GetParam());
   testing::TempDir dir;
   const std::string keymap = dir.write("keymap.ini", c.keymap);
-  const auto result = testing::run_program(
-      {"-f", keymap, "--replay", dir.write("stream.bin", c.stream), "--output", "trace"}, dir);
+  const auto result = testing::run_driver(
+      {"-f", keymap, "--replay", dir.write("stream.bin", c.stream), "--output", "trace"});
   ASSERT_EQ(result.status, 0) << result.err;
   auto actual = testing::lines_of(testing::after_startup_line(result.err));
   for (std::string& line : actual) {

@@ -9,7 +9,8 @@
 
 #include "base/message_sink.hpp"
 #include "support/child_process.hpp"
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;

@@ -11,8 +11,8 @@
 #include "keymap/key_name_table.hpp"
 #include "platform/linux/vk_to_linux_key.hpp"
 #include "support/case_file.hpp"
+#include "support/driver.hpp"
 #include "support/read_file.hpp"
-#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -28,8 +28,7 @@ void PrintTo(const Listed& row, std::ostream* out) {
 }
 
 std::vector<Listed> listed_keys() {
-  testing::TempDir dir;
-  const auto result = testing::run_program({"--list-keys"}, dir);
+  const auto result = testing::run_driver({"--list-keys"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   std::vector<Listed> rows;
@@ -175,7 +174,7 @@ TEST(KeyNames, NamesFromOtherSystemsGetTheRightOneSuggested) {
     EXPECT_NE(key_name_for_alias(c.tried), "") << c.tried;
   }
   const std::string path = dir.write("k.ini", keymap);
-  auto result = testing::run_program({"-f", path, "--check", "--layout", "us"}, dir);
+  auto result = testing::run_driver({"-f", path, "--check", "--layout", "us"});
   EXPECT_EQ(result.status, 1);
   for (std::size_t at; (at = result.out.find(path)) != std::string::npos;) {
     result.out.replace(at, path.size(), "KEYMAP");
@@ -194,7 +193,7 @@ TEST(KeyNames, NamesFromOtherSystemsGetTheRightOneSuggested) {
 TEST(KeyNames, NewNamesTypeTheirKeys) {
   testing::TempDir dir;
   const std::string keymap = dir.write("k.ini", "0 L000 = LWIN+\"d\"\n0 M000 = VOLUME_UP\n");
-  const auto result = testing::run_program({"-f", keymap, "--dump", "--layout", "us"}, dir);
+  const auto result = testing::run_driver({"-f", keymap, "--dump", "--layout", "us"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("0 L000 = LWIN+\"d\"\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("0 M000 = VOLUME_UP\n"), std::string::npos) << result.out;

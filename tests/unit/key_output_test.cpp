@@ -185,10 +185,12 @@ TEST_F(KeyOutputTest, ACodeOutsideTheTableTypesNothing) {
   EXPECT_EQ(emit(kNoChord), Lines{});
 }
 
-TEST(SendBinding, SendsOnlyTheLowBitsAndTheReleaseFlag) {
+TEST(SendBinding, SendsOnlyTheLowBitsAndTheDirection) {
   testing::RecordingInput input;
-  const Binding binding{
-      {key_press(0x41, 0x11e), key_release(0x41, 0x21e), {0x2A5, 0x38}, {0x3A5, 0x38}}};
+  const Binding binding{{key_press(0x41, 0x11e),
+                         key_release(0x41, 0x21e),
+                         {0x2A5, 0x38, KeyDirection::Press},
+                         {0x3A5, 0x38, KeyDirection::Release}}};
   send_binding(binding, ModifierSet{}, ModifierScanCodes{1, 2, 3}, input);
   EXPECT_EQ(input.events, (Lines{kADown, kAUp, "key down 0xa5 0x38", "key up 0xa5 0x38"}));
 }

@@ -207,13 +207,17 @@ TEST(KeymapParser, AsksTheLayoutPerCharacterAndPerCodeItemOnly) {
 // differently for some characters.
 class UsLayoutSendingNothing : public InputServices {
  public:
-  void keybd_event(std::uint8_t, std::uint8_t, std::uint32_t) override {}
-  void send_unicode(char32_t, std::uint32_t) override {}
-  void mouse_event(std::uint32_t, std::int32_t, std::int32_t) override {}
+  void send_key(std::uint8_t, std::uint8_t, KeyDirection) override {}
+  void send_unicode(char32_t, KeyDirection) override {}
+  void send_pointer_motion(std::int32_t, std::int32_t) override {}
+  void send_mouse_button(MouseButton, KeyDirection) override {}
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t) override {
     return us_scan_code(code);
   }
   std::int16_t VkKeyScanA(char c) override { return us_vk_key_scan(c); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t) override { return 0; }
 };
 

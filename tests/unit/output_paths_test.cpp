@@ -12,9 +12,9 @@
 
 #include "app/command_line.hpp"
 #include "app/run.hpp"
-#include "app/train_run.hpp"
 #include "layout/us_layout_services.hpp"
 #include "support/temp_dir.hpp"
+#include "trainer/train_run.hpp"
 
 namespace plectrel {
 namespace {

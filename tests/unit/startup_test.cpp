@@ -21,19 +21,25 @@ using testing::kStartupLine;
 class ForwardingInput final : public InputServices {
  public:
   explicit ForwardingInput(testing::RecordingInput& target) : target_(target) {}
-  void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    target_.keybd_event(vk, scan, flags);
+  void send_key(std::uint8_t vk, std::uint8_t scan, KeyDirection direction) override {
+    target_.send_key(vk, scan, direction);
   }
-  void send_unicode(char32_t character, std::uint32_t flags) override {
-    target_.send_unicode(character, flags);
+  void send_unicode(char32_t character, KeyDirection direction) override {
+    target_.send_unicode(character, direction);
   }
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
-    target_.mouse_event(flags, dx, dy);
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override {
+    target_.send_pointer_motion(dx, dy);
+  }
+  void send_mouse_button(MouseButton button, KeyDirection direction) override {
+    target_.send_mouse_button(button, direction);
   }
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t type) override {
     return target_.MapVirtualKeyA(code, type);
   }
   std::int16_t VkKeyScanA(char c) override { return target_.VkKeyScanA(c); }
+  CharacterTyping type_text_unit(const TextUnit& unit) override {
+    return windows_text_unit_typing(unit, *this);
+  }
   std::int16_t GetKeyState(std::int32_t vk) override { return target_.GetKeyState(vk); }
 
  private:

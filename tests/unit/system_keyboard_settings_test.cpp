@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -32,10 +33,10 @@ std::optional<std::string> program_on_path(const std::string& name) {
 }
 
 // Runs `argv` with `settings_dir` bind-mounted on /etc/default in a new mount namespace.
-testing::ProgramResult run_with_settings_dir(const std::vector<std::string>& unshare,
-                                             const std::string& settings_dir,
-                                             const std::vector<std::string>& argv,
-                                             const testing::TempDir& dir) {
+testing::Finished run_with_settings_dir(const std::vector<std::string>& unshare,
+                                        const std::string& settings_dir,
+                                        const std::vector<std::string>& argv,
+                                        const testing::TempDir& dir) {
   testing::Launch launch;
   launch.argv = unshare;
   const char* bind_then_run = "mount --bind \"$1\" \"$2\" || exit 125; shift 2; exec \"$@\"";
@@ -44,10 +45,7 @@ testing::ProgramResult run_with_settings_dir(const std::vector<std::string>& uns
   launch.argv.insert(launch.argv.end(), argv.begin(), argv.end());
   launch.stdout_path = dir.file("stdout");
   launch.stderr_path = dir.file("stderr");
-  testing::ChildProcess program(launch);
-  program.wait_for_exit(std::chrono::minutes(5));
-  return {program.exit_status().value_or(-1), testing::read_file(launch.stdout_path),
-          testing::read_file(launch.stderr_path)};
+  return testing::run_to_end(launch);
 }
 
 // The first way of making the namespace that works here: as root a mount namespace alone, else

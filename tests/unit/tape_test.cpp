@@ -15,14 +15,18 @@
 
 #include "app/tape_file.hpp"
 #include "support/device_stream.hpp"
-#include "support/piped_driver.hpp"
+#include "support/driver.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
 namespace {
 
+using testing::Channel;
+using testing::ChildProcess;
 using testing::DriverMessages;
-using testing::PipedDriver;
+using testing::kPatience;
+using testing::piped_driver_launch;
+using testing::WhileWaiting;
 
 constexpr const char* kKeymap =
     "0 0L00 = \"a\"\n"
@@ -40,51 +44,50 @@ std::string contents(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-PipedDriver::Clock::time_point patience_from_now() {
-  return PipedDriver::Clock::now() + testing::kPatience;
-}
-
 TEST(Tape, ShowsEachChordBesideTheTraceWhileTheDriverTypes) {
   testing::TempDir dir;
   const std::string keymap = dir.write("keymap.ini", kKeymap);
   // The tape is appended to: what a file held before stays.
   const std::string tape = dir.write("tape.txt", "earlier\n");
-  PipedDriver driver({"-f", keymap, "--output", "trace", "--replay", "-", "--tape", tape},
-                     DriverMessages::WithOutput);
-  ASSERT_TRUE(driver.started());
+  ChildProcess driver(
+      piped_driver_launch({"-f", keymap, "--output", "trace", "--replay", "-", "--tape", tape},
+                          DriverMessages::WithOutput));
+  ASSERT_GT(driver.pid(), 0);
 
-  driver.send(testing::device_packets({0, 4, 4, 0}));
-  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.seen();
+  driver.write_input(testing::device_packets({0, 4, 4, 0}));
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, kTypedA)) << driver.text(Channel::Out);
   EXPECT_EQ(contents(tape), "earlier\n0 0L00  a\n");
 
-  driver.send(testing::device_packets({1, 1, 0}));
-  ASSERT_TRUE(driver.wait_for(kTypedHi)) << driver.seen();
+  driver.write_input(testing::device_packets({1, 1, 0}));
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, kTypedHi)) << driver.text(Channel::Out);
   EXPECT_EQ(contents(tape), "earlier\n0 0L00  a\n0 L000  Hi{ENTER}\n");
 
-  driver.close_input();
-  EXPECT_EQ(driver.exit_status_by(patience_from_now()), 0);
+  driver.close_in_pipe();
+  EXPECT_EQ(driver.wait_for_exit(kPatience, WhileWaiting::LeaveOutput), 0);
   // The trace is the trace alone, as without the tape.
-  EXPECT_EQ(driver.seen(), "plectrel " PLECTREL_VERSION "\n" + std::string(kTypedA) + kTypedHi);
+  EXPECT_EQ(driver.text(Channel::Out),
+            "plectrel " PLECTREL_VERSION "\n" + std::string(kTypedA) + kTypedHi);
 }
 
 TEST(Tape, ATapeThatCannotBeWrittenIsSaidOnceAndTheTypingGoesOn) {
   testing::TempDir dir;
   const std::string keymap = dir.write("keymap.ini", kKeymap);
-  PipedDriver driver({"-f", keymap, "--output", "trace", "--replay", "-", "--tape", "/dev/full"},
-                     DriverMessages::WithOutput);
-  ASSERT_TRUE(driver.started());
-  driver.send(testing::device_packets({0, 4, 4, 0, 1, 1, 0, 4, 0}));
-  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.seen();
-  ASSERT_TRUE(driver.wait_for(kTypedHi)) << driver.seen();
-  ASSERT_TRUE(driver.wait_for(kTypedA)) << driver.seen();
-  driver.close_input();
-  EXPECT_EQ(driver.exit_status_by(patience_from_now()), 0);
+  ChildProcess driver(piped_driver_launch(
+      {"-f", keymap, "--output", "trace", "--replay", "-", "--tape", "/dev/full"},
+      DriverMessages::WithOutput));
+  ASSERT_GT(driver.pid(), 0);
+  driver.write_input(testing::device_packets({0, 4, 4, 0, 1, 1, 0, 4, 0}));
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, kTypedA)) << driver.text(Channel::Out);
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, kTypedHi)) << driver.text(Channel::Out);
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, kTypedA)) << driver.text(Channel::Out);
+  driver.close_in_pipe();
+  EXPECT_EQ(driver.wait_for_exit(kPatience, WhileWaiting::LeaveOutput), 0);
   const std::string warning =
       "plectrel: warning: the tape to /dev/full stopped: No space left on device; typing goes "
       "on\n";
   // Said once (the trace of a packet goes out after it, so where it falls among the lines is
   // no matter); every key was typed all the same.
-  std::string seen = driver.seen();
+  std::string seen = driver.text(Channel::Out);
   const auto said = seen.find(warning);
   ASSERT_NE(said, std::string::npos) << seen;
   seen.erase(said, warning.size());

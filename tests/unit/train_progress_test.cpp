@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "app/train_course.hpp"
-#include "app/train_progress.hpp"
+#include "trainer/train_course.hpp"
+#include "trainer/train_progress.hpp"
 
 namespace plectrel {
 namespace {

@@ -2,7 +2,7 @@
 // no device is created, and bindings with keys that have no Linux key are warned about.
 #include <gtest/gtest.h>
 
-#include "support/run_program.hpp"
+#include "support/driver.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plectrel {
@@ -14,7 +14,7 @@ TEST(UinputCheck, WarnsAboutKeysWithoutALinuxKeyOncePerChord) {
                                        "0 L000 = 7, ENTER, 7\n"
                                        "SHIFT+CTRL 0L0R = 255\n"
                                        "0 0L00 = \"a\", 13, F24, NUM_ENTER\n");
-  const auto result = testing::run_program({"--check", "--layout", "us", "-f", keymap}, dir);
+  const auto result = testing::run_driver({"--check", "--layout", "us", "-f", keymap});
   EXPECT_EQ(result.status, 0) << result.err;  // warnings do not fail the check
   EXPECT_EQ(result.out,
             keymap +
@@ -29,11 +29,11 @@ TEST(UinputCheck, WarnsAboutKeysWithoutALinuxKeyOncePerChord) {
 TEST(UinputCheck, LayoutOptionIsCheckedToo) {
   testing::TempDir dir;
   const std::string keymap = dir.write("keymap.ini", "0 L000 = \"z@\"\n");
-  const auto german = testing::run_program({"--check", "--layout", "de", "-f", keymap}, dir);
+  const auto german = testing::run_driver({"--check", "--layout", "de", "-f", keymap});
   EXPECT_EQ(german.status, 0) << german.err;
   EXPECT_EQ(german.out, "1 binding, 0 lines rejected\n");
 
-  const auto unknown = testing::run_program({"--check", "--layout", "xx", "-f", keymap}, dir);
+  const auto unknown = testing::run_driver({"--check", "--layout", "xx", "-f", keymap});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("unknown keyboard layout \"xx\""), std::string::npos) << unknown.err;
 }

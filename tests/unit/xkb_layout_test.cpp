@@ -105,7 +105,7 @@ std::vector<KeyChange> changes_of_line(const KeyboardLayout& layout, std::string
   for (const KeyEvent& event : table.lookup(code)->events) {
     const auto direction = event.is_release() ? KeyDirection::Release : KeyDirection::Press;
     for (const KeyChange& change :
-         translator.translate(static_cast<std::uint8_t>(event.key_code & 0xFF), direction)) {
+         translator.translate(static_cast<std::uint8_t>(event.virtual_key & 0xFF), direction)) {
       changes.push_back(change);
     }
   }
@@ -222,7 +222,7 @@ TEST(XkbLayout, TextItemsNeedNoAltGrStandIn) {
     std::vector<KeyChange> changes;
     for (const KeyEvent& event : table.lookup(1)->events) {
       const std::uint16_t key =
-          linux_key_for_virtual_key(static_cast<std::uint8_t>(event.key_code & 0xFF));
+          linux_key_for_virtual_key(static_cast<std::uint8_t>(event.virtual_key & 0xFF));
       EXPECT_NE(key, KEY_LEFTCTRL) << c.layout;
       EXPECT_NE(key, KEY_LEFTALT) << c.layout;
       changes.push_back({key, event.is_release() ? KeyDirection::Release : KeyDirection::Press});

@@ -50,6 +50,7 @@
 
 #include "recognizer/packet.hpp"
 #include "support/case_file.hpp"
+#include "support/child_process.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/read_file.hpp"
 
@@ -178,47 +179,37 @@ void give_input_group(const std::string& node) {
 
 // ---- running plectrel ----
 
-struct Program {
-  pid_t pid = -1;
-  std::string output_path;  // its standard output and error
-};
-
 struct StartOptions {
   std::vector<std::string> args;
-  int stdin_fd = -1;  // -1: /dev/null
+  bool piped_input = false;  // else /dev/null
   bool in_input_group = true;
 };
 
-Program start_plectrel(const std::string& plectrel, const std::string& output_path,
-                       const StartOptions& options) {
-  const pid_t pid = ::fork();
-  check(pid >= 0, "fork");
-  if (pid == 0) {
-    const int in = options.stdin_fd >= 0 ? options.stdin_fd : ::open("/dev/null", O_RDONLY);
-    const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
-      _exit(120);
-    }
-    const gid_t groups[] = {kInputGroup};
-    const bool dropped = ::setgroups(options.in_input_group ? 1 : 0, groups) == 0 &&
-                         ::setgid(kUserId) == 0 && ::setuid(kUserId) == 0;
-    if (!dropped) _exit(121);
-    std::vector<char*> argv{const_cast<char*>(plectrel.c_str())};
-    for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(plectrel.c_str(), argv.data());
-    _exit(122);
-  }
-  return {pid, output_path};
+// plectrel as the ordinary user, in the input group or in none; its output and errors into
+// `output_path`.
+plectrel::testing::Launch plectrel_launch(const std::string& plectrel,
+                                          const std::string& output_path,
+                                          const StartOptions& options) {
+  plectrel::testing::Launch launch = plectrel::testing::launch_of(plectrel, options.args);
+  if (options.piped_input) launch.stdin_path.clear();
+  launch.stdout_path = output_path;
+  launch.errors_with_output = true;
+  launch.identity = plectrel::testing::Launch::Identity{kUserId, kUserId, {}};
+  if (options.in_input_group) launch.identity->groups.push_back(kInputGroup);
+  return launch;
 }
 
-// The exit status, or nullopt if the program is still running after `limit`.
-std::optional<int> wait_exit(const Program& program, std::chrono::milliseconds limit) {
-  int status = 0;
-  pid_t done = 0;
-  wait_for([&] { return (done = ::waitpid(program.pid, &status, WNOHANG)) != 0; }, limit);
-  if (done != program.pid) return std::nullopt;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+struct Program {
+  Program(const std::string& plectrel, const std::string& output, const StartOptions& options)
+      : output_path(output), process(plectrel_launch(plectrel, output, options)) {}
+  std::string output_path;  // its standard output and error
+  plectrel::testing::ChildProcess process;
+};
+
+// The exit status (128 + the signal that ended it), or nullopt if the program is still
+// running after `limit`.
+std::optional<int> wait_exit(Program& program, std::chrono::milliseconds limit) {
+  return program.process.wait_for_exit(limit);
 }
 
 // What plectrel printed after its start-up line ("plectrel VERSION"), on one line.
@@ -234,9 +225,8 @@ std::string first_lines_after_startup_line(const std::string& output) {
 // plectrel must stop with status 1 and a message containing `expected`.
 void check_refusal(const std::string& label, const std::string& plectrel, const std::string& keymap,
                    bool in_input_group, const std::string& expected) {
-  const Program program =
-      start_plectrel(plectrel, "/tmp/" + label + ".out",
-                     {{"-f", keymap, "--replay", "/dev/null"}, -1, in_input_group});
+  Program program(plectrel, "/tmp/" + label + ".out",
+                  {{"-f", keymap, "--replay", "/dev/null"}, false, in_input_group});
   const auto status = wait_exit(program, 10s);
   const std::string output = read_file(program.output_path);
   if (status != 1 || output.find(expected) == std::string::npos) {
@@ -491,21 +481,17 @@ void drive(const std::string& mode, const Case& c, ByteSink& sink, FrameReader& 
 
 void run_replay(const std::string& plectrel, const std::string& keymap, const Case& c,
                 LedKeyboard& keyboard) {
-  int pipe_fds[2];
-  check(::pipe2(pipe_fds, O_CLOEXEC) == 0, "pipe");
-  const Program program = start_plectrel(plectrel, "/tmp/replay.out",
-                                         {{"-f", keymap, "--replay", "-"}, pipe_fds[0], true});
-  ::close(pipe_fds[0]);
+  Program program(plectrel, "/tmp/replay.out", {{"-f", keymap, "--replay", "-"}, true, true});
   FrameReader reader(wait_for_event_node(kDeviceName));
   // plectrel found NumLock on (it can read the LED as a user of the input group) and typed it.
   keyboard.wait_numlock(false, "NumLock is still on after plectrel started");
   say("NUMLOCK off after start");
-  ByteSink sink(pipe_fds[1], pipe_fds[1]);
+  ByteSink sink(program.process.in_pipe(), program.process.in_pipe());
   drive("replay", c, sink, reader);
-  ::close(pipe_fds[1]);
+  program.process.close_in_pipe();
   const auto status = wait_exit(program, 10s);
   say("EXIT replay " + (status ? std::to_string(*status) : std::string("none")));
-  if (!status) ::kill(program.pid, SIGKILL);
+  if (!status) program.process.kill();
 }
 
 void run_port(const std::string& plectrel, const std::string& keymap, const Case& c) {
@@ -519,8 +505,7 @@ void run_port(const std::string& plectrel, const std::string& keymap, const Case
   // before plectrel starts, and more once its device is there, as a keyboard that is already
   // sending would.
   for (int i = 0; i < 8; ++i) sink.write_packet(packet_of(0));
-  const Program program =
-      start_plectrel(plectrel, "/tmp/port.out", {{"-f", keymap, "--port", slave_path}, -1, true});
+  Program program(plectrel, "/tmp/port.out", {{"-f", keymap, "--port", slave_path}, false, true});
   FrameReader reader(wait_for_event_node(kDeviceName));
   for (int i = 0; i < 8; ++i) sink.write_packet(packet_of(0));
   drive("port", c, sink, reader, [&] {
@@ -529,8 +514,8 @@ void run_port(const std::string& plectrel, const std::string& keymap, const Case
            first_lines_after_startup_line(read_file(program.output_path)));
     }
   });
-  ::kill(program.pid, SIGTERM);
-  if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
+  program.process.send(SIGTERM);
+  if (!wait_exit(program, 10s)) program.process.kill();
 }
 
 // ---- a reader of the keyboard ----
@@ -576,26 +561,22 @@ void run_console_reader(const std::string& plectrel) {
   const std::string hello = "Hello, world";
   std::ofstream(keymap) << "0 0L00 = \"" << hello << "\"\n";
   ConsoleReader console;  // open before the keys come: the console keeps none for a closed tty
-  int pipe_fds[2];
-  check(::pipe2(pipe_fds, O_CLOEXEC) == 0, "pipe");
   // The paper tape beside the typing: read below while plectrel still runs, as "tail -f" would.
   const std::string tape = "/tmp/console.tape";
-  const Program program =
-      start_plectrel(plectrel, "/tmp/console.out",
-                     {{"-f", keymap, "--replay", "-", "--tape", tape}, pipe_fds[0], true});
-  ::close(pipe_fds[0]);
+  Program program(plectrel, "/tmp/console.out",
+                  {{"-f", keymap, "--replay", "-", "--tape", tape}, true, true});
   wait_for_event_node(kDeviceName);
   if (!wait_for([] { return console_takes_device(kDeviceName); }, 10s)) {
     fail("the console's keyboard handler did not take the device");
   }
-  ByteSink sink(pipe_fds[1], pipe_fds[1]);
+  ByteSink sink(program.process.in_pipe(), program.process.in_pipe());
   sink.put(0, 2);
   sink.tap(0x04);
   const std::string received = console.read(hello.size(), 10s);
   std::string taped;
   wait_for([&] { return (taped = read_file(tape)).ends_with('\n'); }, 10s);
-  ::close(pipe_fds[1]);
-  if (!wait_exit(program, 10s)) ::kill(program.pid, SIGKILL);
+  program.process.close_in_pipe();
+  if (!wait_exit(program, 10s)) program.process.kill();
   std::string shown;
   for (const char c : received) {
     if (c >= 0x20 && c < 0x7F) {
@@ -702,8 +683,7 @@ void run_uart(const std::string& plectrel) {
   keyboard.once(std::string("\x33\x04\x80", 3));
   keyboard.stream(0);
   std::this_thread::sleep_for(200ms);
-  const Program program =
-      start_plectrel(plectrel, "/tmp/uart.out", {{"-f", keymap, "--port", port}, -1, true});
+  Program program(plectrel, "/tmp/uart.out", {{"-f", keymap, "--port", port}, false, true});
   FrameReader reader(wait_for_event_node(kDeviceName));
   bool synced = false;
   for (int attempt = 0; attempt < 30 && !synced; ++attempt) {
@@ -762,9 +742,9 @@ void run_uart(const std::string& plectrel) {
   if (count_frames(frames, "KEY_ENTER 0") != 1) fail("uart: Enter was let go of more than once");
   say("UART resume ok");
 
-  ::kill(program.pid, SIGTERM);
+  program.process.send(SIGTERM);
   const auto status = wait_exit(program, 10s);
-  if (!status) ::kill(program.pid, SIGKILL);
+  if (!status) program.process.kill();
   keyboard.quiet();
   const std::string output = read_file(program.output_path);
   for (const std::string& line :

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# usage: installer_test.sh SETUP_EXE ZIP WINE WINESERVER WORK_DIR
+# usage: installer_test.sh SETUP_EXE ZIP WINE WINESERVER WORK_DIR FILE_HOLDER_EXE
 # The Windows installer under Wine, in a fresh prefix of its own without a display: a silent
 # install puts the program under Program Files, the keymap at c:\plectrel\plec_defaults.ini
 # (which the installed driver then finds: --check, 0 lines rejected), the Start-menu entries
@@ -7,9 +7,11 @@
 # /STARTATLOGON makes the user's Run value start plectrelw.exe --wait, which a silent upgrade
 # over a running driver keeps, after it asked the driver to quit and replaced the programs; the
 # uninstaller, over a running driver too, removes everything it installed but the user's keymap.
+# A program file that another process keeps open makes a silent upgrade fail with a message on
+# its standard error and a non-zero status, the installed programs left as they were.
 # The zip holds the six files of the release.
 set -euo pipefail
-setup=$(realpath "$1") zip=$(realpath "$2") wine=$3 wineserver=$4 work=$5
+setup=$(realpath "$1") zip=$(realpath "$2") wine=$3 wineserver=$4 work=$5 holder=$(realpath "$6")
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -118,6 +120,28 @@ while read -r name sum; do
   [ "$(sha256sum <"$program/$name" | cut -d' ' -f1)" = "$sum" ] || fail "$name was not replaced"
 done <released.txt
 log_on_entry | grep -qF 'plectrelw.exe" --wait' || fail "the upgrade lost the log-on start"
+
+echo "== a program file that a process keeps open: the silent upgrade fails and says so"
+printf 'old' >>"$program/plectrel.exe"
+printf 'old' >>"$program/plectrelw.exe"
+old_console=$(sha256sum <"$program/plectrel.exe") old_tray=$(sha256sum <"$program/plectrelw.exe")
+"$wine" "$holder" 'C:\Program Files\plectrel\plectrelw.exe' </dev/null >holder.out 2>&1 &
+holder_pid=$!
+for _ in $(seq 100); do grep -q . holder.out && break; sleep 0.2; done
+tr -d '\r' <holder.out | grep -qx held || { cat holder.out; fail "the file holder did not start"; }
+status=0
+"$wine" "$setup" /S </dev/null >upgrade.out 2>upgrade.err || status=$?
+kill "$holder_pid" 2>/dev/null || true
+wait "$holder_pid" 2>/dev/null || true
+timeout 60 "$wineserver" -w
+[ "$status" -ne 0 ] || fail "the upgrade over a held plectrelw.exe returned 0"
+echo "the upgrade over a held plectrelw.exe ended with status $status"
+tr -d '\r' <upgrade.err | grep -F 'Cannot replace C:\Program Files\plectrel\plectrelw.exe: another program has it open' ||
+  { cat upgrade.err; fail "the failed upgrade did not say why"; }
+[ "$(sha256sum <"$program/plectrelw.exe")" = "$old_tray" ] || fail "the held plectrelw.exe was changed"
+[ "$(sha256sum <"$program/plectrel.exe")" = "$old_console" ] ||
+  fail "plectrel.exe was replaced beside a plectrelw.exe that was not"
+log_on_entry | grep -qF 'plectrelw.exe" --wait' || fail "the failed upgrade lost the log-on start"
 
 echo "== uninstall over a running driver"
 start_driver

@@ -2,13 +2,15 @@
 // A Wine prefix of its own for the test run, made for running without a display: the null
 // graphics driver (message boxes and low-level hooks work, nothing is drawn), no pointer
 // acceleration (relative motion arrives unchanged), and COM1 to COM3 and COM12 mapped to links
-// in the prefix's folder, which each test points at a pseudo-terminal or at nothing.
+// in the prefix's folder, which each test points at a pseudo-terminal or at nothing. A test that
+// needs the notification area runs its sessions on a virtual X display (XvfbDisplay) instead.
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,6 +86,26 @@ class WinePrefix {
     return launch;
   }
 
+  // From the next session on, Wine draws on the X display `display` (":N"), its desktop in a
+  // window of 1024x768 there: explorer's taskbar with the notification area, which the null
+  // driver has not. Empty: back to no display and the null driver.
+  void use_display(const std::string& display) {
+    end_session();
+    const auto settings = folder_ / "display.reg";
+    std::ofstream reg(settings);
+    reg << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Graphics\"=\""
+        << (display.empty() ? "null" : "x11") << "\"\n\n"
+        << "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n\"Desktop\"="
+        << (display.empty() ? "-" : "\"Default\"") << "\n\n"
+        << "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n\"Default\"=\"1024x768\"\n";
+    reg.close();
+    // Written in a session of the settings before, which the display change must not disturb.
+    run_wine({"reg", "import", settings.string()});
+    end_session();
+    std::erase_if(environment_, [](const std::string& e) { return e.starts_with("DISPLAY="); });
+    if (!display.empty()) environment_.push_back("DISPLAY=" + display);
+  }
+
   // Ends every Windows program of the prefix and the wineserver, so that the next test starts
   // with a fresh desktop (key states such as NumLock included).
   void end_session() const {
@@ -131,6 +153,45 @@ class WinePrefix {
   std::filesystem::path folder_;
   std::filesystem::path prefix_;
   std::vector<std::string> environment_;
+};
+
+// A virtual X display of its own (Xvfb) for as long as the object lives.
+class XvfbDisplay {
+ public:
+  explicit XvfbDisplay(const std::filesystem::path& folder)
+      : number_file_((folder / "xvfb.out").string()), server_(launch(folder)) {
+    // Xvfb picks a free display and writes its number once it takes clients.
+    wait_until(
+        [this] {
+          const std::string number = read_number();
+          if (number.empty() || number.back() != '\n') return false;
+          name_ = ":" + number.substr(0, number.size() - 1);
+          return true;
+        },
+        std::chrono::seconds(30));
+  }
+
+  // ":N", empty when the server did not start.
+  const std::string& name() const { return name_; }
+
+ private:
+  Launch launch(const std::filesystem::path& folder) const {
+    Launch launch;
+    launch.argv = {PLECTREL_XVFB, "-displayfd",  "1",         "-screen",
+                   "0",           "1024x768x24", "-nolisten", "tcp"};
+    launch.stdout_path = number_file_;
+    launch.stderr_path = (folder / "xvfb.err").string();
+    return launch;
+  }
+
+  std::string read_number() const {
+    std::ifstream in(number_file_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string number_file_;
+  ChildProcess server_;
+  std::string name_;
 };
 
 }  // namespace plectrel::testing

@@ -23,8 +23,9 @@
 #include "support/banner.hpp"
 #include "support/case_file.hpp"
 #include "support/child_process.hpp"
+#include "support/driver.hpp"
 #include "support/pseudo_terminal.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 #include "wine_prefix.hpp"
 
@@ -103,9 +104,8 @@ struct NativeTrace {
   std::vector<std::string> notes;  // "plectrel: ..." after the keymap's messages
 };
 
-NativeTrace native_trace(const std::string& keymap, const std::string& stream, const TempDir& dir) {
-  const auto run =
-      testing::run_program({"-f", keymap, "--replay", stream, "--output", "trace"}, dir);
+NativeTrace native_trace(const std::string& keymap, const std::string& stream) {
+  const auto run = testing::run_driver({"-f", keymap, "--replay", stream, "--output", "trace"});
   EXPECT_EQ(run.status, 0) << run.err;
   NativeTrace trace;
   trace.console = lines_of(std::string(testing::kBanner) + testing::after_startup_line(run.err));
@@ -210,7 +210,7 @@ TEST_P(WineCase, SystemReceivesExactlyTheEventsTheTracePrints) {
   const std::string stream = c.stream + sentinel_stream();
   dir_.write("keymap.ini", c.keymap + std::string(kSentinelKeymap));
   dir_.write("stream.bin", stream);
-  const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"), dir_);
+  const NativeTrace expected = native_trace(dir_.file("keymap.ini"), dir_.file("stream.bin"));
   ASSERT_GE(expected.events.size(), 2u);
   ASSERT_TRUE(expected.events.back().starts_with("key up 0x87")) << "the sentinel chord typed "
                                                                     "nothing";
@@ -314,7 +314,7 @@ TEST_F(WineTest, FaultyKeymapLinesAreReportedOnTheConsoleAsOnLinux) {
       "0 0L00 = \"fine\"\r\n";
   dir_.write("faulty.ini", keymap);
   const auto native =
-      testing::run_program({"--check", "--output", "trace", "-f", dir_.file("faulty.ini")}, dir_);
+      testing::run_driver({"--check", "--output", "trace", "-f", dir_.file("faulty.ini")});
   ASSERT_EQ(native.status, 1);
 
   auto driver = start_driver({"--check", "-f", "faulty.ini"}, dir_);
@@ -483,7 +483,7 @@ TEST_F(WineTest, ListPortsNamesTheComPortsOfTheSystem) {
 TEST_F(WineTest, ListKeysNamesTheKeysOfLinuxWithTheirCodes) {
   auto driver = start_driver({"--list-keys"}, dir_);
   EXPECT_EQ(driver->wait_for_exit(), 0) << driver->err();
-  const auto native = testing::run_program({"--list-keys"}, dir_);
+  const auto native = testing::run_driver({"--list-keys"});
   const auto windows = lines_of(driver->out());
   const auto on_linux = lines_of(native.out);
   ASSERT_EQ(windows.size(), on_linux.size()) << driver->out();
@@ -1113,6 +1113,109 @@ TEST_F(TrayTest, ASecondTrayCopySaysSoInADialog) {
             std::string::npos)
       << closer.out();
   EXPECT_EQ(second.wait_for_exit(), 1);
+}
+
+// --- The icon in the notification area, on Wine's desktop ---
+
+// The menu commands of plectrelw.exe's icon, as a click on the item sends them.
+constexpr std::string_view kPauseTypingCommand = "7";
+
+// Tray tests that need the notification area: Wine's desktop, with explorer's taskbar, on a
+// virtual X display of the test's own.
+class DisplayedTrayTest : public TrayTest {
+ protected:
+  void SetUp() override {
+    TrayTest::SetUp();
+    ASSERT_FALSE(display_.name().empty()) << read_file(dir_.file("xvfb.err"));
+    wine().use_display(display_.name());
+  }
+  void TearDown() override {
+    wine().use_display("");
+    TrayTest::TearDown();
+  }
+
+  // Waits until the notification area shows an icon whose tooltip is `tip`; the tooltips it
+  // showed otherwise.
+  ::testing::AssertionResult shows_tooltip(const std::string& tip) {
+    WindowsProgram reader({PLECTREL_TRAY_TIPS, tip}, dir_, "tips");
+    const auto status = reader.wait_for_exit(std::chrono::seconds(90));
+    if (status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no icon with the tooltip \"" << tip << "\"; seen:\n"
+                                         << reader.out() << reader.err() << "log:\n"
+                                         << tray_log();
+  }
+
+  // The driver's menu command, posted to its window as a click on the item would send it.
+  void choose(std::string_view command) {
+    WindowsProgram finder(
+        {PLECTREL_WINDOW_FINDER, "plectrel-notification-area", std::string(command)}, dir_,
+        "finder");
+    EXPECT_EQ(finder.wait_for_exit(), 0);
+  }
+
+  testing::XvfbDisplay display_{dir_.file("")};
+};
+
+// The icon is in the notification area from the start, and its tooltip follows the link: it
+// searches while no keyboard answers, is connected once one does on COM1, shows the NUM latch,
+// says when the keyboard went silent and when it sends again.
+TEST_F(DisplayedTrayTest, TheIconsTooltipFollowsTheLinkAndTheNumLatch) {
+  dir_.write("keymap.ini", "NUM 0000 = NUM_LOCK\n0 0L00 = \"a\"\n");
+  auto tray = start_tray({"-f", "keymap.ini", "--wait", "--silence-timeout", "0.5"}, dir_);
+  EXPECT_TRUE(shows_tooltip("Plectrel: searching for the keyboard"));
+
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + packets(0, 10));
+  wine().point_port(1, com1.path());
+  EXPECT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
+  com1.write(tap(kThumbNum) + packets(0, 2));
+  EXPECT_TRUE(shows_tooltip("Plectrel: connected on COM1, NUM on"));
+  // Nothing more is written: past the time-out the keyboard counts as silent.
+  EXPECT_TRUE(shows_tooltip("Plectrel: COM1 went silent, NUM on"));
+  com1.write(packets(0, 4) + tap(kThumbNum) + packets(0, 2));
+  EXPECT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
+  const std::string log = tray_log();
+  EXPECT_NE(log.find("Plectrel on COM1 is sending again"), std::string::npos) << log;
+}
+
+// Pause typing, from the icon's menu: the key a binding holds is let go of at once, the chords
+// made while paused are not typed, the icon says so; typing again, the next chord is typed and
+// none from the pause.
+TEST_F(DisplayedTrayTest, PauseTypingTypesNothingUntilTypingIsResumed) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));  // ENTER, held
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto tray = start_tray({"-f", "keymap.ini"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << tray_log();
+  ASSERT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
+
+  choose(kPauseTypingCommand);
+  // The pause is taken between two packets: the device's idle ones bring it.
+  const std::string released = "key up 0x0d 0x1c";
+  EXPECT_TRUE(wait_until(
+      [&] {
+        com1.write(packets(0, 1));
+        return recorder.events().size() >= 2;
+      },
+      kWaitLimit))
+      << tray_log();
+  EXPECT_TRUE(shows_tooltip("Plectrel: paused, connected on COM1"));
+  // b, and a chord still down when typing resumes.
+  com1.write(tap(0x08) + packets(0, 2) + packets(0x04, 3));
+  ASSERT_TRUE(com1.wait_until_read());
+
+  choose(kPauseTypingCommand);
+  EXPECT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
+  com1.write(packets(0x04, 2) + packets(0, 2) + tap(0x08));
+  ASSERT_TRUE(recorder.wait_for_events(4)) << tray_log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", released, "key down 0x42 0x30",
+                                      "key up 0x42 0x30"}));
 }
 
 }  // namespace

@@ -13,25 +13,14 @@ namespace {
 
 constexpr const char* kInputDevicesDir = "/dev/input";
 
-// The button flags of mouse_event and the button and state each stands for.
-struct ButtonFlag {
-  std::uint32_t flag;
-  std::uint16_t button;
-  std::int32_t value;
-};
-constexpr ButtonFlag kButtonFlags[] = {
-    {win32::MOUSEEVENTF_LEFTDOWN, BTN_LEFT, 1},     {win32::MOUSEEVENTF_LEFTUP, BTN_LEFT, 0},
-    {win32::MOUSEEVENTF_RIGHTDOWN, BTN_RIGHT, 1},   {win32::MOUSEEVENTF_RIGHTUP, BTN_RIGHT, 0},
-    {win32::MOUSEEVENTF_MIDDLEDOWN, BTN_MIDDLE, 1}, {win32::MOUSEEVENTF_MIDDLEUP, BTN_MIDDLE, 0},
-};
+// The Linux button of each mouse button, in MouseButton's order.
+constexpr std::uint16_t kButtons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
 
 }  // namespace
 
-void LinuxInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
-                                     std::uint32_t flags) {
+void LinuxInputServices::send_key(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
+                                  KeyDirection direction) {
   // The virtual key says which key; the scan code is the US layout's and adds nothing.
-  const auto direction =
-      (flags & win32::KEYEVENTF_KEYUP) ? KeyDirection::Release : KeyDirection::Press;
   for (const KeyChange& change : translator_.translate(virtual_key, direction)) {
     if (!device_) continue;
     device_->send(EV_KEY, change.linux_key, change.direction == KeyDirection::Press ? 1 : 0);
@@ -39,20 +28,17 @@ void LinuxInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t /*sc
   }
 }
 
-void LinuxInputServices::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
-  if (!device_) return;
-  if ((flags & win32::MOUSEEVENTF_MOVE) && (dx != 0 || dy != 0)) {
-    if (dx != 0) device_->send(EV_REL, REL_X, dx);
-    if (dy != 0) device_->send(EV_REL, REL_Y, dy);
-    device_->end_frame();
-  }
-  for (const ButtonFlag& button : kButtonFlags) {
-    if (flags & button.flag) send_button(button.button, button.value);
-  }
+void LinuxInputServices::send_pointer_motion(std::int32_t dx, std::int32_t dy) {
+  if (!device_ || (dx == 0 && dy == 0)) return;
+  if (dx != 0) device_->send(EV_REL, REL_X, dx);
+  if (dy != 0) device_->send(EV_REL, REL_Y, dy);
+  device_->end_frame();
 }
 
-void LinuxInputServices::send_button(std::uint16_t button, std::int32_t value) {
-  device_->send(EV_KEY, button, value);
+void LinuxInputServices::send_mouse_button(MouseButton button, KeyDirection direction) {
+  if (!device_) return;
+  device_->send(EV_KEY, kButtons[static_cast<std::size_t>(button)],
+                direction == KeyDirection::Press ? 1 : 0);
   device_->end_frame();
 }
 

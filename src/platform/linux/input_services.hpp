@@ -24,8 +24,9 @@ class LinuxInputServices final : public InputServices {
         unicode_input_(unicode_input),
         layout_description_(std::move(layout_description)) {}
 
-  void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
-  void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
+  void send_pointer_motion(std::int32_t dx, std::int32_t dy) override;
+  void send_mouse_button(MouseButton button, KeyDirection direction) override;
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
   std::int16_t VkKeyScanA(char character) override;
   // ASCII as VkKeyScanA says; a byte that is not UTF-8 read as Latin-1; every other character
@@ -33,14 +34,12 @@ class LinuxInputServices final : public InputServices {
   CharacterTyping type_text_unit(const TextUnit& unit) override;
   // Linux has no system-wide Unicode event, and type_text_unit never answers with one, so no
   // binding holds one.
-  void send_unicode(char32_t, std::uint32_t) override {}
+  void send_unicode(char32_t, KeyDirection) override {}
   std::int16_t GetKeyState(std::int32_t virtual_key) override;
   bool can_send_key(std::uint8_t virtual_key) override;
   std::string layout_description() const override { return layout_description_; }
 
  private:
-  void send_button(std::uint16_t button, std::int32_t value);
-
   KeyboardLayout layout_;
   UinputKeyTranslator translator_;
   std::unique_ptr<UinputDevice> device_;

@@ -24,8 +24,10 @@ bool ignored(int signal_number) {
   return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
 }
 
+// Asked at each SIGHUP, while the stop signals are blocked. Non-blocking: a controlling terminal
+// on a serial line without CLOCAL would otherwise wait in the open for its carrier.
 bool controlling_terminal_present() {
-  const int descriptor = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int descriptor = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor >= 0) ::close(descriptor);
   return descriptor >= 0;
 }

@@ -147,6 +147,21 @@ Status clear_modem_lines(int descriptor) {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest a timed read waits for a byte (VTIME, in tenths of a second) before the stop
+// signals are looked at again: well within the second a stop may take.
+constexpr int kLongestTimedReadTenths = 5;
+
+int tenths_rounded_up(std::chrono::milliseconds time) {
+  return static_cast<int>((time.count() + 99) / 100);
+}
+
+Status make_reads_block(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0) return os_error("F_GETFL");
+  if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error("F_SETFL");
+  return ok_status();
+}
+
 // Rounded up, so that a wait never ends just before its deadline and has to be repeated.
 int milliseconds_until(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -249,6 +264,17 @@ Status LinuxSerialPort::set_blocking_reads() {
 }
 
 void LinuxSerialPort::expect_bytes(std::size_t count) {
+  // Within a packet the count falls byte by byte; where it does not, the next byte begins one.
+  const bool packet_begins = count >= expected_;
+  expected_ = count;
+  if (timed_reads_) {
+    // A timed read hands over each byte as it comes: nothing to set. Its wait does not watch
+    // the stop and reload signals, so they are looked at once a packet begins: a reload asked
+    // for before a packet's first byte came is made before that packet. Off the way of a
+    // packet's last byte, unless a packet comes in one read.
+    if (packet_begins) look_at_requests_for_next_bytes();
+    return;
+  }
   // Bytes already read are handed out first; the setting matters only for the next wait.
   if (!waiting_reads_ || !arrived_.empty()) return;
   count = std::clamp<std::size_t>(count, 1, arrived_.capacity());
@@ -259,6 +285,74 @@ void LinuxSerialPort::expect_bytes(std::size_t count) {
 
 bool LinuxSerialPort::silence_watched() const {
   return waiting_reads_ && !silent_ && silence_timeout_.count() > 0;
+}
+
+bool LinuxSerialPort::start_timed_reads() {
+  if (timed_reads_) return true;
+  if (timed_reads_refused_) return false;
+  // The time-out in as few reads as the longest read allows, each as long as the others.
+  const int tenths = std::max(tenths_rounded_up(silence_timeout_), 1);
+  const int reads = (tenths + kLongestTimedReadTenths - 1) / kLongestTimedReadTenths;
+  const int per_read = (tenths + reads - 1) / reads;
+  auto settings = read_settings(descriptor_);
+  if (settings) {
+    settings.value().c_cc[VMIN] = 0;
+    settings.value().c_cc[VTIME] = static_cast<cc_t>(per_read);
+  }
+  timed_reads_ =
+      settings && apply_settings(descriptor_, settings.value()) && make_reads_block(descriptor_);
+  if (!timed_reads_) {
+    // The waits of before then, from the settings of set_blocking_reads.
+    timed_reads_refused_ = true;
+    wake_after_ = 1;
+    if (!wake_.wake_after(descriptor_, 1)) waiting_reads_ = false;
+    return false;
+  }
+  timed_reads_for_silence_ = reads;
+  empty_timed_reads_ = 0;
+  return true;
+}
+
+void LinuxSerialPort::look_at_requests_for_next_bytes() {
+  if (events_ == nullptr) return;
+  if (arrived_.empty()) {
+    look_after_read_ = true;
+  } else {
+    events_->take_pending();
+  }
+}
+
+ReadOutcome LinuxSerialPort::read_timed(std::uint8_t& byte) {
+  errno = 0;
+  switch (arrived_.refill(descriptor_, byte)) {
+    case Refill::Byte:
+      empty_timed_reads_ = 0;
+      if (look_after_read_) {
+        look_after_read_ = false;
+        events_->take_pending();
+      }
+      return ReadOutcome::Byte;
+    case Refill::NoData:
+      return ReadOutcome::NoData;
+    case Refill::Ended:
+      break;
+  }
+  if (errno != 0) return ReadOutcome::Lost;  // a read error
+  return after_empty_read();
+}
+
+ReadOutcome LinuxSerialPort::after_empty_read() {
+  if (events_ != nullptr) {
+    events_->take_pending();
+    if (events_->stop_requested()) return ReadOutcome::NoData;
+  }
+  const PortWake wake = watch_.wait(0);
+  if (!wake.failed && (wake.port_events & (EPOLLHUP | EPOLLERR)) != 0) return ReadOutcome::Lost;
+  // A byte that came just after the time-out is read next.
+  if (!wake.failed && (wake.port_events & EPOLLIN) != 0) return ReadOutcome::NoData;
+  if (++empty_timed_reads_ < timed_reads_for_silence_) return ReadOutcome::NoData;
+  empty_timed_reads_ = 0;
+  return fall_silent();
 }
 
 LinuxSerialPort::Wake LinuxSerialPort::wait_for_data_within(std::chrono::milliseconds timeout) {
@@ -289,6 +383,7 @@ ReadOutcome LinuxSerialPort::fall_silent() {
 
 ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
   if (arrived_.take(byte)) return ReadOutcome::Byte;
+  if (silence_watched() && start_timed_reads()) return read_timed(byte);
   const Wake woke =
       silence_watched() ? wait_for_data_within(silence_timeout_) : wait_for_data(std::nullopt);
   switch (woke) {
@@ -317,6 +412,10 @@ ReadOutcome LinuxSerialPort::read_byte(std::uint8_t& byte) {
 void LinuxSerialPort::close() {
   arrived_.clear();
   waiting_reads_ = false;
+  timed_reads_ = false;
+  timed_reads_refused_ = false;
+  look_after_read_ = false;
+  expected_ = 0;
   silent_ = false;
   watch_.clear();
   if (descriptor_ < 0) return;

@@ -51,6 +51,17 @@ class LinuxSerialPort final : public SerialPort {
   // Whether the read about to wait may end as silent.
   bool silence_watched() const;
   ReadOutcome fall_silent();
+  // While the silence is watched the read itself is the wait: the terminal hands over what has
+  // arrived as soon as a byte is there, or nothing after a tenth-second time-out of its own
+  // (VMIN 0, VTIME). One system call on a byte's way, none to change VMIN, no clock read.
+  bool start_timed_reads();
+  ReadOutcome read_timed(std::uint8_t& byte);
+  // The stop and reload signals taken before the bytes of a packet that begins are handed out:
+  // now if they have arrived, else once the read that brings them returns.
+  void look_at_requests_for_next_bytes();
+  // After a timed read that brought nothing: the stop signals looked at, and whether the line
+  // hung up (a hung-up terminal's read brings nothing at once, as a time-out does).
+  ReadOutcome after_empty_read();
   // The settings and modem lines the port had when it was opened, and putting them back.
   Status save_port_state();
   void restore_port_state();
@@ -63,10 +74,16 @@ class LinuxSerialPort final : public SerialPort {
   std::size_t wake_after_ = 1;
   bool waiting_reads_ = false;
   std::chrono::milliseconds silence_timeout_{0};
-  bool silent_ = false;     // a Silent was reported and no byte has come since
-  TerminalWake wake_;       // the settings of set_blocking_reads, for the changes of VMIN
-  bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
-  PortWatch watch_;         // the port and the stop signals, waited for together
+  bool silent_ = false;               // a Silent was reported and no byte has come since
+  bool timed_reads_ = false;          // VMIN 0 and VTIME set, the descriptor blocking
+  bool timed_reads_refused_ = false;  // the port would not take them: waits as before
+  int timed_reads_for_silence_ = 0;   // empty timed reads in a row that make a silence
+  int empty_timed_reads_ = 0;         // in a row, since the last byte
+  bool look_after_read_ = false;      // the next timed read that brings bytes takes the signals
+  std::size_t expected_ = 0;          // the count of the last expect_bytes
+  TerminalWake wake_;                 // the settings of set_blocking_reads, for the changes of VMIN
+  bool exclusive_ = false;            // this descriptor set the terminal's exclusive mode
+  PortWatch watch_;                   // the port and the stop signals, waited for together
   // Bytes that had already arrived when the last byte was read: handed out one by one without
   // another system call. Nothing waits here that the port had not delivered.
   ArrivedBytes<64> arrived_;

@@ -22,11 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/input_sink.hpp"
 #include "platform/linux/xkb_layout.hpp"
 
 namespace plectrel {
-
-enum class KeyDirection { Press, Release };
 
 struct KeyChange {
   std::uint16_t linux_key;

@@ -116,6 +116,22 @@ LinuxWatchedOutput::int_type LinuxWatchedOutput::overflow(int_type c) {
   return c;
 }
 
+std::streamsize LinuxWatchedOutput::xsputn(const char* text, std::streamsize count) {
+  std::streamsize put = 0;
+  while (put < count) {
+    const std::streamsize room = epptr() - pptr();
+    if (room == 0) {
+      if (!write_buffer()) break;
+      continue;
+    }
+    const std::streamsize part = std::min(room, count - put);
+    std::memcpy(pptr(), text + put, static_cast<std::size_t>(part));
+    pbump(static_cast<int>(part));
+    put += part;
+  }
+  return put;
+}
+
 int LinuxWatchedOutput::sync() {
   return write_buffer() ? 0 : -1;
 }

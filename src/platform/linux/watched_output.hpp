@@ -27,6 +27,10 @@ class LinuxWatchedOutput final : public WatchedOutput, private std::streambuf {
 
  private:
   int_type overflow(int_type c) override;
+  // Text put into the buffer, written out whenever it is full: the copy of the standard
+  // library's does the same from code of its own, which a packet's output would fetch again
+  // after every pause.
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
   int sync() override;
   // Writes out what the buffer holds; false when it could not.
   bool write_buffer();

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "layout/windows_text_typing.hpp"
+
 namespace plectrel {
 namespace {
 
@@ -14,18 +16,39 @@ UINT system_ansi_code_page() {
   return got > 0 && code_page != 0 && code_page != CP_UTF8 ? code_page : 1252;
 }
 
+DWORD key_flags(KeyDirection direction) {
+  return direction == KeyDirection::Release ? KEYEVENTF_KEYUP : 0;
+}
+
+DWORD button_flags(MouseButton button, KeyDirection direction) {
+  const bool press = direction == KeyDirection::Press;
+  switch (button) {
+    case MouseButton::Left:
+      return press ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    case MouseButton::Right:
+      return press ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+    case MouseButton::Middle:
+      return press ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+  }
+  return 0;
+}
+
 }  // namespace
 
 WindowsInputServices::WindowsInputServices() : legacy_code_page_(system_ansi_code_page()) {}
 
-void WindowsInputServices::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
-                                       std::uint32_t flags) {
-  ::keybd_event(virtual_key, scan_code, flags, 0);
+void WindowsInputServices::send_key(std::uint8_t virtual_key, std::uint8_t scan_code,
+                                    KeyDirection direction) {
+  ::keybd_event(virtual_key, scan_code, key_flags(direction), 0);
 }
 
-void WindowsInputServices::mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
+void WindowsInputServices::send_pointer_motion(std::int32_t dx, std::int32_t dy) {
   // Relative amounts travel as DWORDs; the system reads them back as signed values.
-  ::mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
+  ::mouse_event(MOUSEEVENTF_MOVE, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
+}
+
+void WindowsInputServices::send_mouse_button(MouseButton button, KeyDirection direction) {
+  ::mouse_event(button_flags(button, direction), 0, 0, 0, 0);
 }
 
 std::uint32_t WindowsInputServices::MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) {
@@ -59,7 +82,11 @@ std::u16string WindowsInputServices::MultiByteToWideChar(std::string_view bytes)
   return wide;
 }
 
-void WindowsInputServices::send_unicode(char32_t character, std::uint32_t flags) {
+CharacterTyping WindowsInputServices::type_text_unit(const TextUnit& unit) {
+  return windows_text_unit_typing(unit, *this);
+}
+
+void WindowsInputServices::send_unicode(char32_t character, KeyDirection direction) {
   WORD units[2];
   UINT count = 0;
   if (character > 0xFFFF) {
@@ -73,7 +100,7 @@ void WindowsInputServices::send_unicode(char32_t character, std::uint32_t flags)
   for (UINT i = 0; i < count; ++i) {
     inputs[i].type = INPUT_KEYBOARD;
     inputs[i].ki.wScan = units[i];
-    inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | (flags & KEYEVENTF_KEYUP);
+    inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | key_flags(direction);
   }
   ::SendInput(count, inputs, sizeof(INPUT));
 }

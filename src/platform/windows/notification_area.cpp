@@ -1,5 +1,6 @@
 #include "platform/notification_area.hpp"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,8 +25,13 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 constexpr const wchar_t* kRunValue = L"plectrel";
 constexpr UINT kIconMessage = WM_APP + 1;  // the icon's mouse events
 constexpr UINT kDriverEnded = WM_APP + 2;  // the driver's thread has ended
+constexpr UINT kLookChanged = WM_APP + 3;  // the driver's state changed: the icon is drawn anew
 constexpr UINT kIconId = 1;
 constexpr int kIconResource = 1;  // the programs' icon (resources/plectrel.rc.in)
+// The icon's pictures (resources/tray_icons.rc.in): from this number on, two per TrayPicture
+// in its order, the second with the NUM latch's mark.
+constexpr int kFirstPictureResource = 2;
+constexpr std::size_t kPictureCount = 8;
 
 enum MenuItem : UINT {
   kReload = 1,
@@ -34,6 +40,7 @@ enum MenuItem : UINT {
   kShowLog,
   kStartAtLogOn,
   kQuit,
+  kPauseTyping,
 };
 
 // The log file grows to this size; then it starts again, the earlier part kept as
@@ -157,16 +164,69 @@ struct TrayState {
   const NotificationAreaProgram* program = nullptr;
   LogBuffer* log = nullptr;
   NOTIFYICONDATAW icon{};
+  std::array<HICON, kPictureCount> pictures{};  // null where one could not be loaded
+  HICON fallback_picture = nullptr;             // the programs' own icon, shared
+  TypingState typing = TypingState::Typing;
   int status = 0;
 };
 
-void show_menu(HWND window) {
+void load_pictures(TrayState& state, HINSTANCE instance) {
+  const int width = GetSystemMetrics(SM_CXSMICON);
+  const int height = GetSystemMetrics(SM_CYSMICON);
+  const auto load = [&](int resource, UINT flags) {
+    return static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(resource), IMAGE_ICON, width, height, flags));
+  };
+  // Shared, as the system's own is: neither is destroyed.
+  state.fallback_picture = load(kIconResource, LR_SHARED);
+  if (state.fallback_picture == nullptr) {
+    state.fallback_picture = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+  }
+  for (std::size_t i = 0; i < kPictureCount; ++i) {
+    state.pictures[i] = load(kFirstPictureResource + static_cast<int>(i), 0);
+  }
+}
+
+void destroy_pictures(TrayState& state) {
+  for (HICON& picture : state.pictures) {
+    if (picture != nullptr) DestroyIcon(picture);
+    picture = nullptr;
+  }
+}
+
+HICON picture_of(const TrayState& state, const TrayLook& look) {
+  const std::size_t index = static_cast<std::size_t>(look.picture) * 2 + (look.num_latch ? 1 : 0);
+  const HICON picture = index < kPictureCount ? state.pictures[index] : nullptr;
+  return picture != nullptr ? picture : state.fallback_picture;
+}
+
+void set_tooltip(NOTIFYICONDATAW& icon, const std::string& text) {
+  // lstrcpynW cuts what does not fit and ends the text in the field.
+  lstrcpynW(icon.szTip, wide_text(text).c_str(), static_cast<int>(std::size(icon.szTip)));
+}
+
+// The picture and tooltip of the driver's state now, into the icon's data.
+void take_look(TrayState& state) {
+  if (!state.program->look) return;
+  const TrayLook look = state.program->look(state.typing);
+  state.icon.hIcon = picture_of(state, look);
+  set_tooltip(state.icon, look.tooltip);
+}
+
+void show_look(TrayState& state) {
+  take_look(state);
+  Shell_NotifyIconW(NIM_MODIFY, &state.icon);
+}
+
+void show_menu(HWND window, const TrayState& state) {
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING, kReload, L"&Reload keymap");
   AppendMenuW(menu, MF_STRING, kEditKeymap, L"&Edit keymap");
   AppendMenuW(menu, MF_STRING, kShowChart, L"Show &chart");
   AppendMenuW(menu, MF_STRING, kShowLog, L"Show &log");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING | (state.typing == TypingState::Paused ? MF_CHECKED : MF_UNCHECKED),
+              kPauseTyping, L"&Pause typing");
   AppendMenuW(menu, MF_STRING | (starts_at_log_on() ? MF_CHECKED : MF_UNCHECKED), kStartAtLogOn,
               L"&Start at log-on");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -196,6 +256,18 @@ void show_chart(TrayState& state) {
   ShellExecuteW(nullptr, L"open", wide_text(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// Typing paused or resumed the way the other requests reach the driver; the check mark and the
+// icon follow once the driver has been told.
+void toggle_pause(TrayState& state) {
+  const bool pause = state.typing == TypingState::Typing;
+  if (ask_session_driver(pause ? SessionRequest::Pause : SessionRequest::Resume) !=
+      SessionRequestOutcome::Done) {
+    return;
+  }
+  state.typing = pause ? TypingState::Paused : TypingState::Typing;
+  show_look(state);
+}
+
 void on_command(UINT item, TrayState& state) {
   switch (item) {
     case kReload:
@@ -212,6 +284,9 @@ void on_command(UINT item, TrayState& state) {
       break;
     case kStartAtLogOn:
       set_start_at_log_on(!starts_at_log_on());
+      break;
+    case kPauseTyping:
+      toggle_pause(state);
       break;
     case kQuit:
       // The same way as plectrel --quit; the window goes once the driver has ended.
@@ -232,7 +307,7 @@ LRESULT CALLBACK tray_window(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case kIconMessage:
       if (state != nullptr && (LOWORD(lparam) == WM_RBUTTONUP || LOWORD(lparam) == WM_LBUTTONUP ||
                                LOWORD(lparam) == WM_CONTEXTMENU)) {
-        show_menu(window);
+        show_menu(window, *state);
       }
       return 0;
     case WM_COMMAND:
@@ -241,6 +316,9 @@ LRESULT CALLBACK tray_window(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case kDriverEnded:
       DestroyWindow(window);
       return 0;
+    case kLookChanged:
+      if (state != nullptr) show_look(*state);
+      return 0;
     case WM_DESTROY:
       if (state != nullptr) Shell_NotifyIconW(NIM_DELETE, &state->icon);
       PostQuitMessage(0);
@@ -248,10 +326,6 @@ LRESULT CALLBACK tray_window(HWND window, UINT message, WPARAM wparam, LPARAM lp
     default:
       return DefWindowProcW(window, message, wparam, lparam);
   }
-}
-
-void set_tooltip(NOTIFYICONDATAW& icon, const std::wstring& text) {
-  lstrcpynW(icon.szTip, text.c_str(), static_cast<int>(std::size(icon.szTip)));
 }
 
 }  // namespace
@@ -273,24 +347,26 @@ int run_in_notification_area(const NotificationAreaProgram& program) {
   HWND window = CreateWindowExW(0, kWindowClass, L"plectrel", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
                                 nullptr, instance, &state);
 
-  HICON picture = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
-                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                GetSystemMetrics(SM_CYSMICON), 0));
+  load_pictures(state, instance);
   NOTIFYICONDATAW& icon = state.icon;
   icon.cbSize = sizeof icon;
   icon.hWnd = window;
   icon.uID = kIconId;
   icon.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
   icon.uCallbackMessage = kIconMessage;
-  const auto application_icon = MAKEINTRESOURCEW(32512);  // IDI_APPLICATION
-  icon.hIcon = picture != nullptr ? picture : LoadIconW(nullptr, application_icon);
-  set_tooltip(icon, L"plectrel " + wide_text(PLECTREL_VERSION) + L": running");
+  icon.hIcon = state.fallback_picture;
+  set_tooltip(icon, "plectrel " PLECTREL_VERSION);
+  take_look(state);
   if (window != nullptr) Shell_NotifyIconW(NIM_ADD, &icon);
 
   int driver_status = 1;
+  TrayDriverCalls calls;
+  calls.alert = [&] { show_dialog(L"Plectrel not detected", log_buffer.this_run(), MB_ICONERROR); };
+  calls.look_changed = [window] {
+    if (window != nullptr) PostMessageW(window, kLookChanged, 0, 0);
+  };
   std::thread driver([&] {
-    const int status = program.run_driver(
-        log, [&] { show_dialog(L"Plectrel not detected", log_buffer.this_run(), MB_ICONERROR); });
+    const int status = program.run_driver(log, calls);
     log.flush();
     driver_status = status;
     if (window != nullptr) PostMessageW(window, kDriverEnded, 0, 0);
@@ -309,7 +385,7 @@ int run_in_notification_area(const NotificationAreaProgram& program) {
   if (state.status != 0) {
     show_dialog(L"plectrel stopped", log_buffer.this_run(), MB_ICONERROR);
   }
-  if (picture != nullptr) DestroyIcon(picture);
+  destroy_pictures(state);
   return state.status;
 }
 

@@ -26,3 +26,14 @@ function(plectrel_program_resources target description)
     target_link_options(${target} PRIVATE /MANIFEST:NO)
   endif()
 endfunction()
+
+# The notification area's pictures of the driver's state, for plectrelw.exe alone.
+function(plectrel_tray_pictures target)
+  set(PLECTREL_TRAY_ICONS ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/resources)
+  configure_file(${PLECTREL_TRAY_ICONS}/tray_icons.rc.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/${target}-tray.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}-tray.rc)
+  file(GLOB pictures ${PLECTREL_TRAY_ICONS}/tray-*.ico)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}-tray.rc APPEND PROPERTY
+               OBJECT_DEPENDS ${pictures})
+endfunction()

@@ -82,13 +82,15 @@ Result<bool> WindowsProcessEvents::become_session_driver() {
   session_mutex_ = mutex;
   reload_ = CreateEventW(nullptr, FALSE, FALSE, kSessionReloadEvent);
   quit_ = CreateEventW(nullptr, TRUE, FALSE, kSessionQuitEvent);
-  if (reload_ == nullptr || quit_ == nullptr) {
+  pause_ = CreateEventW(nullptr, TRUE, FALSE, kSessionPauseEvent);
+  if (reload_ == nullptr || quit_ == nullptr || pause_ == nullptr) {
     const Error failed{"cannot create the session's events: " + last_error_text()};
     let_go_of_session();
     return failed;
   }
-  // A quit that an earlier driver left set must not stop this one.
+  // A quit or a pause that an earlier driver left set must not stop or silence this one.
   ResetEvent(quit_);
+  ResetEvent(pause_);
   HANDLE wait = nullptr;
   if (!RegisterWaitForSingleObject(&wait, quit_, on_quit_request, stop_, INFINITE,
                                    WT_EXECUTEONLYONCE)) {
@@ -103,18 +105,22 @@ Result<bool> WindowsProcessEvents::become_session_driver() {
 void WindowsProcessEvents::let_go_of_session() {
   // INVALID_HANDLE_VALUE: returns once a callback that runs has ended, so none runs later.
   if (quit_wait_ != nullptr) UnregisterWaitEx(quit_wait_, INVALID_HANDLE_VALUE);
-  for (void* handle : {quit_, reload_}) {
+  for (void* handle : {quit_, reload_, pause_}) {
     if (handle != nullptr) CloseHandle(handle);
   }
   if (session_mutex_ != nullptr) {
     ReleaseMutex(session_mutex_);
     CloseHandle(session_mutex_);
   }
-  quit_wait_ = quit_ = reload_ = session_mutex_ = nullptr;
+  quit_wait_ = quit_ = reload_ = pause_ = session_mutex_ = nullptr;
 }
 
 bool WindowsProcessEvents::take_reload_request() {
   return reload_ != nullptr && WaitForSingleObject(reload_, 0) == WAIT_OBJECT_0;
+}
+
+bool WindowsProcessEvents::typing_paused() const {
+  return pause_ != nullptr && WaitForSingleObject(pause_, 0) == WAIT_OBJECT_0;
 }
 
 WindowsProcessEvents::~WindowsProcessEvents() {

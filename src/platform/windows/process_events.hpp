@@ -27,6 +27,7 @@ class WindowsProcessEvents final : public ProcessEvents {
   bool stop_requested() const override;
   void request_stop() override;
   bool take_reload_request() override;
+  bool typing_paused() const override;
   void wait(std::chrono::milliseconds delay) override;
   void clean_up_done() override;
   Result<bool> become_session_driver() override;
@@ -46,6 +47,7 @@ class WindowsProcessEvents final : public ProcessEvents {
   void* session_mutex_ = nullptr;
   void* reload_ = nullptr;
   void* quit_ = nullptr;
+  void* pause_ = nullptr;
   void* quit_wait_ = nullptr;
 };
 

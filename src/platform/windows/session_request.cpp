@@ -31,20 +31,37 @@ bool driver_ended(HANDLE mutex) {
   return true;
 }
 
+const wchar_t* event_of(SessionRequest request) {
+  switch (request) {
+    case SessionRequest::Reload:
+      return kSessionReloadEvent;
+    case SessionRequest::Quit:
+      return kSessionQuitEvent;
+    case SessionRequest::Pause:
+    case SessionRequest::Resume:
+      return kSessionPauseEvent;
+  }
+  return kSessionReloadEvent;
+}
+
 }  // namespace
 
 SessionRequestOutcome ask_session_driver(SessionRequest request) {
   HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kSessionDriverMutex);
   if (mutex == nullptr) return SessionRequestOutcome::NoneRunning;
-  const bool quit = request == SessionRequest::Quit;
-  HANDLE event = open_session_event(quit ? kSessionQuitEvent : kSessionReloadEvent);
+  HANDLE event = open_session_event(event_of(request));
   if (event == nullptr) {
     CloseHandle(mutex);
     return SessionRequestOutcome::NoneRunning;
   }
-  SetEvent(event);
+  // The pause is a state the driver looks at between packets; the others are one request each.
+  if (request == SessionRequest::Resume) {
+    ResetEvent(event);
+  } else {
+    SetEvent(event);
+  }
   CloseHandle(event);
-  const bool done = !quit || driver_ended(mutex);
+  const bool done = request != SessionRequest::Quit || driver_ended(mutex);
   CloseHandle(mutex);
   return done ? SessionRequestOutcome::Done : SessionRequestOutcome::StillRunning;
 }

@@ -137,6 +137,11 @@ in_root() {
 }
 
 step "debootstrap --variant=minbase $suite from $mirror"
+# A root thrown away after the run: dpkg need not wait for every file to reach the disk (as
+# build roots do; what it installs is the same). In place before debootstrap, whose dpkg in the
+# root reads it too.
+mkdir -p "$root/etc/dpkg/dpkg.cfg.d"
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
 logged debootstrap --variant=minbase --cache-dir="$cache/debs" "$suite" "$root" "$mirror"
 # As on an installed machine: the same suites as here, proc, and pseudo-terminals of its own.
 awk '{ print "deb", $1, $2, "main" }' <<<"$sources" >"$root/etc/apt/sources.list"
@@ -146,11 +151,8 @@ ln -sf pts/ptmx "$root/dev/ptmx"
 # No daemon is started by a package installed into the root (the standard file for a chroot).
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
-# A root thrown away after the run: dpkg need not wait for every file to reach the disk (as
-# build roots do; what it installs is the same).
-echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
-# Nor does it boot the kernel that the VM test needs (that test makes an initramfs of its own),
-# so the kernel's package makes no initramfs here: it would make it twice, in its postinst and
+# The root boots no kernel, not even the one the VM test needs (that test makes an initramfs
+# of its own), so the kernel's package makes no initramfs here: it would make it twice, in its postinst and
 # in the trigger of initramfs-tools, most of a minute each. Its files install as anywhere.
 in_root dpkg-divert --quiet --local --rename --divert /usr/sbin/update-initramfs.distrib \
   --add /usr/sbin/update-initramfs

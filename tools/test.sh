@@ -115,7 +115,7 @@ niced() {
 default_stage() {
   local status=0 wine
   timed wine-build niced -5 cmake --build --preset ci -j "$jobs" \
-    --target plectrel_wine_tests plectrel_windows_release || return 1
+    --target plectrel_wine_programs plectrel_windows_release || return 1
   wine_stage &
   wine=$!
   timed default-build niced 0 cmake --build --preset ci -j "$jobs" &&

@@ -59,7 +59,7 @@ mirror=$(awk -v suite="$suite" '$2 == suite { print $1; exit }' <<<"$sources")
 
 root=$work/root
 cache=$(realpath -m "${PLECTREL_FRESH_CACHE:-/var/cache/plectrel-fresh}")
-mkdir -p "$cache/debs" "$cache/lists"
+mkdir -p "$cache/debs" "$cache/lists" || fail "cannot make the download cache $cache"
 # The root's kernel file systems, unmounted before anything below WORK_DIR is removed.
 unmount_root() {
   local mount
@@ -67,45 +67,48 @@ unmount_root() {
     if mountpoint -q "$mount" 2>/dev/null; then umount "$mount" || umount -l "$mount"; fi
   done
 }
+# The cache only saves downloads: a cache that cannot be read or written (another run using it
+# at the same moment, a full disk) costs time, never the run.
+#
 # What the root's apt fetched goes to the cache, also when a later step fails: hard links where
 # the cache is on the same file system, copies elsewhere.
 keep_downloads() {
-  local archives=$root/var/cache/apt/archives lists=$root/var/lib/apt/lists file
+  local archives=$root/var/cache/apt/archives lists=$root/var/lib/apt/lists file new
   [ -d "$archives" ] || return 0
   for file in "$archives"/*.deb; do
     [ -f "$file" ] && [ ! -e "$cache/debs/${file##*/}" ] || continue
-    ln "$file" "$cache/debs/" 2>/dev/null || cp "$file" "$cache/debs/"
+    ln "$file" "$cache/debs/" 2>/dev/null || cp "$file" "$cache/debs/" || true
   done
-  if [ -f "$lists/lock" ]; then
-    rm -rf "$cache/lists.new"
-    mkdir -p "$cache/lists.new"
-    find "$lists" -maxdepth 1 -type f ! -name lock -exec cp -t "$cache/lists.new" {} +
-    rm -rf "$cache/lists"
-    mv "$cache/lists.new" "$cache/lists"
-  fi
+  [ -f "$lists/lock" ] || return 0
+  new=$(mktemp -d "$cache/lists.new.XXXXXX") || return 0
+  find "$lists" -maxdepth 1 -type f ! -name lock -exec cp -t "$new" {} + &&
+    rm -rf "$cache/lists" && mv "$new" "$cache/lists" || rm -rf "$new"
 }
 # The root's seed from the cache: debootstrap finds its packages there itself (--cache-dir).
 seed_apt_from_cache() {
   local file
   for file in "$cache/debs"/*.deb; do
     [ -f "$file" ] || continue
-    ln "$file" "$root/var/cache/apt/archives/" 2>/dev/null || cp "$file" "$root/var/cache/apt/archives/"
+    ln "$file" "$root/var/cache/apt/archives/" 2>/dev/null ||
+      cp "$file" "$root/var/cache/apt/archives/" 2>/dev/null || true
   done
-  find "$cache/lists" -maxdepth 1 -type f -exec cp -t "$root/var/lib/apt/lists" {} +
+  find "$cache/lists" -maxdepth 1 -type f -exec cp -t "$root/var/lib/apt/lists" {} + 2>/dev/null ||
+    true
 }
 # After a run that passed: the cache keeps the packages the root has installed, the versions it
 # has, and lets the others go (older versions, packages no longer needed).
 prune_cache() {
   local installed file
   installed=$(in_root dpkg-query -W -f '${Package}_${Version}_${Architecture}.deb\n' |
-    sed 's/:/%3a/')
+    sed 's/:/%3a/') || return 0
   for file in "$cache/debs"/*.deb; do
     [ -f "$file" ] || continue
     grep -qxF "${file##*/}" <<<"$installed" || rm -f "$file"
   done
 }
+kept=no
 finish() {
-  keep_downloads || true
+  [ "$kept" = yes ] || keep_downloads || true
   unmount_root
 }
 trap finish EXIT
@@ -190,6 +193,7 @@ logged in_clone cmake --preset ci -DCMAKE_BUILD_TYPE=None
 logged in_clone cmake --build --preset ci -j "$(nproc)"
 
 step "done"
-keep_downloads
-prune_cache
+keep_downloads || true
+kept=yes
+prune_cache || true
 echo "fresh machine: demo, setup and build passed in $(($(date +%s) - started)) s"

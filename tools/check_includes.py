@@ -29,7 +29,7 @@ import sys
 # from the list is held to the cycle rule alone.
 LAYERS = [
     "base",  # Result, Status, the Windows constants as numbers
-    "platform",  # the interfaces the OS adapters implement (InputServices, SerialPort, ...)
+    "platform",  # the interfaces the OS adapters implement (InputSink, LayoutQueries, ...)
     "keymap",
     "layout",
     "output",

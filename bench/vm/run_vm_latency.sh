@@ -4,10 +4,13 @@
 # kernel in QEMU with it, and prints the guest's figures. A tool to run by hand: it reports and
 # checks nothing. The initramfs is built as tests/vm/run_vm_test.sh builds it.
 #
-# usage: run_vm_latency.sh PLECTREL GUEST WORKDIR [CHORDS]
+# usage: run_vm_latency.sh PLECTREL GUEST WORKDIR [CHORDS [OTHER_PLECTREL]]
+#
+# OTHER_PLECTREL (another build, say the one before a change) is measured beside PLECTREL, in the
+# same turns, as "driver compared".
 set -euo pipefail
 
-plectrel=$1 guest=$2 work=$3 chords=${4:-2000}
+plectrel=$1 guest=$2 work=$3 chords=${4:-2000} other=${5:-}
 die() { echo "run_vm_latency: $*" >&2; exit 1; }
 command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (Debian: qemu-system-x86)"
 
@@ -36,7 +39,16 @@ for name in evdev uinput; do
 done
 cp "$plectrel" "$root/bin/plectrel"
 ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+if [ -n "$other" ]; then
+  cp "$other" "$root/bin/plectrel-compared"
+  ldd "$other" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+fi
 cp "$guest" "$root/init"
+# The dynamic linker's cache, as every installed system has it: without it each library is
+# searched for through a dozen directories first, which a driver started at boot never does.
+mkdir -p "$root/etc"
+cp -r /etc/ld.so.conf /etc/ld.so.conf.d "$root/etc/" 2>/dev/null || true
+ldconfig -r "$root" 2>/dev/null || echo "run_vm_latency: no ld.so.cache in the guest (ldconfig failed)" >&2
 # strace, where the host has it: the driver's system calls per chord.
 if command -v strace >/dev/null; then
   cp "$(command -v strace)" "$root/bin/strace"

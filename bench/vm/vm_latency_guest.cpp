@@ -12,11 +12,18 @@
 //   waiting in poll() before each read, as the driver waits beside its signals; in turns, chord
 //   for chord.
 //
+//   Before the last byte, each program has taken the bytes before it (all but the release's
+//   start, for one that waits for whole packets) and sleeps again, however long they took it.
+//
 // - System calls: where the initramfs has /bin/strace, the driver's system calls over 200 more
-//   chords (strace -c attached once it is linked and typing), one "GUEST STRACE" line each.
+//   chords (strace -c attached once it is linked and typing), one "GUEST STRACE" line each; and
+//   one more start of the driver under strace -f -r, one "GUEST STARTTRACE" line a call.
 //
 // Lines on the console: "GUEST STARTUP ...", "GUEST LATENCY ...", "GUEST STRACE ...",
 // "GUEST DONE" or "GUEST FAIL ...".
+//
+// With /bin/plectrel-compared in the initramfs (another build), it is measured too, in the same
+// turns: its start-up and its latency, "driver compared".
 //
 //   init [CHORDS]
 #include <fcntl.h>
@@ -100,11 +107,12 @@ void load_module(const std::string& name) {
   check(result == 0 || errno == EEXIST, "load " + path);
 }
 
-std::optional<std::string> event_node_named(const std::string& name) {
+// The event node of a device called `name`, other than `taken`.
+std::optional<std::string> event_node_named(const std::string& name, const std::string& taken) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", error)) {
     const std::string node = entry.path().filename().string();
-    if (node.rfind("event", 0) != 0) continue;
+    if (node.rfind("event", 0) != 0 || "/dev/input/" + node == taken) continue;
     if (read_text(entry.path().string() + "/device/name") == name &&
         std::filesystem::exists("/dev/input/" + node)) {
       return "/dev/input/" + node;
@@ -114,10 +122,10 @@ std::optional<std::string> event_node_named(const std::string& name) {
 }
 
 // Polls every millisecond: the time it appeared, to a millisecond.
-std::string wait_for_event_node(const std::string& name) {
+std::string wait_for_event_node(const std::string& name, const std::string& taken = {}) {
   const auto deadline = Clock::now() + 20s;
   while (Clock::now() < deadline) {
-    if (auto node = event_node_named(name)) return *node;
+    if (auto node = event_node_named(name, taken)) return *node;
     std::this_thread::sleep_for(1ms);
   }
   throw Failure{"no input device \"" + name + "\" appeared"};
@@ -155,14 +163,17 @@ std::string packets(std::initializer_list<plectrel::ChordCode> codes) {
   return bytes;
 }
 
-pid_t start_plectrel(const std::string& port) {
+// The driver compared, where the initramfs has one: another build, measured beside the first.
+constexpr const char* kComparedDriver = "/bin/plectrel-compared";
+
+pid_t start_plectrel(const std::string& port, const char* program = "/bin/plectrel") {
   const pid_t pid = ::fork();
   check(pid >= 0, "fork");
   if (pid == 0) {
     const int out = ::open("/tmp/plectrel.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(out, 2);
-    ::execl("/bin/plectrel", "plectrel", "-f", "/tmp/latency.ini", "--port", port.c_str(), nullptr);
+    ::execl(program, "plectrel", "-f", "/tmp/latency.ini", "--port", port.c_str(), nullptr);
     ::_exit(122);
   }
   return pid;
@@ -227,7 +238,27 @@ struct Contestant {
   Line line;
   int events = -1;
   std::vector<Clock::duration> times;
+  pid_t pid = -1;
 };
+
+// Whether `pid` sleeps (state S in /proc/PID/stat): back in its wait, done with what it read.
+bool sleeping(pid_t pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const auto end_of_name = stat.rfind(')');
+  return end_of_name != std::string::npos && end_of_name + 2 < stat.size() &&
+         stat[end_of_name + 2] == 'S';
+}
+
+// Until the contestant sleeps, so that the last byte finds it waiting however long the bytes
+// before took it: in this emulated guest a wake-up costs more than the 100 us between bytes.
+void wait_until_asleep(const Contestant& contestant) {
+  const auto deadline = Clock::now() + 10s;
+  while (!sleeping(contestant.pid)) {
+    if (Clock::now() > deadline)
+      throw Failure{std::string("the ") + contestant.name + " never slept"};
+    std::this_thread::sleep_for(50us);
+  }
+}
 
 // Reads events until the key's press (true), or nothing came within `limit` (false).
 bool await_press(int fd, std::uint16_t key, std::chrono::milliseconds limit) {
@@ -270,6 +301,7 @@ void time_one_chord(Contestant& contestant, plectrel::ChordCode code) {
   }
   wait_until_taken(contestant.line, plectrel::kPacketSize - 1);
   std::this_thread::sleep_for(200us);
+  wait_until_asleep(contestant);
   send(contestant.line, bytes.substr(bytes.size() - 1));
   const auto sent = Clock::now();
   if (!await_press(contestant.events, key, 5s)) {
@@ -307,6 +339,49 @@ void count_system_calls(Contestant& driver, pid_t driver_pid, int chords) {
   for (std::string line; std::getline(summary, line);) say("STRACE " + line);
 }
 
+// The driver's start once more, under strace -f -r (relative time stamps): where its start-up
+// time goes, a "GUEST STARTTRACE" line per system call.
+void trace_start_up(const std::string& taken_a, const std::string& taken_b) {
+  Line line = open_line();
+  send(line, packets({0, 0, 0, 0, 0, 0, 0, 0}));
+  const pid_t tracer = ::fork();
+  check(tracer >= 0, "fork");
+  if (tracer == 0) {
+    const int out = ::open("/tmp/plectrel-traced.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl("/bin/strace", "strace", "-f", "-r", "-o", "/tmp/start.txt", "/bin/plectrel", "-f",
+            "/tmp/latency.ini", "--port", line.path.c_str(), nullptr);
+    ::_exit(122);
+  }
+  const auto deadline = Clock::now() + 20s;
+  while (Clock::now() < deadline) {
+    bool found = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", error)) {
+      const std::string node = "/dev/input/" + entry.path().filename().string();
+      if (node == taken_a || node == taken_b || node.find("event") == std::string::npos) continue;
+      if (read_text(entry.path().string() + "/device/name") == kDriverDevice) found = true;
+    }
+    if (found) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  // The traced driver ends on SIGTERM, and strace with it; strace itself would wait for it.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string command = read_text(entry.path().string() + "/cmdline");
+    if (command.rfind("/bin/plectrel", 0) == 0 && command.find(line.path) != std::string::npos) {
+      ::kill(std::stoi(pid), SIGTERM);
+    }
+  }
+  ::waitpid(tracer, nullptr, 0);
+  std::ifstream trace("/tmp/start.txt");
+  for (std::string text; std::getline(trace, text);) say("STARTTRACE " + text.substr(0, 150));
+}
+
 void run(int chords) {
   mount_filesystems();
   load_module("evdev");
@@ -320,16 +395,34 @@ void run(int chords) {
   Contestant driver{"driver", open_line(), -1, {}};
   Contestant minimal{"minimal program", open_line(), -1, {}};
   Contestant polling{"polling program", open_line(), -1, {}};
+  Contestant compared{"driver compared", open_line(), -1, {}};
+  const bool comparing = std::filesystem::exists(kComparedDriver);
   // The probe wants well-formed bytes soon after the port opens: the device is already sending.
   send(driver.line, packets({0, 0, 0, 0, 0, 0, 0, 0}));
   auto started = Clock::now();
   const pid_t driver_pid = start_plectrel(driver.line.path);
   const std::string driver_node = wait_for_event_node(kDriverDevice);
   const double driver_start_ms = microseconds(Clock::now() - started) / 1000;
+  pid_t compared_pid = -1;
+  std::string compared_node;
+  if (comparing) {
+    send(compared.line, packets({0, 0, 0, 0, 0, 0, 0, 0}));
+    started = Clock::now();
+    compared_pid = start_plectrel(compared.line.path, kComparedDriver);
+    compared_node = wait_for_event_node(kDriverDevice, driver_node);
+    char text[120];
+    std::snprintf(text, sizeof text, "STARTUP to the event node: driver compared %.1f ms",
+                  microseconds(Clock::now() - started) / 1000);
+    say(text);
+  }
   started = Clock::now();
   const pid_t minimal_pid = start_minimal(minimal.line.path, Wait::InRead);
   const std::string minimal_node = wait_for_event_node(kMinimalDevice);
   const pid_t polling_pid = start_minimal(polling.line.path, Wait::InPoll);
+  driver.pid = driver_pid;
+  compared.pid = compared_pid;
+  minimal.pid = minimal_pid;
+  polling.pid = polling_pid;
   const std::string polling_node = wait_for_event_node(kPollingDevice);
   const double minimal_start_ms = microseconds(Clock::now() - started) / 1000;
   char text[200];
@@ -339,14 +432,17 @@ void run(int chords) {
                 driver_start_ms, minimal_start_ms);
   say(text);
 
-  for (Contestant* c : {&driver, &minimal, &polling}) {
-    const std::string& node =
-        c == &driver ? driver_node : (c == &minimal ? minimal_node : polling_node);
+  std::vector<std::pair<Contestant*, std::string>> nodes = {
+      {&driver, driver_node}, {&minimal, minimal_node}, {&polling, polling_node}};
+  if (comparing) nodes.emplace_back(&compared, compared_node);
+  std::vector<Contestant*> contestants;
+  for (const auto& [c, node] : nodes) {
     c->events = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     check(c->events >= 0, "open " + node);
+    contestants.push_back(c);
   }
   // Linked and typing: the first chords (the probe's bytes, the settle time) are not timed.
-  for (Contestant* c : {&driver, &minimal, &polling}) {
+  for (Contestant* c : contestants) {
     bool typed = false;
     for (int attempt = 0; attempt < 50 && !typed; ++attempt) {
       send(c->line, packets({0, 0, 0x04, 0x04, 0}));
@@ -358,18 +454,10 @@ void run(int chords) {
   for (int i = 0; i < chords; ++i) {
     const plectrel::ChordCode code = i % 2 == 0 ? 0x04 : 0x08;
     // In turns, each first in its turn.
-    Contestant* order[3] = {&driver, &minimal, &polling};
-    std::rotate(order, order + i % 3, order + 3);
+    std::vector<Contestant*> order = contestants;
+    std::rotate(order.begin(), order.begin() + i % static_cast<int>(order.size()), order.end());
     for (Contestant* c : order) time_one_chord(*c, code);
   }
-  if (std::filesystem::exists("/bin/strace")) count_system_calls(driver, driver_pid, 200);
-  ::kill(driver_pid, SIGTERM);
-  ::kill(minimal_pid, SIGTERM);
-  ::kill(polling_pid, SIGTERM);
-  ::waitpid(driver_pid, nullptr, 0);
-  ::waitpid(minimal_pid, nullptr, 0);
-  ::waitpid(polling_pid, nullptr, 0);
-
   const double dm = at(driver.times, 0.5), dp = at(driver.times, 0.99);
   const double mm = at(minimal.times, 0.5), mp = at(minimal.times, 0.99);
   std::snprintf(text, sizeof text,
@@ -384,6 +472,28 @@ void run(int chords) {
                 "driver/polling median %.2f p99 %.2f",
                 pm, pp, dm / pm, dp / pp);
   say(text);
+  if (comparing) {
+    const double cm = at(compared.times, 0.5), cp = at(compared.times, 0.99);
+    std::snprintf(text, sizeof text,
+                  "LATENCY driver compared median %.1f us p99 %.1f us; compared/minimal median "
+                  "%.2f p99 %.2f; driver/compared median %.2f p99 %.2f",
+                  cm, cp, cm / mm, cp / mp, dm / cm, dp / cp);
+    say(text);
+  }
+  if (std::filesystem::exists("/bin/strace")) {
+    count_system_calls(driver, driver_pid, 200);
+    trace_start_up(driver_node, compared_node);
+  }
+  ::kill(driver_pid, SIGTERM);
+  ::kill(minimal_pid, SIGTERM);
+  ::kill(polling_pid, SIGTERM);
+  if (comparing) {
+    ::kill(compared_pid, SIGTERM);
+    ::waitpid(compared_pid, nullptr, 0);
+  }
+  ::waitpid(driver_pid, nullptr, 0);
+  ::waitpid(minimal_pid, nullptr, 0);
+  ::waitpid(polling_pid, nullptr, 0);
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ class CheckingInput final : public InputServices, public ChordObserver {
     ++totals_.keys;
   }
 
+  // Windows' AltGr key, right Alt: allowed where a binding has it.
+  void send_altgr(std::uint8_t scan, KeyDirection direction) override {
+    send_key(static_cast<std::uint8_t>(win32::VK_RMENU), scan, direction);
+  }
+
   void send_unicode(char32_t character, KeyDirection direction) override {
     require(is_direction(direction), "a Unicode event neither a press nor a release");
     require(!restrict_keys_ || allowed_characters_.contains(character),

@@ -12,14 +12,18 @@ inline constexpr std::uint8_t kNeedsShift = 0x01;
 inline constexpr std::uint8_t kNeedsControl = 0x02;
 inline constexpr std::uint8_t kNeedsAlt = 0x04;
 inline constexpr std::uint8_t kNeedsAltGr = kNeedsControl | kNeedsAlt;
-// Not a Windows bit: the AltGr key itself (right Alt) held, where Ctrl+Alt would be a shortcut.
-// Linux layouts use it for the characters beyond ASCII at their AltGr levels.
-inline constexpr std::uint8_t kNeedsAltGrKey = 0x80;
 
-// One key of the layout, pressed and released with the modifiers of `shift_state` held.
+// The AltGr key itself held around a key: a modifier of its own, where Ctrl+Alt would be a
+// shortcut. Windows layouts never ask for it (they report AltGr as Ctrl+Alt); Linux layouts do
+// for the characters at their AltGr levels.
+enum class AltGr : std::uint8_t { Without, With };
+
+// One key of the layout, pressed and released with the modifiers of `shift_state` held, and
+// the AltGr key where `altgr` says so.
 struct KeyStroke {
   std::uint8_t virtual_key = 0;
-  std::uint8_t shift_state = 0;
+  std::uint8_t shift_state = 0;  // kNeedsShift, kNeedsControl, kNeedsAlt
+  AltGr altgr = AltGr::Without;
   friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
 
@@ -38,7 +42,8 @@ struct CharacterTyping {
   friend bool operator==(const CharacterTyping&, const CharacterTyping&) = default;
 };
 
-// One key as VkKeyScanA answers it: the key in the low byte, the shift state in the high one.
+// One key as VkKeyScanA answers it: the key in the low byte, the shift state in the high one
+// (VkKeyScanA has no AltGr key: a stroke with it has no such answer).
 inline std::int16_t key_scan_of(const KeyStroke& stroke) {
   return static_cast<std::int16_t>(stroke.virtual_key | (stroke.shift_state << 8));
 }

@@ -125,7 +125,10 @@ std::optional<std::vector<BindingItem>> shifted_text(const std::vector<BindingIt
     if (unit.unit.kind != TextUnit::Kind::Character || unit.unit.value > '~') return std::nullopt;
     const CharacterTyping typing =
         typing_of_key_scan(us_vk_key_scan(static_cast<char>(unit.unit.value)));
-    if (typing.way != TypingWay::Keys || typing.strokes[0].shift_state != 0) return std::nullopt;
+    if (typing.way != TypingWay::Keys || typing.strokes[0].shift_state != 0 ||
+        typing.strokes[0].altgr == AltGr::With) {
+      return std::nullopt;
+    }
     const char c = us_character_of({typing.strokes[0].virtual_key, kNeedsShift});
     if (c == 0) return std::nullopt;
     shifted.push_back(character_item(c));

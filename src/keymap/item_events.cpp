@@ -7,20 +7,24 @@
 namespace plectrel {
 namespace {
 
-// The modifiers a stroke may need, with the shift-state bit that asks for each. The AltGr key
-// has no modifier scan code of its own: its scan code is asked like any key's.
+// The modifiers a stroke may need, with the shift-state bit that asks for each.
 struct StrokeModifier {
   std::uint8_t shift_state_bit;
   std::uint8_t virtual_key;
-  std::uint8_t ModifierScanCodes::*scan_code;  // null for the AltGr key
+  std::uint8_t ModifierScanCodes::*scan_code;
 };
 
-constexpr std::array<StrokeModifier, 4> kStrokeModifiers{{
+constexpr std::array<StrokeModifier, 3> kStrokeModifiers{{
     {kNeedsShift, win32::VK_SHIFT, &ModifierScanCodes::shift},
     {kNeedsControl, win32::VK_CONTROL, &ModifierScanCodes::control},
     {kNeedsAlt, win32::VK_MENU, &ModifierScanCodes::alt},
-    {kNeedsAltGrKey, win32::VK_RMENU, nullptr},
 }};
+
+KeyEvent release_of(const KeyEvent& press) {
+  KeyEvent release = press;
+  release.direction = KeyDirection::Release;
+  return release;
+}
 
 }  // namespace
 
@@ -29,18 +33,15 @@ std::vector<KeyEvent> key_stroke_events(const KeyStroke& stroke, const ModifierS
   std::vector<KeyEvent> presses;
   for (const StrokeModifier& modifier : kStrokeModifiers) {
     if ((stroke.shift_state & modifier.shift_state_bit) == 0) continue;
-    const std::int32_t scan_code = modifier.scan_code != nullptr
-                                       ? modifiers.*modifier.scan_code
-                                       : scan_code_of(modifier.virtual_key);
-    presses.push_back(key_press(modifier.virtual_key, scan_code));
+    presses.push_back(key_press(modifier.virtual_key, modifiers.*modifier.scan_code));
   }
+  // The AltGr key has no modifier scan code of its own: its scan code is asked like any key's.
+  if (stroke.altgr == AltGr::With) presses.push_back(altgr_press(scan_code_of(win32::VK_RMENU)));
   std::vector<KeyEvent> events = presses;
   const std::int32_t scan_code = scan_code_of(stroke.virtual_key);
   events.push_back(key_press(stroke.virtual_key, scan_code));
   events.push_back(key_release(stroke.virtual_key, scan_code));
-  for (const KeyEvent& press : presses) {
-    events.push_back(key_release(press.virtual_key, press.scan_code));
-  }
+  for (const KeyEvent& press : presses) events.push_back(release_of(press));
   return events;
 }
 

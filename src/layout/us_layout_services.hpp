@@ -25,6 +25,7 @@ class UsLayoutQueries : public InputServices {
 class UsLayoutOnly final : public UsLayoutQueries {
  public:
   void send_key(std::uint8_t, std::uint8_t, KeyDirection) override {}
+  void send_altgr(std::uint8_t, KeyDirection) override {}
   void send_unicode(char32_t, KeyDirection) override {}
   void send_pointer_motion(std::int32_t, std::int32_t) override {}
   void send_mouse_button(MouseButton, KeyDirection) override {}

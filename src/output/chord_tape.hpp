@@ -53,6 +53,9 @@ class ChordTape final : public UsLayoutQueries, public ChordObserver {
   void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override {
     typed_.send_key(virtual_key, scan_code, direction);
   }
+  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override {
+    typed_.send_altgr(scan_code, direction);
+  }
   void send_unicode(char32_t character, KeyDirection direction) override {
     typed_.send_unicode(character, direction);
   }

@@ -29,8 +29,11 @@ class HeldInput final : public InputSink {
   explicit HeldInput(InputSink& output) : output_(output) {}
 
   void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
-  // A Unicode character is typed whole by each binding (a text item is never held), so there is
-  // nothing to note.
+  // A Unicode character, and the AltGr key around a key of a text item, are typed whole by each
+  // binding (a text item is never held), so there is nothing to note.
+  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override {
+    output_.send_altgr(scan_code, direction);
+  }
   void send_unicode(char32_t character, KeyDirection direction) override {
     output_.send_unicode(character, direction);
   }

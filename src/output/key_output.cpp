@@ -110,6 +110,8 @@ void send_binding(const Binding& binding, ModifierSet modifiers,
   for (const KeyEvent& event : binding.events) {
     if (event.is_unicode()) {
       input.send_unicode(event.character, event.direction);
+    } else if (event.is_altgr()) {
+      input.send_altgr(static_cast<std::uint8_t>(event.scan_code), event.direction);
     } else {
       input.send_key(static_cast<std::uint8_t>(event.virtual_key),
                      static_cast<std::uint8_t>(event.scan_code), event.direction);

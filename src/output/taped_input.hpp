@@ -17,6 +17,10 @@ class TapedInput final : public InputSink, public ChordObserver {
     output_.send_key(virtual_key, scan_code, direction);
     tape_.send_key(virtual_key, scan_code, direction);
   }
+  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override {
+    output_.send_altgr(scan_code, direction);
+    tape_.send_altgr(scan_code, direction);
+  }
   void send_unicode(char32_t character, KeyDirection direction) override {
     output_.send_unicode(character, direction);
     tape_.send_unicode(character, direction);

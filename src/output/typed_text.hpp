@@ -5,6 +5,7 @@
 // is its character ("H"), Shift being part of it.
 #include <string>
 
+#include "base/win32_constants.hpp"
 #include "output/typed_key.hpp"
 #include "platform/input_sink.hpp"
 
@@ -16,6 +17,10 @@ std::string shown_typed_key(const TypedKey& key);
 class TypedTextRecorder final : public InputSink {
  public:
   void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
+  // The US layout has no AltGr key: right Alt is the key it holds.
+  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override {
+    send_key(static_cast<std::uint8_t>(win32::VK_RMENU), scan_code, direction);
+  }
   // A character typed without a key is shown as itself, in UTF-8.
   void send_unicode(char32_t character, KeyDirection direction) override;
   void send_pointer_motion(std::int32_t, std::int32_t) override {}

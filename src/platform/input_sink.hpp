@@ -23,6 +23,10 @@ class InputSink {
   virtual void send_key(std::uint8_t virtual_key, std::uint8_t scan_code,
                         KeyDirection direction) = 0;
 
+  // The AltGr key pressed or released around a key, for the key's AltGr character: the system's
+  // own AltGr key (Windows: right Alt, VK_RMENU), with the scan code the layout gave that.
+  virtual void send_altgr(std::uint8_t scan_code, KeyDirection direction) = 0;
+
   // One Unicode character typed without a key: its press or release.
   virtual void send_unicode(char32_t character, KeyDirection direction) = 0;
 

@@ -52,7 +52,7 @@ std::string key_stroke_text(const KeyStroke& stroke, const KeyNameTable& key_nam
   if (stroke.shift_state & kNeedsControl) text += "CONTROL+";
   if (stroke.shift_state & kNeedsShift) text += "SHIFT+";
   if (stroke.shift_state & kNeedsAlt) text += "ALT+";
-  if (stroke.shift_state & kNeedsAltGrKey) text += "ALTGR+";
+  if (stroke.altgr == AltGr::With) text += "ALTGR+";
   return text + key_name(stroke.virtual_key, key_names);
 }
 

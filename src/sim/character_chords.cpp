@@ -45,6 +45,8 @@ std::optional<Strokes> strokes_of(const Binding& binding) {
     for (const BindingItem& unit : item.text) {
       if (unit.typing.way != TypingWay::Keys) return std::nullopt;
       for (const KeyStroke& stroke : unit.typing.strokes) {
+        // A VkKeyScanA answer has no AltGr key to say it with.
+        if (stroke.altgr == AltGr::With) return std::nullopt;
         strokes.push_back(key_scan_of(
             {stroke.virtual_key, static_cast<std::uint8_t>(stroke.shift_state | held)}));
       }

@@ -108,6 +108,7 @@ class CountingOutput final : public InputSink, public ChordObserver {
  public:
   int chords = 0, keys = 0, moves = 0, buttons = 0;
   void send_key(std::uint8_t, std::uint8_t, KeyDirection) override { ++keys; }
+  void send_altgr(std::uint8_t, KeyDirection) override { ++keys; }
   void send_unicode(char32_t, KeyDirection) override { ++keys; }
   void send_pointer_motion(std::int32_t, std::int32_t) override { ++moves; }
   void send_mouse_button(MouseButton, KeyDirection) override { ++buttons; }

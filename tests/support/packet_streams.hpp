@@ -16,6 +16,7 @@ namespace plectrel::streams {
 class NullInput final : public InputSink {
  public:
   void send_key(std::uint8_t, std::uint8_t, KeyDirection) override {}
+  void send_altgr(std::uint8_t, KeyDirection) override {}
   void send_unicode(char32_t, KeyDirection) override {}
   void send_pointer_motion(std::int32_t, std::int32_t) override {}
   void send_mouse_button(MouseButton, KeyDirection) override {}

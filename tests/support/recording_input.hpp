@@ -22,6 +22,9 @@ class RecordingInput final : public InputServices, public ChordObserver {
   void send_key(std::uint8_t vk, std::uint8_t scan, KeyDirection direction) override {
     record(key_event_text(vk, scan, keybd_event_flags(direction)));
   }
+  void send_altgr(std::uint8_t scan, KeyDirection direction) override {
+    send_key(static_cast<std::uint8_t>(win32::VK_RMENU), scan, direction);
+  }
   void send_unicode(char32_t character, KeyDirection direction) override {
     record(unicode_event_text(character, keybd_event_flags(direction)));
   }

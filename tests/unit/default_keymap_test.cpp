@@ -49,6 +49,7 @@ class TypingInput final : public InputServices {
                   shift ? "Shift+" : "", vk);
     typed += key;
   }
+  void send_altgr(std::uint8_t, KeyDirection) override {}
   void send_unicode(char32_t, KeyDirection) override {}
   void send_pointer_motion(std::int32_t, std::int32_t) override {}
   void send_mouse_button(MouseButton, KeyDirection) override {}

@@ -24,6 +24,9 @@ class ForwardingInput final : public InputServices {
   void send_key(std::uint8_t vk, std::uint8_t scan, KeyDirection direction) override {
     target_.send_key(vk, scan, direction);
   }
+  void send_altgr(std::uint8_t scan, KeyDirection direction) override {
+    target_.send_altgr(scan, direction);
+  }
   void send_unicode(char32_t character, KeyDirection direction) override {
     target_.send_unicode(character, direction);
   }

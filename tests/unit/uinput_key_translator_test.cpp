@@ -93,7 +93,7 @@ TEST(UinputKeyTranslator, ControlAltStaysControlAltWithoutALayoutAltGr) {
 
 TEST(UinputKeyTranslator, ControlAltOverAnAltGrKeyIsSentAsAltGr) {
   const KeyboardLayout layout = layout_with_altgr_on_q();
-  // What the keymap parser stores for "@" on such a layout.
+  // A keymap line's own CONTROL+ALT+"q" (Windows types @ for it on such a layout).
   EXPECT_EQ(sent(layout, {down(kCtrl), down(kAlt), down(kQ), up(kQ), up(kCtrl), up(kAlt)}),
             "+LCTRL +LALT -LALT -LCTRL +ALTGR +Q -Q -ALTGR");
   // Alt released first, Shift around it: the same, Shift untouched.
@@ -123,6 +123,32 @@ TEST(UinputKeyTranslator, AltGrHeldByTheDriverIsLeftToIt) {
   EXPECT_EQ(sent(layout, {down(kRightAlt), down(kCtrl), down(kAlt), down(kQ), up(kQ), up(kCtrl),
                           up(kAlt), up(kRightAlt)}),
             "+ALTGR +LCTRL +LALT -LALT -LCTRL +Q -Q -ALTGR");
+}
+
+// AltGr held around a key of a text item is the layout's own level-3 key, sent as it comes:
+// nothing to undo, and only real changes, as for every key.
+TEST(UinputKeyTranslator, AltGrIsTheLayoutsLevel3Key) {
+  KeyboardLayout layout = layout_with_altgr_on_q();
+  UinputKeyTranslator translator(layout);
+  using Changes = std::vector<KeyChange>;
+  const auto changes = [](const KeyChanges& sent) { return Changes(sent.begin(), sent.end()); };
+  EXPECT_EQ(changes(translator.translate_altgr(KeyDirection::Press)),
+            (Changes{{KEY_RIGHTALT, KeyDirection::Press}}));
+  EXPECT_EQ(changes(translator.translate_altgr(KeyDirection::Press)), Changes{});
+  EXPECT_EQ(changes(translator.translate(kQ, KeyDirection::Press)),
+            (Changes{{KEY_Q, KeyDirection::Press}}));
+  EXPECT_EQ(changes(translator.translate(kQ, KeyDirection::Release)),
+            (Changes{{KEY_Q, KeyDirection::Release}}));
+  EXPECT_EQ(changes(translator.translate_altgr(KeyDirection::Release)),
+            (Changes{{KEY_RIGHTALT, KeyDirection::Release}}));
+
+  layout.level3_key = KEY_CAPSLOCK;  // "lv3:caps_switch"
+  UinputKeyTranslator caps(layout);
+  EXPECT_EQ(changes(caps.translate_altgr(KeyDirection::Press)),
+            (Changes{{KEY_CAPSLOCK, KeyDirection::Press}}));
+
+  UinputKeyTranslator none(KeyboardLayout{});
+  EXPECT_EQ(changes(none.translate_altgr(KeyDirection::Press)), Changes{});
 }
 
 }  // namespace

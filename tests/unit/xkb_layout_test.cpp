@@ -202,7 +202,8 @@ TEST(XkbLayout, TextItemsNeedNoAltGrStandIn) {
   } kCases[] = {
       {"de", "zy@#{[]}\\|~\xe2\x82\xac"},
       {"fr", "aqzw1@#{[|]}\xc3\xa9"},
-      {"ch", "@#|\xc3\xa4"},
+      {"ch", "@#|\xc3\xa4\xe2\x89\xb2"},  // the last through a dead key, then AltGr+<
+      {"de(neo)", "[]{}\\"},              // its level-3 key is not right Alt
   };
   for (const auto& c : kCases) {
     const KeyboardLayout layout = layout_named(c.layout);
@@ -221,14 +222,38 @@ TEST(XkbLayout, TextItemsNeedNoAltGrStandIn) {
     ASSERT_EQ(parse_keymap_line(line, 1, context), 1) << c.layout << ": " << messages.str();
     std::vector<KeyChange> changes;
     for (const KeyEvent& event : table.lookup(1)->events) {
+      // AltGr as the Linux output sends it: the layout's level-3 key.
       const std::uint16_t key =
-          linux_key_for_virtual_key(static_cast<std::uint8_t>(event.virtual_key & 0xFF));
+          event.is_altgr()
+              ? layout.level3_key
+              : linux_key_for_virtual_key(static_cast<std::uint8_t>(event.virtual_key & 0xFF));
       EXPECT_NE(key, KEY_LEFTCTRL) << c.layout;
       EXPECT_NE(key, KEY_LEFTALT) << c.layout;
       changes.push_back({key, event.is_release() ? KeyDirection::Release : KeyDirection::Press});
     }
     EXPECT_EQ(compositor_of(c.layout).type(changes), c.text) << c.layout;
   }
+}
+
+// A character beyond ASCII at the AltGr level holds the AltGr key itself around its key, as an
+// event of its own: the output sends the layout's AltGr key, never a Ctrl+Alt to undo.
+TEST(XkbLayout, TextAtTheAltGrLevelHoldsTheAltGrKey) {
+  const KeyboardLayout layout = layout_named("de");
+  LinuxInputServices output(layout, nullptr);
+  const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
+  const KeyNameTable key_names(output);
+  ChordTable table;
+  std::ostringstream messages;
+  KeymapContext context{table, key_names, modifiers, output, messages};
+  std::string line = "0 L000 = \"\xe2\x82\xac\"\n";  // the euro sign: AltGr+E
+  ASSERT_EQ(parse_keymap_line(line, 1, context), 1) << messages.str();
+  const auto altgr_scan =
+      static_cast<std::int32_t>(output.MapVirtualKeyA(win32::VK_RMENU, win32::MAPVK_VK_TO_VSC));
+  const auto e_scan = static_cast<std::int32_t>(output.MapVirtualKeyA('E', win32::MAPVK_VK_TO_VSC));
+  const std::vector<KeyEvent> expected = {altgr_press(altgr_scan), key_press('E', e_scan),
+                                          key_release('E', e_scan), altgr_release(altgr_scan)};
+  EXPECT_EQ(table.lookup(1)->events, expected);
+  EXPECT_TRUE(expected.front().is_altgr());
 }
 
 // Characters beyond ASCII, typed by the keys of the layout at any level, or through its dead
@@ -275,7 +300,7 @@ TEST(XkbLayout, ACharacterOnlyComposeReaches) {
   const CharacterTyping copyright = layout.typing_of(U'\u00a9');
   ASSERT_EQ(copyright.way, TypingWay::KeySequence);
   ASSERT_EQ(copyright.strokes.size(), 3u);
-  EXPECT_EQ(copyright.strokes[0], (KeyStroke{'C', kNeedsAltGrKey}));  // Compose
+  EXPECT_EQ(copyright.strokes[0], (KeyStroke{'C', 0, AltGr::With}));  // Compose
   XkbCompositor compositor = compositor_of("de(us)");
   EXPECT_EQ(compositor.type(changes_of_line(layout, "0 L000 = \"©\"")), "©");
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# usage: executable_test.sh RELEASE_DIR VERSION
+# usage: executable_test.sh RELEASE_DIR VERSION SOURCE_DIR
 # What the released plectrel.exe says of itself, read back from the file as Windows reads it:
 # the version resource (the project's version, product and company), the manifest (UTF-8 code
 # page, long paths, per-monitor DPI, common controls 6), the icon; a console program; stripped,
-# with its debug information in RELEASE_DIR/plectrel.exe.debug, which it names.
+# with its debug information in RELEASE_DIR/plectrel.exe.debug, which it names. plectrelw.exe
+# also carries the notification area's pictures, each as drawn in the source's tray-*.ico.
 set -euo pipefail
-release=$1 version=$2
+release=$1 version=$2 source=$3
+pictures=$source/src/platform/windows/resources
 exe=$release/plectrel-$version-windows/plectrel.exe
 debug=$release/plectrel.exe.debug
 fail() { echo "FAIL: $*"; exit 1; }
@@ -75,4 +77,24 @@ grep -q 'type=group_icon' tray-icons.txt || fail "plectrelw.exe has no icon"
 "$objdump" -h "$tray" >tray-sections.txt
 ! grep -q '\.debug_' tray-sections.txt || fail "plectrelw.exe keeps debug sections"
 [ -f "$release/plectrelw.exe.debug" ] || fail "no plectrelw.exe.debug"
+
+echo "== plectrelw.exe: the notification area's pictures, each whole"
+# The images of all icons share one numbering: two with one number, and the program would show
+# the other icon's image for one of them.
+wrestool -l --type=3 "$tray" | sed 's/ \[.*//' | sort | uniq -d >tray-clashes.txt
+[ ! -s tray-clashes.txt ] || fail "icon images with one number: $(cat tray-clashes.txt)"
+same_icon() {  # NUMBER DRAWN: the program's icon NUMBER is the file DRAWN
+  wrestool -x --type=14 --name="$1" "$tray" >tray-picture.ico
+  # The file as drawn, rebuilt from the program's resources (wrestool may add padding).
+  cmp -s -n "$(stat -c %s "$2")" tray-picture.ico "$2" ||
+    fail "plectrelw.exe's icon $1 is not $(basename "$2")"
+}
+same_icon 1 "$source/packaging/windows/plectrel.ico"
+number=2  # in the order of TrayPicture, each without and with the NUM latch's mark
+for state in searching connected silent paused; do
+  for mark in "" -num; do
+    same_icon $number "$pictures/tray-$state$mark.ico"
+    number=$((number + 1))
+  done
+done
 echo "PASS"

@@ -765,6 +765,84 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
             (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
 }
 
+// The device gone (the port's terminal closed): the driver let go of the key a binding held at
+// the loss and waits for the device to come back; Ctrl+C ends that wait within a second.
+TEST_F(WineTest, CtrlCWhileTheDeviceIsGoneEndsTheDriverWithinASecond) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
+  wine().point_port(1, "");
+  com1.unplug();
+  const std::string lost = "Plectrel connection lost on COM1, waiting for it to come back\n";
+  ASSERT_TRUE(wait_until([&] { return stopper.err().starts_with(lost); }, kWaitLimit))
+      << stopper.err();
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_NE(stopper.err().find("sent\n"), std::string::npos) << stopper.err();
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
+// No device found: the driver shows its box and would wait for the user to close it. Ctrl+C
+// closes the box and ends the driver at once, as in every other state; it found nothing, so its
+// status stays 1.
+TEST_F(WineTest, CtrlCWhileTheNotDetectedBoxShowsEndsTheDriverWithinASecond) {
+  dir_.write("keymap.ini", "0 0L00 = \"a\"\n");
+  WindowsProgram stopper(
+      {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
+      "stopper");
+  WindowsProgram finder({PLECTREL_WINDOW_FINDER, "--title", std::string(kNotDetectedTitle)}, dir_,
+                        "finder");
+  ASSERT_EQ(finder.wait_for_exit(), 0) << stopper.err();
+  ASSERT_EQ(finder.out(), "found " + std::string(kNotDetectedTitle) + "\n");
+
+  const auto asked = std::chrono::steady_clock::now();
+  dir_.write("go", "");
+  const auto status = stopper.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(status, 1) << stopper.err();
+  EXPECT_NE(stopper.err().find("sent\n"), std::string::npos) << stopper.err();
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// Log-off or shut-down: Windows tells a program that uses user32 (the console driver as well) by
+// WM_QUERYENDSESSION and WM_ENDSESSION to its windows, and may end the process as soon as they
+// are answered. The session ender does just that, so the held key must be released before the
+// answer.
+TEST_F(WineTest, TheSessionsEndReleasesAHeldKeyBeforeTheProcessEnds) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto driver = start_driver({"-f", "keymap.ini", "--silence-timeout", "0"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+  WindowsProgram ender({PLECTREL_SESSION_ENDER, "plectrel-session-end"}, dir_, "ender");
+  EXPECT_EQ(ender.wait_for_exit(), 0) << driver->err();
+  EXPECT_EQ(ender.out(), "ended\n");
+  EXPECT_TRUE(driver->wait_for_exit().has_value());
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+}
+
 // The terminal behind COM1 closes, as a USB adapter pulled out does: the driver says the device is
 // lost, waits for it without using the processor, and takes it up again when it is back.
 TEST_F(WineTest, ATerminalThatClosesIsALossAndTheDeviceIsTakenUpAgain) {
@@ -1050,6 +1128,28 @@ TEST_F(TrayTest, TypesKeepsItsLogAndStopsOnQuit) {
   const std::string log = tray_log();
   EXPECT_TRUE(log.starts_with("plectrel " PLECTREL_VERSION "\r\n")) << log;
   EXPECT_EQ(tray->out() + tray->err(), "");  // a GUI program: nothing on a console
+}
+
+// The notification-area program at log-off: its windows get WM_QUERYENDSESSION and
+// WM_ENDSESSION, and the process may end as soon as they are answered; the key it held is
+// released first.
+TEST_F(TrayTest, TheSessionsEndReleasesAHeldKeyBeforeTheProcessEnds) {
+  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
+  PseudoTerminal com1;
+  com1.write(probe_bytes() + tap(0x01));
+  wine().point_port(1, com1.path());
+  Recorder recorder(dir_);
+  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  auto tray = start_tray({"-f", "keymap.ini", "--silence-timeout", "0"}, dir_);
+  ASSERT_TRUE(recorder.wait_for_events(1)) << tray_log();
+  WindowsProgram ender({PLECTREL_SESSION_ENDER, "plectrel-notification-area"}, dir_, "ender");
+  EXPECT_EQ(ender.wait_for_exit(), 0) << tray_log();
+  EXPECT_EQ(ender.out(), "ended\n");
+  EXPECT_TRUE(tray->wait_for_exit().has_value());
+  EXPECT_TRUE(recorder.wait_for_events(2));
+  wine().end_session();
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
 }
 
 // "Show chart" (menu command 3) writes the chart of the driver's keymaps to the temporary folder.

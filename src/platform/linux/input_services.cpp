@@ -21,11 +21,19 @@ constexpr std::uint16_t kButtons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
 void LinuxInputServices::send_key(std::uint8_t virtual_key, std::uint8_t /*scan_code*/,
                                   KeyDirection direction) {
   // The virtual key says which key; the scan code is the US layout's and adds nothing.
-  for (const KeyChange& change : translator_.translate(virtual_key, direction)) {
+  send_changes(translator_.translate(virtual_key, direction));
+}
+
+void LinuxInputServices::send_changes(const KeyChanges& changes) {
+  for (const KeyChange& change : changes) {
     if (!device_) continue;
     device_->send(EV_KEY, change.linux_key, change.direction == KeyDirection::Press ? 1 : 0);
     device_->end_frame();
   }
+}
+
+void LinuxInputServices::send_altgr(std::uint8_t /*scan_code*/, KeyDirection direction) {
+  send_changes(translator_.translate_altgr(direction));
 }
 
 void LinuxInputServices::send_pointer_motion(std::int32_t dx, std::int32_t dy) {

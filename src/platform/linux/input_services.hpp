@@ -25,6 +25,8 @@ class LinuxInputServices final : public InputServices {
         layout_description_(std::move(layout_description)) {}
 
   void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
+  // The layout's own level-3 key.
+  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override;
   void send_pointer_motion(std::int32_t dx, std::int32_t dy) override;
   void send_mouse_button(MouseButton button, KeyDirection direction) override;
   std::uint32_t MapVirtualKeyA(std::uint32_t code, std::uint32_t map_type) override;
@@ -40,6 +42,8 @@ class LinuxInputServices final : public InputServices {
   std::string layout_description() const override { return layout_description_; }
 
  private:
+  void send_changes(const KeyChanges& changes);
+
   KeyboardLayout layout_;
   UinputKeyTranslator translator_;
   std::unique_ptr<UinputDevice> device_;

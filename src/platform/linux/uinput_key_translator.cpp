@@ -27,6 +27,12 @@ KeyChanges UinputKeyTranslator::translate(std::uint8_t virtual_key, KeyDirection
   return out;
 }
 
+KeyChanges UinputKeyTranslator::translate_altgr(KeyDirection direction) {
+  KeyChanges out;
+  if (layout_.level3_key != 0) change(layout_.level3_key, direction, out);
+  return out;
+}
+
 void UinputKeyTranslator::change(std::uint16_t key, KeyDirection direction, KeyChanges& out) {
   const bool down = direction == KeyDirection::Press;
   if (sent_down_.test(key) == down) return;

@@ -1,17 +1,16 @@
 #pragma once
-// Turns the driver's key presses and releases (Windows virtual keys) into the Linux key changes
-// the virtual keyboard sends.
+// Turns the driver's key presses and releases (Windows virtual keys), and its AltGr, into the
+// Linux key changes the virtual keyboard sends.
 //
-// Mostly one virtual key is one Linux key. The exception is a keymap line's own Ctrl+Alt held
-// around a key: Windows types that key's AltGr character then (CONTROL+ALT+"q" gives @ on a
-// German layout), while XKB needs the AltGr key itself and would see Ctrl+Alt+key as a
-// shortcut. So while the driver holds Ctrl and Alt, a key that types an ASCII character at the
-// layout's AltGr level goes out with AltGr instead:
+// Mostly one virtual key is one Linux key, and AltGr is the layout's level-3 key. The exception
+// is a keymap line's own Ctrl+Alt held around a key: Windows types that key's AltGr character
+// then (CONTROL+ALT+"q" gives @ on a German layout), while XKB needs the AltGr key itself and
+// would see Ctrl+Alt+key as a shortcut. So while the driver holds Ctrl and Alt, a key that types an
+// ASCII character at the layout's AltGr level goes out with AltGr instead:
 //   driver:  Ctrl down, Alt down, Q down,                        Q up, Ctrl up,   Alt up
 //   sent:    Ctrl down, Alt down, Alt up, Ctrl up, AltGr down, Q down, Q up, AltGr up
 // That is all it is for: text items never need it, as the Linux layout types their AltGr
-// characters with the AltGr key itself where right Alt is AltGr (on a layout with another
-// level-3 key, printable ASCII at that level still comes through here as Ctrl+Alt).
+// characters with AltGr itself.
 // Keys without an AltGr character keep Ctrl+Alt (Ctrl+Alt+T stays a shortcut). Only real
 // changes are sent: a press of a key that is already down, or a release of one that is up, sends
 // nothing, which is also what the kernel would make of it.
@@ -55,6 +54,10 @@ class UinputKeyTranslator {
   // The changes that carry out one press or release of `virtual_key`, in order; none for a
   // virtual key without a Linux key.
   KeyChanges translate(std::uint8_t virtual_key, KeyDirection direction);
+
+  // The change of the layout's level-3 key that carries out one press or release of AltGr; none
+  // for a layout without one.
+  KeyChanges translate_altgr(KeyDirection direction);
 
  private:
   void change(std::uint16_t key, KeyDirection direction, KeyChanges& out);

@@ -8,7 +8,8 @@ namespace {
 // The one key, without AltGr, that types `c` on the layout.
 bool plain_stroke(char c, const KeyboardLayout& layout, KeyStroke& stroke) {
   const CharacterTyping typing = layout.typing_of(static_cast<unsigned char>(c));
-  if (typing.way != TypingWay::Keys || (typing.strokes[0].shift_state & kNeedsAltGr) != 0) {
+  if (typing.way != TypingWay::Keys || (typing.strokes[0].shift_state & kNeedsAltGr) != 0 ||
+      typing.strokes[0].altgr == AltGr::With) {
     return false;
   }
   stroke = typing.strokes[0];

@@ -97,13 +97,14 @@ void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout
     if (level.altgr && layout.level3_key == 0) continue;
     StatePtr state = state_at_level(keymap, level, layout.level3_key);
     if (!state) continue;
-    // Printable ASCII keeps AltGr as Ctrl+Alt, as Windows reports it (the key translator turns
-    // it into AltGr); everything else names the AltGr key itself, which only right Alt can be.
+    // Printable ASCII keeps AltGr as Ctrl+Alt in vk_key_scan, as Windows reports it (typing_of
+    // types it with AltGr itself); everything else names AltGr itself, where right Alt is the
+    // level-3 key.
     const std::uint8_t shift_state =
         (level.shift ? kNeedsShift : 0) | (level.altgr ? kNeedsAltGr : 0);
     const bool altgr_key_usable = !level.altgr || layout.level3_key == KEY_RIGHTALT;
-    const std::uint8_t other_shift_state =
-        (level.shift ? kNeedsShift : 0) | (level.altgr ? kNeedsAltGrKey : 0);
+    const std::uint8_t other_shift_state = level.shift ? kNeedsShift : 0;
+    const AltGr other_altgr = level.altgr ? AltGr::With : AltGr::Without;
     for (unsigned vk = 0; vk < 256; ++vk) {
       if (!is_candidate(vk)) continue;
       const std::uint16_t key = linux_key_for_virtual_key(static_cast<std::uint8_t>(vk));
@@ -113,12 +114,15 @@ void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout
       if (is_printable_ascii(character)) {
         if (layout.vk_key_scan[character] != kCannotType) continue;
         layout.vk_key_scan[character] = key_scan_of({static_cast<std::uint8_t>(vk), shift_state});
-        keysyms.emplace(keysym, KeyStroke{static_cast<std::uint8_t>(vk), shift_state});
+        // As a step of a dead-key or Compose sequence it is typed with AltGr itself, as
+        // typing_of types it alone.
+        keysyms.emplace(keysym,
+                        KeyStroke{static_cast<std::uint8_t>(vk), other_shift_state, other_altgr});
         if (level.altgr) layout.altgr_keys.push_back(key);
         continue;
       }
       if (!altgr_key_usable) continue;
-      const KeyStroke stroke{static_cast<std::uint8_t>(vk), other_shift_state};
+      const KeyStroke stroke{static_cast<std::uint8_t>(vk), other_shift_state, other_altgr};
       keysyms.emplace(keysym, stroke);
       if (character >= 0xA0) {
         layout.characters.emplace(character, CharacterTyping{TypingWay::Keys, {stroke}});
@@ -255,12 +259,13 @@ void place_composed_characters(xkb_context* context, const std::string& locale,
 CharacterTyping KeyboardLayout::typing_of(char32_t character) const {
   if (character < vk_key_scan.size() && vk_key_scan[character] != kCannotType) {
     CharacterTyping typing = typing_of_key_scan(vk_key_scan[character]);
-    // VkKeyScanA reports AltGr as Ctrl+Alt, as Windows does; typed here it is the AltGr key
-    // itself, so that text never depends on Ctrl+Alt being turned into AltGr on the way out.
+    // VkKeyScanA reports AltGr as Ctrl+Alt, as Windows does; typed here it is AltGr itself (the
+    // layout's level-3 key), so that text never depends on Ctrl+Alt being turned into AltGr on
+    // the way out.
     KeyStroke& stroke = typing.strokes[0];
-    if ((stroke.shift_state & kNeedsAltGr) == kNeedsAltGr && level3_key == KEY_RIGHTALT) {
-      stroke.shift_state =
-          static_cast<std::uint8_t>((stroke.shift_state & ~kNeedsAltGr) | kNeedsAltGrKey);
+    if ((stroke.shift_state & kNeedsAltGr) == kNeedsAltGr && level3_key != 0) {
+      stroke.shift_state = static_cast<std::uint8_t>(stroke.shift_state & ~kNeedsAltGr);
+      stroke.altgr = AltGr::With;
     }
     return typing;
   }

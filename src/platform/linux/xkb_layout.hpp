@@ -29,8 +29,8 @@ struct KeyboardLayout {
   std::map<char32_t, CharacterTyping> characters;
 
   bool is_altgr_key(std::uint16_t linux_key) const;
-  // How the layout types `character`: vk_key_scan first (its Ctrl+Alt as the AltGr key itself
-  // where right Alt is AltGr), then the other characters; Cannot when neither has it.
+  // How the layout types `character`: vk_key_scan first (its Ctrl+Alt as AltGr itself where
+  // the layout has a level-3 key), then the other characters; Cannot when neither has it.
   CharacterTyping typing_of(char32_t character) const;
 };
 

@@ -42,6 +42,10 @@ void WindowsInputServices::send_key(std::uint8_t virtual_key, std::uint8_t scan_
   ::keybd_event(virtual_key, scan_code, key_flags(direction), 0);
 }
 
+void WindowsInputServices::send_altgr(std::uint8_t scan_code, KeyDirection direction) {
+  ::keybd_event(VK_RMENU, scan_code, key_flags(direction), 0);
+}
+
 void WindowsInputServices::send_pointer_motion(std::int32_t dx, std::int32_t dy) {
   // Relative amounts travel as DWORDs; the system reads them back as signed values.
   ::mouse_event(MOUSEEVENTF_MOVE, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);

@@ -26,6 +26,8 @@ class WindowsInputServices final : public InputServices {
   CharacterTyping type_text_unit(const TextUnit& unit) override;
   // SendInput of the character's UTF-16 units with KEYEVENTF_UNICODE, in one call, so that the
   // two halves of a character beyond the BMP reach the input stream together.
+  // keybd_event of right Alt, the AltGr key on Windows.
+  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override;
   void send_unicode(char32_t character, KeyDirection direction) override;
   std::int16_t GetKeyState(std::int32_t virtual_key) override;
 

@@ -10,6 +10,7 @@
 
 #include "base/file_path.hpp"
 #include "platform/platform.hpp"
+#include "platform/windows/process_events.hpp"
 #include "platform/windows/wide_text.hpp"
 
 // After the driver's headers, whose Windows constants the SDK's macros would replace.
@@ -312,6 +313,13 @@ LRESULT CALLBACK tray_window(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return 0;
     case WM_COMMAND:
       if (state != nullptr) on_command(LOWORD(wparam), *state);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // Log-off or shut-down: Windows may end the process once this is answered, so the driver
+      // lets go of what it holds first.
+      if (wparam != FALSE) stop_the_driver(AwaitCleanUp::Yes);
       return 0;
     case kDriverEnded:
       DestroyWindow(window);

@@ -7,6 +7,9 @@ target_compile_definitions(plectrel_platform PRIVATE WIN32_LEAN_AND_MEAN NOMINMA
 # Each program's resources: the version (from project()), the manifest and the icon. The MSVC
 # linker would add a manifest of its own beside ours.
 enable_language(RC)
+# A third argument names a resource template of the program's own (configured with the
+# variables below), taken into the same resource script: windres numbers the images of all icons
+# of one script apart, and those of two scripts would clash in the one program.
 function(plectrel_program_resources target description)
   set(PLECTREL_PROGRAM ${target})
   set(PLECTREL_DESCRIPTION "${description}")
@@ -18,22 +21,20 @@ function(plectrel_program_resources target description)
   set(PLECTREL_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/plectrel.ico)
   set(PLECTREL_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
   configure_file(${resources}/plectrel.manifest ${PLECTREL_MANIFEST} @ONLY)
+  set(PLECTREL_TRAY_ICONS ${resources})
+  set(PLECTREL_OWN_RESOURCES "")
+  set(own_dependencies "")
+  if(ARGC GREATER 2)
+    configure_file(${ARGV2} ${CMAKE_CURRENT_BINARY_DIR}/${target}-own.rc @ONLY)
+    set(PLECTREL_OWN_RESOURCES "#include \"${CMAKE_CURRENT_BINARY_DIR}/${target}-own.rc\"")
+    file(GLOB own_dependencies ${resources}/*.ico)
+  endif()
   configure_file(${resources}/plectrel.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS
-               ${PLECTREL_ICON} ${PLECTREL_MANIFEST})
+               ${PLECTREL_ICON} ${PLECTREL_MANIFEST} ${own_dependencies})
   if(MSVC)
     target_link_options(${target} PRIVATE /MANIFEST:NO)
   endif()
 endfunction()
 
-# The notification area's pictures of the driver's state, for plectrelw.exe alone.
-function(plectrel_tray_pictures target)
-  set(PLECTREL_TRAY_ICONS ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/resources)
-  configure_file(${PLECTREL_TRAY_ICONS}/tray_icons.rc.in
-                 ${CMAKE_CURRENT_BINARY_DIR}/${target}-tray.rc @ONLY)
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}-tray.rc)
-  file(GLOB pictures ${PLECTREL_TRAY_ICONS}/tray-*.ico)
-  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}-tray.rc APPEND PROPERTY
-               OBJECT_DEPENDS ${pictures})
-endfunction()

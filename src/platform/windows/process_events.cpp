@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/windows/error_text.hpp"
 #include "platform/windows/session_driver.hpp"
@@ -13,6 +14,8 @@ namespace {
 // How long a closing console or an ending session may wait for the driver to clean up. Windows
 // itself ends a process whose handler takes about five seconds.
 constexpr DWORD kCleanUpMilliseconds = 3000;
+
+constexpr const wchar_t* kSessionEndWindowClass = L"plectrel-session-end";
 
 enum class EventRole { Stop, CleanedUp };
 
@@ -27,21 +30,52 @@ bool ends_the_process(DWORD control_type) {
 }
 
 BOOL WINAPI on_console_control(DWORD control_type) {
-  const DWORD process_id = GetCurrentProcessId();
-  HANDLE stop =
-      OpenEventA(EVENT_MODIFY_STATE, FALSE, event_name(EventRole::Stop, process_id).c_str());
-  if (stop == nullptr) return FALSE;  // nobody listens any more: the default action
-  SetEvent(stop);
-  CloseHandle(stop);
-  if (ends_the_process(control_type)) {
-    HANDLE cleaned_up =
-        OpenEventA(SYNCHRONIZE, FALSE, event_name(EventRole::CleanedUp, process_id).c_str());
-    if (cleaned_up != nullptr) {
-      WaitForSingleObject(cleaned_up, kCleanUpMilliseconds);
-      CloseHandle(cleaned_up);
-    }
+  const auto wait = ends_the_process(control_type) ? AwaitCleanUp::Yes : AwaitCleanUp::No;
+  // Nobody listens any more: the default action.
+  return stop_the_driver(wait) ? TRUE : FALSE;
+}
+
+// A console program that uses user32 (as the driver does, to type) is told of log-off and
+// shut-down not by its console handler but as a Windows program is: WM_QUERYENDSESSION and
+// WM_ENDSESSION to its top-level windows. Once WM_ENDSESSION has been answered, Windows may end
+// the process at any time, so the answer waits until the driver has let go of what it holds.
+LRESULT CALLBACK session_end_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam != FALSE) stop_the_driver(AwaitCleanUp::Yes);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
   }
-  return TRUE;
+}
+
+// The thread of the hidden window that takes the session's end: it makes the window, says
+// through `ready` which it is (null when it could not be made), and dispatches its messages
+// until the window is closed.
+void run_session_end_window(HANDLE ready, HWND* made) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = session_end_window;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = kSessionEndWindowClass;
+  RegisterClassW(&window_class);
+  // A top-level window that is never shown: a message-only window is not told of the session's
+  // end.
+  HWND window = CreateWindowExW(0, kSessionEndWindowClass, L"plectrel", WS_OVERLAPPED, 0, 0, 0, 0,
+                                nullptr, nullptr, instance, nullptr);
+  *made = window;
+  SetEvent(ready);
+  if (window == nullptr) return;
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
 }
 
 HANDLE create_event(EventRole role) {
@@ -54,6 +88,27 @@ VOID CALLBACK on_quit_request(PVOID stop, BOOLEAN /*timed_out*/) {
 }
 
 }  // namespace
+
+bool stop_the_driver(AwaitCleanUp wait) {
+  const DWORD process_id = GetCurrentProcessId();
+  HANDLE stop =
+      OpenEventA(EVENT_MODIFY_STATE, FALSE, event_name(EventRole::Stop, process_id).c_str());
+  if (stop == nullptr) return false;
+  SetEvent(stop);
+  CloseHandle(stop);
+  if (wait == AwaitCleanUp::No) return true;
+  HANDLE cleaned_up =
+      OpenEventA(SYNCHRONIZE, FALSE, event_name(EventRole::CleanedUp, process_id).c_str());
+  if (cleaned_up != nullptr) {
+    WaitForSingleObject(cleaned_up, kCleanUpMilliseconds);
+    CloseHandle(cleaned_up);
+  }
+  return true;
+}
+
+void* open_stop_event() {
+  return OpenEventA(SYNCHRONIZE, FALSE, event_name(EventRole::Stop, GetCurrentProcessId()).c_str());
+}
 
 Result<std::unique_ptr<WindowsProcessEvents>> WindowsProcessEvents::listen() {
   HANDLE stop = create_event(EventRole::Stop);
@@ -68,7 +123,26 @@ Result<std::unique_ptr<WindowsProcessEvents>> WindowsProcessEvents::listen() {
   if (!SetConsoleCtrlHandler(on_console_control, TRUE)) {
     return Error{"cannot install the console control handler: " + last_error_text()};
   }
+  if (const Status watched = events->watch_session_end(); !watched) return watched.error();
   return events;
+}
+
+Status WindowsProcessEvents::watch_session_end() {
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ready == nullptr) return Error{"cannot watch the session's end: " + last_error_text()};
+  HWND made = nullptr;
+  auto thread = std::make_unique<std::thread>(run_session_end_window, ready, &made);
+  WaitForSingleObject(ready, INFINITE);
+  CloseHandle(ready);
+  if (made == nullptr) {
+    const Error failed{"cannot make the window that watches the session's end: " +
+                       last_error_text()};
+    thread->join();
+    return failed;
+  }
+  session_end_window_ = made;
+  session_end_thread_ = std::move(thread);
+  return ok_status();
 }
 
 Result<bool> WindowsProcessEvents::become_session_driver() {
@@ -125,6 +199,11 @@ bool WindowsProcessEvents::typing_paused() const {
 
 WindowsProcessEvents::~WindowsProcessEvents() {
   clean_up_done();
+  // An answer to WM_ENDSESSION that waits for the clean-up returns first.
+  if (session_end_thread_) {
+    PostMessageW(static_cast<HWND>(session_end_window_), WM_CLOSE, 0, 0);
+    session_end_thread_->join();
+  }
   let_go_of_session();
   SetConsoleCtrlHandler(on_console_control, FALSE);
   CloseHandle(stop_);

@@ -9,13 +9,27 @@
 // driver sets "cleaned up" once it has stopped. For a closed console, log-off and shut-down,
 // Windows ends the process as soon as the handler returns, so the handler waits for "cleaned up"
 // (a few seconds at most) first: the driver can release the keys it holds. No variable is
-// shared with the handler.
+// shared with the handler. Log-off and shut-down reach a program that uses user32 as
+// WM_ENDSESSION instead, to a hidden window of this object on a thread of its own, which does
+// the same.
 #include <memory>
+#include <thread>
 
 #include "base/result.hpp"
 #include "platform/process_events.hpp"
 
 namespace plectrel {
+
+enum class AwaitCleanUp { No, Yes };
+
+// Asks the process's running driver to stop, as Ctrl+C does; with AwaitCleanUp::Yes, waits until
+// it has cleaned up (a few seconds at most), for a caller after which Windows ends the process
+// (the console closed, the session ending). False when no driver listens.
+bool stop_the_driver(AwaitCleanUp wait);
+
+// The process's stop event, opened to be waited for (a handle to close); null when no driver
+// listens.
+void* open_stop_event();
 
 class WindowsProcessEvents final : public ProcessEvents {
  public:
@@ -39,6 +53,7 @@ class WindowsProcessEvents final : public ProcessEvents {
   WindowsProcessEvents(void* stop, void* cleaned_up) : stop_(stop), cleaned_up_(cleaned_up) {}
 
   void let_go_of_session();
+  Status watch_session_end();
 
   void* stop_;        // HANDLE of the manual-reset "stop" event
   void* cleaned_up_;  // HANDLE of the manual-reset "cleaned up" event
@@ -49,6 +64,9 @@ class WindowsProcessEvents final : public ProcessEvents {
   void* quit_ = nullptr;
   void* pause_ = nullptr;
   void* quit_wait_ = nullptr;
+  // The hidden window told of the session's end, and its thread.
+  void* session_end_window_ = nullptr;
+  std::unique_ptr<std::thread> session_end_thread_;
 };
 
 }  // namespace plectrel

@@ -4,11 +4,19 @@
 # below WORK_DIR, default build-fresh/) gets git and nothing else, clones the commit checked out
 # here (HEAD; uncommitted changes stay out, as they would for anyone cloning), and runs
 # tools/demo.sh, then tools/setup.sh, then the build CI makes (the "ci" preset: every optional
-# part required, warnings as errors). A package the build or the tests need that no install list
-# names fails here, where a machine that happens to have it would hide it.
+# part required, warnings as errors; unoptimised, see below). A package the build or the tests
+# need that no install list names fails here, where a machine that happens to have it would
+# hide it.
 #
 # The root uses the Debian mirror and suites this machine's apt uses (/etc/apt/sources.list*).
 # Needs root (debootstrap, chroot, mount). Nothing is installed on this machine itself.
+#
+# What the archive sent last time is kept in PLECTREL_FRESH_CACHE (default
+# /var/cache/plectrel-fresh): the .deb files debootstrap and the root's apt fetched, and the
+# root's package lists. They only save the download: debootstrap and apt check every file
+# against the archive's signed index, fetch what is missing or changed, and install as on any
+# machine, so a package no install list names is still missing in the root. After a run that
+# passed, the cache holds the packages the root has installed, and nothing older.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
@@ -50,6 +58,8 @@ mirror=$(awk -v suite="$suite" '$2 == suite { print $1; exit }' <<<"$sources")
 [ -n "$mirror" ] || fail "no source for $suite with main in /etc/apt/sources.list*"
 
 root=$work/root
+cache=$(realpath -m "${PLECTREL_FRESH_CACHE:-/var/cache/plectrel-fresh}")
+mkdir -p "$cache/debs" "$cache/lists" || fail "cannot make the download cache $cache"
 # The root's kernel file systems, unmounted before anything below WORK_DIR is removed.
 unmount_root() {
   local mount
@@ -57,7 +67,51 @@ unmount_root() {
     if mountpoint -q "$mount" 2>/dev/null; then umount "$mount" || umount -l "$mount"; fi
   done
 }
-trap unmount_root EXIT
+# The cache only saves downloads: a cache that cannot be read or written (another run using it
+# at the same moment, a full disk) costs time, never the run.
+#
+# What the root's apt fetched goes to the cache, also when a later step fails: hard links where
+# the cache is on the same file system, copies elsewhere.
+keep_downloads() {
+  local archives=$root/var/cache/apt/archives lists=$root/var/lib/apt/lists file new
+  [ -d "$archives" ] || return 0
+  for file in "$archives"/*.deb; do
+    [ -f "$file" ] && [ ! -e "$cache/debs/${file##*/}" ] || continue
+    ln "$file" "$cache/debs/" 2>/dev/null || cp "$file" "$cache/debs/" || true
+  done
+  [ -f "$lists/lock" ] || return 0
+  new=$(mktemp -d "$cache/lists.new.XXXXXX") || return 0
+  find "$lists" -maxdepth 1 -type f ! -name lock -exec cp -t "$new" {} + &&
+    rm -rf "$cache/lists" && mv "$new" "$cache/lists" || rm -rf "$new"
+}
+# The root's seed from the cache: debootstrap finds its packages there itself (--cache-dir).
+seed_apt_from_cache() {
+  local file
+  for file in "$cache/debs"/*.deb; do
+    [ -f "$file" ] || continue
+    ln "$file" "$root/var/cache/apt/archives/" 2>/dev/null ||
+      cp "$file" "$root/var/cache/apt/archives/" 2>/dev/null || true
+  done
+  find "$cache/lists" -maxdepth 1 -type f -exec cp -t "$root/var/lib/apt/lists" {} + 2>/dev/null ||
+    true
+}
+# After a run that passed: the cache keeps the packages the root has installed, the versions it
+# has, and lets the others go (older versions, packages no longer needed).
+prune_cache() {
+  local installed file
+  installed=$(in_root dpkg-query -W -f '${Package}_${Version}_${Architecture}.deb\n' |
+    sed 's/:/%3a/') || return 0
+  for file in "$cache/debs"/*.deb; do
+    [ -f "$file" ] || continue
+    grep -qxF "${file##*/}" <<<"$installed" || rm -f "$file"
+  done
+}
+kept=no
+finish() {
+  [ "$kept" = yes ] || keep_downloads || true
+  unmount_root
+}
+trap finish EXIT
 unmount_root
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
@@ -86,7 +140,12 @@ in_root() {
 }
 
 step "debootstrap --variant=minbase $suite from $mirror"
-logged debootstrap --variant=minbase "$suite" "$root" "$mirror"
+# A root thrown away after the run: dpkg need not wait for every file to reach the disk (as
+# build roots do; what it installs is the same). In place before debootstrap, whose dpkg in the
+# root reads it too.
+mkdir -p "$root/etc/dpkg/dpkg.cfg.d"
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+logged debootstrap --variant=minbase --cache-dir="$cache/debs" "$suite" "$root" "$mirror"
 # As on an installed machine: the same suites as here, proc, and pseudo-terminals of its own.
 awk '{ print "deb", $1, $2, "main" }' <<<"$sources" >"$root/etc/apt/sources.list"
 mount -t proc proc "$root/proc"
@@ -95,6 +154,15 @@ ln -sf pts/ptmx "$root/dev/ptmx"
 # No daemon is started by a package installed into the root (the standard file for a chroot).
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# The root boots no kernel, not even the one the VM test needs (that test makes an initramfs
+# of its own), so the kernel's package makes no initramfs here: it would make it twice, in its postinst and
+# in the trigger of initramfs-tools, most of a minute each. Its files install as anywhere.
+in_root dpkg-divert --quiet --local --rename --divert /usr/sbin/update-initramfs.distrib \
+  --add /usr/sbin/update-initramfs
+printf '#!/bin/sh\necho "update-initramfs: not in a root that boots no kernel"\n' \
+  >"$root/usr/sbin/update-initramfs"
+chmod 755 "$root/usr/sbin/update-initramfs"
+seed_apt_from_cache
 
 step "apt-get install git, and nothing else"
 logged in_root apt-get update
@@ -115,10 +183,17 @@ grep -q "Hello, world" "$log" || { tail -n 40 "$log" >&2; fail "the demo did not
 step "tools/setup.sh"
 logged in_clone tools/setup.sh
 
+# Every target of the "ci" preset, built and linked against what the two commands installed.
+# Without optimisation or debug information (CMAKE_BUILD_TYPE=None, as Debian's own CMake
+# builds name it): a third of the compiler's time, and the same headers, libraries and tools;
+# what the optimiser warns about is the ordinary build's business, on this machine.
 step "the build: dpkg-checkbuilddeps, cmake --preset ci, cmake --build --preset ci"
 logged in_clone dpkg-checkbuilddeps
-logged in_clone cmake --preset ci
+logged in_clone cmake --preset ci -DCMAKE_BUILD_TYPE=None
 logged in_clone cmake --build --preset ci -j "$(nproc)"
 
 step "done"
+keep_downloads || true
+kept=yes
+prune_cache || true
 echo "fresh machine: demo, setup and build passed in $(($(date +%s) - started)) s"

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8_of.hpp"
+
 namespace {
 
 constexpr int kTipUnits = 128;  // NOTIFYICONDATAW::szTip
@@ -53,16 +55,6 @@ BOOL CALLBACK note_tooltip(HWND window, LPARAM data) {
     search->tooltips.push_back(window);
   }
   return TRUE;
-}
-
-std::string utf8_of(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
 }
 
 // The text of the tool the host added to `tooltip` for an icon (its own window, id 0).

@@ -28,10 +28,6 @@ class TextOutput final : public UsLayoutQueries, public PacketOutputBatch {
   explicit TextOutput(std::ostream& out) : out_(out) {}
 
   void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
-  // The US layout has no AltGr key: right Alt is the key it holds.
-  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override {
-    send_key(static_cast<std::uint8_t>(win32::VK_RMENU), scan_code, direction);
-  }
   void send_unicode(char32_t character, KeyDirection direction) override;
   void send_pointer_motion(std::int32_t, std::int32_t) override {}
   void send_mouse_button(MouseButton, KeyDirection) override {}

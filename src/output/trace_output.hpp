@@ -17,10 +17,6 @@ class TraceOutput final : public UsLayoutQueries, public ChordObserver, public P
   explicit TraceOutput(std::ostream& out) : out_(out) {}
 
   void send_key(std::uint8_t virtual_key, std::uint8_t scan_code, KeyDirection direction) override;
-  // Shown as Windows sends it: right Alt.
-  void send_altgr(std::uint8_t scan_code, KeyDirection direction) override {
-    send_key(static_cast<std::uint8_t>(win32::VK_RMENU), scan_code, direction);
-  }
   void send_unicode(char32_t character, KeyDirection direction) override;
   void send_pointer_motion(std::int32_t dx, std::int32_t dy) override;
   void send_mouse_button(MouseButton button, KeyDirection direction) override;

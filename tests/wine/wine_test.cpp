@@ -727,17 +727,22 @@ std::string without_wine_client_errors(const std::string& text) {
   return kept;
 }
 
-// Tells the console stopper to send its Ctrl+C (the file "go" in `dir`); the driver must then end
-// with status 0 within a second.
-void expect_stopped_within_a_second(WindowsProgram& stopper, const TempDir& dir) {
+// Tells the console stopper to send its Ctrl+C (the file "go" in `dir`) and gives the driver's
+// exit status; the driver must end within a second.
+auto status_of_stop_within_a_second(WindowsProgram& stopper, const TempDir& dir) {
   const auto asked = std::chrono::steady_clock::now();
   dir.write("go", "");
   const auto status = stopper.wait_for_exit();
   const auto took = std::chrono::steady_clock::now() - asked;
-  EXPECT_EQ(status, 0) << stopper.err();
-  EXPECT_EQ(without_wine_client_errors(stopper.err()), "sent\n");
   EXPECT_LT(took, std::chrono::seconds(1))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  return status;
+}
+
+// The stop of a driver that said nothing itself: status 0, and only the stopper's own word.
+void expect_stopped_within_a_second(WindowsProgram& stopper, const TempDir& dir) {
+  EXPECT_EQ(status_of_stop_within_a_second(stopper, dir), 0) << stopper.err();
+  EXPECT_EQ(without_wine_client_errors(stopper.err()), "sent\n");
 }
 
 // A device that stays silent (unplugged from a port that stays open, or switched off) leaves the
@@ -784,14 +789,8 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsGoneEndsTheDriverWithinASecond) {
   ASSERT_TRUE(wait_until([&] { return stopper.err().starts_with(lost); }, kWaitLimit))
       << stopper.err();
 
-  const auto asked = std::chrono::steady_clock::now();
-  dir_.write("go", "");
-  const auto status = stopper.wait_for_exit();
-  const auto took = std::chrono::steady_clock::now() - asked;
-  EXPECT_EQ(status, 0) << stopper.err();
+  EXPECT_EQ(status_of_stop_within_a_second(stopper, dir_), 0) << stopper.err();
   EXPECT_NE(stopper.err().find("sent\n"), std::string::npos) << stopper.err();
-  EXPECT_LT(took, std::chrono::seconds(1))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   wine().end_session();
   EXPECT_EQ(recorder.events(),
             (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
@@ -810,14 +809,8 @@ TEST_F(WineTest, CtrlCWhileTheNotDetectedBoxShowsEndsTheDriverWithinASecond) {
   ASSERT_EQ(finder.wait_for_exit(), 0) << stopper.err();
   ASSERT_EQ(finder.out(), "found " + std::string(kNotDetectedTitle) + "\n");
 
-  const auto asked = std::chrono::steady_clock::now();
-  dir_.write("go", "");
-  const auto status = stopper.wait_for_exit();
-  const auto took = std::chrono::steady_clock::now() - asked;
-  EXPECT_EQ(status, 1) << stopper.err();
+  EXPECT_EQ(status_of_stop_within_a_second(stopper, dir_), 1) << stopper.err();
   EXPECT_NE(stopper.err().find("sent\n"), std::string::npos) << stopper.err();
-  EXPECT_LT(took, std::chrono::seconds(1))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // Log-off or shut-down: Windows tells a program that uses user32 (the console driver as well) by

@@ -12,31 +12,13 @@ set -euo pipefail
 
 plectrel=$1 guest=$2 work=$3 chords=${4:-2000} other=${5:-}
 die() { echo "run_vm_latency: $*" >&2; exit 1; }
+# shellcheck source-path=SCRIPTDIR source=../../tests/vm/guest_root.sh
+source "$(dirname "$0")/../../tests/vm/guest_root.sh"
 command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 not found (Debian: qemu-system-x86)"
 
-kernel="" modules=""
-for candidate in $(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V); do
-  version=${candidate#/boot/vmlinuz-}
-  dir=/lib/modules/$version
-  [ -r "$candidate" ] && [ -f "$dir/modules.dep" ] || continue
-  if grep -qE '/(uinput|evdev)\.ko' "$dir/modules.dep"; then kernel=$candidate modules=$dir; fi
-done
-[ -n "$kernel" ] || die "no readable /boot/vmlinuz-* with uinput and evdev modules"
-
-rm -rf "$work"
-mkdir -p "$work/root"/{bin,dev,proc,sys,tmp,lib/modules}
-root=$work/root
-for name in evdev uinput; do
-  line=$(grep -E "/$name\.ko(\.[a-z]+)?:" "$modules/modules.dep" | head -n1)
-  file=$modules/${line%%:*}
-  case $file in
-    *.ko) cp "$file" "$root/lib/modules/$name.ko" ;;
-    *.ko.xz) xz -dc "$file" >"$root/lib/modules/$name.ko" ;;
-    *.ko.zst) zstd -dcq "$file" >"$root/lib/modules/$name.ko" ;;
-    *.ko.gz) gzip -dc "$file" >"$root/lib/modules/$name.ko" ;;
-    *) die "unknown module file $file" ;;
-  esac
-done
+find_kernel_with_input_modules || die "no readable /boot/vmlinuz-* with uinput and evdev modules"
+make_guest_root "$work"
+copy_input_modules "$modules" "$root" die die
 cp "$plectrel" "$root/bin/plectrel"
 ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
 if [ -n "$other" ]; then

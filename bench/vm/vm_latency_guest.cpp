@@ -30,15 +30,11 @@
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
-#include <linux/reboot.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/reboot.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +52,7 @@
 #include <vector>
 
 #include "recognizer/packet.hpp"
+#include "vm/guest_system.hpp"
 
 namespace {
 
@@ -66,46 +63,14 @@ constexpr const char* kDriverDevice = "Plectrel chord keyboard";
 constexpr const char* kMinimalDevice = "Minimal uinput keyboard";
 constexpr const char* kPollingDevice = "Polling uinput keyboard";
 
+using plectrel::vm::check;
+using plectrel::vm::Failure;
+using plectrel::vm::load_module;
+using plectrel::vm::mount_filesystems;
+using plectrel::vm::read_text;
+using plectrel::vm::say;
+
 enum class Wait { InRead, InPoll };
-
-struct Failure {
-  std::string what;
-};
-
-void say(const std::string& line) {
-  const std::string text = "GUEST " + line + "\n";
-  [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
-}
-
-void check(bool ok, const std::string& what) {
-  if (!ok) throw Failure{what + ": " + std::strerror(errno)};
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
-void mount_filesystems() {
-  check(::mount("proc", "/proc", "proc", 0, nullptr) == 0, "mount /proc");
-  check(::mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0, "mount /sys");
-  check(::mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr) == 0, "mount /dev");
-  ::mkdir("/dev/pts", 0755);
-  check(::mount("devpts", "/dev/pts", "devpts", 0, "mode=0620,ptmxmode=0666") == 0,
-        "mount /dev/pts");
-  check(::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0, "mount /tmp");
-}
-
-void load_module(const std::string& name) {
-  const std::string path = "/lib/modules/" + name + ".ko";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  check(fd >= 0, "open " + path);
-  const long result = ::syscall(SYS_finit_module, fd, "", 0);
-  ::close(fd);
-  check(result == 0 || errno == EEXIST, "load " + path);
-}
 
 // The event node of a device called `name`, other than `taken`.
 std::optional<std::string> event_node_named(const std::string& name, const std::string& taken) {
@@ -500,15 +465,5 @@ void run(int chords) {
 
 int main(int argc, char** argv) {
   const int chords = argc > 1 ? std::atoi(argv[1]) : 2000;
-  try {
-    run(chords);
-    say("DONE");
-  } catch (const Failure& failure) {
-    say("FAIL " + failure.what);
-  } catch (const std::exception& error) {
-    say(std::string("FAIL ") + error.what());
-  }
-  ::sync();
-  if (::getpid() == 1) ::reboot(LINUX_REBOOT_CMD_POWER_OFF);
-  return 0;
+  return plectrel::vm::run_as_init([&] { run(chords); });
 }

@@ -17,40 +17,17 @@ vm_timeout=${PLECTREL_VM_TIMEOUT:-240}
 
 skip() { echo "SKIP: $*"; exit 77; }
 die() { echo "FAIL: $*"; exit 1; }
+# shellcheck source-path=SCRIPTDIR source=guest_root.sh
+source "$(dirname "$0")/guest_root.sh"
 
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 not found (Debian: qemu-system-x86)"
 command -v cpio >/dev/null || skip "cpio not found"
 command -v gzip >/dev/null || skip "gzip not found"
 
-# The newest installed kernel whose modules include uinput and evdev.
-kernel="" modules=""
-for candidate in $(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V); do
-  version=${candidate#/boot/vmlinuz-}
-  dir=/lib/modules/$version
-  [ -r "$candidate" ] && [ -f "$dir/modules.dep" ] || continue
-  if grep -qE '/(uinput|evdev)\.ko' "$dir/modules.dep"; then kernel=$candidate modules=$dir; fi
-done
-[ -n "$kernel" ] || skip "no readable /boot/vmlinuz-* with uinput and evdev modules (Debian: linux-image-amd64)"
-
-rm -rf "$work"
-mkdir -p "$work/root"/{bin,dev,proc,sys,tmp,lib/modules}
-root=$work/root
-
-# The modules, uncompressed: the guest loads them with finit_module and no decompressor.
-for name in evdev uinput; do
-  line=$(grep -E "/$name\.ko(\.[a-z]+)?:" "$modules/modules.dep" | head -n1)
-  [ -n "$line" ] || skip "no $name module in $modules"
-  file=$modules/${line%%:*}
-  deps=${line#*:}
-  [ -z "${deps// /}" ] || die "$name needs other modules ($deps); the guest loads only evdev and uinput"
-  case $file in
-    *.ko) cp "$file" "$root/lib/modules/$name.ko" ;;
-    *.ko.xz) command -v xz >/dev/null || skip "xz not found (Debian: xz-utils)"; xz -dc "$file" >"$root/lib/modules/$name.ko" ;;
-    *.ko.zst) command -v zstd >/dev/null || skip "zstd not found"; zstd -dcq "$file" >"$root/lib/modules/$name.ko" ;;
-    *.ko.gz) gzip -dc "$file" >"$root/lib/modules/$name.ko" ;;
-    *) die "unknown module file $file" ;;
-  esac
-done
+find_kernel_with_input_modules ||
+  skip "no readable /boot/vmlinuz-* with uinput and evdev modules (Debian: linux-image-amd64)"
+make_guest_root "$work"
+copy_input_modules "$modules" "$root" skip die
 
 # plectrel as it is installed, with the shared libraries it was linked with.
 cp "$plectrel" "$root/bin/plectrel"

@@ -20,13 +20,9 @@
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
-#include <linux/reboot.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/reboot.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "guest_system.hpp"
 #include "recognizer/packet.hpp"
 #include "support/case_file.hpp"
 #include "support/child_process.hpp"
@@ -60,11 +57,15 @@ using namespace std::chrono_literals;
 using plectrel::ChordCode;
 using plectrel::MouseMode;
 using plectrel::testing::read_file;
+using plectrel::vm::check;
+using plectrel::vm::Failure;
+using plectrel::vm::load_module;
+using plectrel::vm::mount_filesystems;
+using plectrel::vm::say;
 
 constexpr uid_t kUserId = 1000;     // the unprivileged user plectrel runs as
 constexpr gid_t kInputGroup = 101;  // "input", as on Debian
 constexpr const char* kDeviceName = "Plectrel chord keyboard";
-constexpr const char* kModulesDir = "/lib/modules";
 
 // The guest's framing chords, with the keys they type.
 constexpr ChordCode kSyncChord = 0xFF;   // 0 RRRR = F24
@@ -75,25 +76,8 @@ constexpr const char* kFramingKeymap =
     "0 RRRM = F23\n"
     "0 RRRL = F22\n";
 
-void say(const std::string& line) {
-  const std::string text = "GUEST " + line + "\n";
-  [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
-}
-
-struct Failure {
-  std::string what;
-};
-
 [[noreturn]] void fail(const std::string& what) {
   throw Failure{what};
-}
-
-std::string errno_text() {
-  return std::strerror(errno);
-}
-
-void check(bool ok, const std::string& what) {
-  if (!ok) fail(what + ": " + errno_text());
 }
 
 // Waits until `ready` holds, checking every 10 ms, for at most `limit`.
@@ -107,27 +91,6 @@ bool wait_for(const std::function<bool()>& ready, std::chrono::milliseconds limi
 }
 
 // ---- the system ----
-
-void mount_filesystems() {
-  check(::mount("proc", "/proc", "proc", 0, nullptr) == 0, "mount /proc");
-  check(::mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0, "mount /sys");
-  check(::mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr) == 0, "mount /dev");
-  ::mkdir("/dev/pts", 0755);
-  check(::mount("devpts", "/dev/pts", "devpts", 0, "mode=0620,ptmxmode=0666") == 0,
-        "mount /dev/pts");
-  check(::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0, "mount /tmp");
-}
-
-void load_module(const std::string& name) {
-  const std::string path = std::string(kModulesDir) + "/" + name + ".ko";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  check(fd >= 0, "open " + path);
-  const long result = ::syscall(SYS_finit_module, fd, "", 0);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  check(result == 0 || errno == EEXIST, "load " + path);
-}
 
 // The event node of the input device called `name`, found through sysfs; `except` is skipped.
 std::optional<std::string> event_node_named(const std::string& name, const std::string& except) {
@@ -791,15 +754,5 @@ void run_all(const std::string& plectrel, const std::string& case_path) {
 int main(int argc, char** argv) {
   const std::string plectrel = argc > 1 ? argv[1] : "/bin/plectrel";
   const std::string case_path = argc > 2 ? argv[2] : "/vm.case";
-  try {
-    run_all(plectrel, case_path);
-    say("DONE");
-  } catch (const Failure& failure) {
-    say("FAIL " + failure.what);
-  } catch (const std::exception& error) {
-    say(std::string("FAIL ") + error.what());
-  }
-  ::sync();
-  if (::getpid() == 1) ::reboot(LINUX_REBOOT_CMD_POWER_OFF);
-  return 0;
+  return plectrel::vm::run_as_init([&] { run_all(plectrel, case_path); });
 }

@@ -187,9 +187,11 @@ std::string first_lines_after_startup_line(const std::string& output) {
 
 // plectrel must stop with status 1 and a message containing `expected`.
 void check_refusal(const std::string& label, const std::string& plectrel, const std::string& keymap,
-                   bool in_input_group, const std::string& expected) {
-  Program program(plectrel, "/tmp/" + label + ".out",
-                  {{"-f", keymap, "--replay", "/dev/null"}, false, in_input_group});
+                   bool in_input_group, const std::string& expected,
+                   const std::vector<std::string>& more_args = {}) {
+  std::vector<std::string> args = {"-f", keymap, "--replay", "/dev/null"};
+  args.insert(args.end(), more_args.begin(), more_args.end());
+  Program program(plectrel, "/tmp/" + label + ".out", {args, false, in_input_group});
   const auto status = wait_exit(program, 10s);
   const std::string output = read_file(program.output_path);
   if (status != 1 || output.find(expected) == std::string::npos) {
@@ -733,6 +735,11 @@ void run_all(const std::string& plectrel, const std::string& case_path) {
   check(::chmod("/dev/uinput", 0600) == 0, "chmod /dev/uinput");
   check_refusal("permission", plectrel, keymap, false, "may not create input devices");
   give_input_group("/dev/uinput");
+  // The virtual keyboard is created before the layout is chosen: a layout that cannot be had
+  // (this system has no XKB data) still stops the start, and the keyboard goes with it.
+  check_refusal("layout", plectrel, keymap, true, "cannot set up XKB to read keyboard layouts",
+                {"--layout", "de"});
+  if (event_node_named(kDeviceName, "")) fail("CHECK layout: the virtual keyboard was left behind");
 
   LedKeyboard keyboard;
   keyboard.type_numlock();

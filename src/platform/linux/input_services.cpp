@@ -76,15 +76,24 @@ bool LinuxInputServices::can_send_key(std::uint8_t virtual_key) {
 }
 
 Result<std::unique_ptr<InputServices>> open_uinput_output(const SystemInputOptions& options) {
-  Result<LayoutChoice> layout = choose_keyboard_layout(options);
-  if (!layout) return layout.error();
+  // The device comes first: its settle time runs from its creation, and compiling an XKB layout
+  // and its Compose table takes a good part of that time, which the keys of the device do not
+  // depend on.
   std::unique_ptr<UinputDevice> device;
   if (options.use == SystemInputUse::Synthesize) {
     const auto keys = sendable_linux_keys();
     auto created = UinputDevice::create(kUinputNode, kVirtualDeviceName, keys);
-    if (!created) return created.error();
+    if (!created) {
+      // A wrong --layout is still the fault reported first, as when the layout was chosen first.
+      Result<LayoutChoice> layout = choose_keyboard_layout(options);
+      if (!layout) return layout.error();
+      return created.error();
+    }
     device = std::move(created.value());
   }
+  // On an error the device is destroyed here, before the error is reported.
+  Result<LayoutChoice> layout = choose_keyboard_layout(options);
+  if (!layout) return layout.error();
   return std::unique_ptr<InputServices>(std::make_unique<LinuxInputServices>(
       layout.value().layout, std::move(device), options.unicode_input, layout.value().description));
 }

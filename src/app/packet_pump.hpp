@@ -59,11 +59,22 @@ class PacketPump {
     // registers; the pump's own is brought up to date around the work of each packet.
     PacketFramer framer = framer_;
     bool stopped = false;
-    for (std::uint8_t byte : bytes) {
-      auto packet = framer.push(byte);
-      if (!packet) {
-        forget_the_link_at_a_marker(framer);
-        continue;
+    const std::uint8_t* next = bytes.data();
+    const std::uint8_t* const end = next + bytes.size();
+    while (next != end) {
+      std::optional<Packet> packet;
+      // Well-formed packets, nearly all of a recording, are taken whole; anything else (a packet
+      // split by the block's end, a lost byte, a link-break marker) byte by byte.
+      if (framer.position() == 0 && end - next >= kPacketSize &&
+          PacketFramer::is_whole_packet(next)) {
+        packet = framer.take_whole_packet(next);
+        next += kPacketSize;
+      } else {
+        packet = framer.push(*next++);
+        if (!packet) {
+          forget_the_link_at_a_marker(framer);
+          continue;
+        }
       }
       framer_ = framer;
       handle_framed(*packet);

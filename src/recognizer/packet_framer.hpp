@@ -41,6 +41,21 @@ class PacketFramer {
     return buffer_;
   }
 
+  // Whether `bytes`, kPacketSize of them, are a whole packet: a start and four bytes with bit 7
+  // set. Framed at a packet boundary (position() 0), such bytes give exactly that packet, so a
+  // block can take it at once rather than a byte at a time.
+  static bool is_whole_packet(const std::uint8_t* bytes) {
+    return (bytes[0] & 0x80) == 0 && (bytes[1] & bytes[2] & bytes[3] & bytes[4] & 0x80) != 0;
+  }
+
+  // The packet of `bytes` (is_whole_packet) at a packet boundary: the state is the one pushing
+  // its bytes one at a time leaves.
+  Packet take_whole_packet(const std::uint8_t* bytes) {
+    for (std::size_t i = 0; i < kPacketSize; ++i) buffer_[i] = bytes[i];
+    zero_run_ = 1;
+    return buffer_;
+  }
+
   // Forgets a partial packet (after the link was lost).
   void reset() {
     position_ = 0;

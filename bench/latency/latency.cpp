@@ -29,7 +29,9 @@
 // waiting for, and ends every program it started before it exits with status 1.
 //
 //   plectrel_latency [--chords N] [--idle-seconds S] [--plectrel PATH] [--only latency|idle]
-//                    [--cpus T,R] [--timeout S] [--vs PATH] [--burst yes]
+//                    [--cpus T,R] [--timeout S] [--vs PATH] [--burst yes|no] [--help]
+//
+// A typo in the options ends the tool at once (status 2), naming the option.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -43,14 +45,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "recognizer/packet.hpp"
@@ -117,22 +122,65 @@ struct Options {
   bool burst = false;        // a chord's first six bytes written at once
 };
 
-Options parse_options(int argc, char** argv) {
+constexpr const char* kUsage =
+    "usage: plectrel_latency [--chords N] [--idle-seconds N] [--plectrel PATH] [--vs PATH]\n"
+    "                        [--only latency|idle] [--burst yes|no] [--timeout SECONDS]\n"
+    "                        [--cpus TOOL,MEASURED]\n";
+
+// A whole number of at least `least`, or nothing: "30s" and "" are typos, not 30 and 0.
+std::optional<int> whole_number(const std::string& text, int least) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < least || value > 1000000000) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+// The options, or a message saying which one is wrong (an unknown option ends the run before
+// anything is measured, rather than being measured without).
+std::variant<Options, std::string> parse_options(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
-    if (name == "--chords") options.chords = std::atoi(argv[i + 1]);
-    if (name == "--idle-seconds") options.idle_seconds = std::atoi(argv[i + 1]);
-    if (name == "--plectrel") options.plectrel = argv[i + 1];
-    if (name == "--vs") options.versus = argv[i + 1];
-    if (name == "--burst") options.burst = std::string(argv[i + 1]) == "yes";
-    if (name == "--only") options.only = argv[i + 1];
-    if (name == "--timeout") options.timeout_seconds = std::atoi(argv[i + 1]);
-    if (name == "--cpus" &&
-        std::sscanf(argv[i + 1], "%d,%d", &options.tool_cpu, &options.measured_cpu) != 2) {
-      std::fprintf(stderr, "plectrel_latency: --cpus wants two processor numbers, as 2,3\n");
-      std::exit(2);
+    if (name == "--help") return std::string();
+    constexpr const char* kKnown[] = {"--chords", "--idle-seconds", "--timeout", "--plectrel",
+                                      "--vs",     "--burst",        "--only",    "--cpus"};
+    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
+      return "unknown option " + name;
     }
+    if (i + 1 >= argc) return name + " wants a value";
+    const std::string value = argv[i + 1];
+    const auto number = [&](int least, int& into) {
+      const auto parsed = whole_number(value, least);
+      if (parsed) into = *parsed;
+      return parsed.has_value();
+    };
+    bool good = true;
+    if (name == "--chords") {
+      good = number(1, options.chords);
+    } else if (name == "--idle-seconds") {
+      good = number(1, options.idle_seconds);
+    } else if (name == "--timeout") {
+      good = number(1, options.timeout_seconds);
+    } else if (name == "--plectrel") {
+      options.plectrel = value;
+    } else if (name == "--vs") {
+      options.versus = value;
+    } else if (name == "--burst") {
+      good = value == "yes" || value == "no";
+      options.burst = value == "yes";
+    } else if (name == "--only") {
+      good = value == "latency" || value == "idle";
+      options.only = value;
+    } else {  // --cpus
+      char rest = 0;
+      good = std::sscanf(value.c_str(), "%d,%d%c", &options.tool_cpu, &options.measured_cpu,
+                         &rest) == 2 &&
+             options.tool_cpu >= 0 && options.measured_cpu >= 0;
+    }
+    if (!good) return "bad value for " + name + ": \"" + value + "\"";
   }
   return options;
 }
@@ -653,7 +701,16 @@ void measure_idle(const Options& options, Started& started, const std::string& k
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse_options(argc, argv);
+  const auto parsed = parse_options(argc, argv);
+  if (const auto* message = std::get_if<std::string>(&parsed)) {
+    if (message->empty()) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "plectrel_latency: %s\n%s", message->c_str(), kUsage);
+    return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
   run_on(options.tool_cpu);
   const std::string keymap = write_keymap();
   Started started;

@@ -8,6 +8,10 @@
 #
 # OTHER_PLECTREL (another build, say the one before a change) is measured beside PLECTREL, in the
 # same turns, as "driver compared".
+#
+# With PLECTREL_VM_PERF=1 the guest also gets the host's perf and reports a profile of the whole
+# guest (cpu-clock, a sample every 10 us) over 1000 chords to the driver and 1000 to the minimal
+# program: the samples of each program ("PERF ..." lines), and the driver's by function.
 set -euo pipefail
 
 plectrel=$1 guest=$2 work=$3 chords=${4:-2000} other=${5:-}
@@ -35,6 +39,12 @@ ldconfig -r "$root" 2>/dev/null || echo "run_vm_latency: no ld.so.cache in the g
 if command -v strace >/dev/null; then
   cp "$(command -v strace)" "$root/bin/strace"
   ldd "$(command -v strace)" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+fi
+# perf, with PLECTREL_VM_PERF=1 and where the host has it: a profile of the guest over 1000 chords
+# of the driver and of the minimal program each.
+if [ -n "${PLECTREL_VM_PERF:-}" ] && command -v perf >/dev/null; then
+  cp "$(command -v perf)" "$root/bin/perf"
+  ldd "$(command -v perf)" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
 fi
 if [ "$(id -u)" -eq 0 ]; then mknod -m 600 "$root/dev/console" c 5 1; fi
 (cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$work/initramfs.gz"

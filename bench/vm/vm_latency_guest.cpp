@@ -19,8 +19,11 @@
 //   chords (strace -c attached once it is linked and typing), one "GUEST STRACE" line each; and
 //   one more start of the driver under strace -f -r, one "GUEST STARTTRACE" line a call.
 //
+// - Profile: where the initramfs has /bin/perf, a profile of the whole guest over 1000 chords to
+//   the driver and 1000 to the minimal program, one "GUEST PERF" line each.
+//
 // Lines on the console: "GUEST STARTUP ...", "GUEST LATENCY ...", "GUEST STRACE ...",
-// "GUEST DONE" or "GUEST FAIL ...".
+// "GUEST PERF ...", "GUEST DONE" or "GUEST FAIL ...".
 //
 // With /bin/plectrel-compared in the initramfs (another build), it is measured too, in the same
 // turns: its start-up and its latency, "driver compared".
@@ -34,6 +37,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -147,6 +151,8 @@ pid_t start_plectrel(const std::string& port, const char* program = "/bin/plectr
 // The least a driver can do: a uinput keyboard, a byte per read, framing, and on a chord's
 // release the key's press with its SYN_REPORT in one write, then its release.
 [[noreturn]] void minimal_program(const std::string& port, Wait wait) {
+  // Its own name in a profile, apart from the /init it was forked from.
+  ::prctl(PR_SET_NAME, wait == Wait::InRead ? "minimal" : "polling");
   libevdev* description = libevdev_new();
   libevdev_set_name(description, wait == Wait::InRead ? kMinimalDevice : kPollingDevice);
   libevdev_enable_event_type(description, EV_KEY);
@@ -304,6 +310,51 @@ void count_system_calls(Contestant& driver, pid_t driver_pid, int chords) {
   for (std::string line; std::getline(summary, line);) say("STRACE " + line);
 }
 
+// perf report of `data` with `options`, its lines said.
+void report_profile(const std::string& data, std::initializer_list<const char*> options) {
+  const pid_t reporter = ::fork();
+  check(reporter >= 0, "fork");
+  if (reporter == 0) {
+    const int out = ::open("/tmp/perf.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    std::vector<const char*> argv = {"perf", "report", "-i", data.c_str(), "--stdio", "-n"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(nullptr);
+    ::execv("/bin/perf", const_cast<char* const*>(argv.data()));
+    ::_exit(122);
+  }
+  ::waitpid(reporter, nullptr, 0);
+  std::ifstream report("/tmp/perf.txt");
+  for (std::string line; std::getline(report, line);) {
+    if (!line.empty() && line[0] != '#') say("PERF " + line.substr(0, 150));
+  }
+}
+
+// perf record over the whole guest (cpu-clock, a sample every 10 us) while `chords` chords go
+// to `contestant` alone (its process named `command`), its report said line by line: where the
+// time of the way goes, in the kernel and in each program.
+void profile_chords(Contestant& contestant, int chords, const std::string& command) {
+  const std::string data = std::string("/tmp/perf-") + std::to_string(contestant.pid) + ".data";
+  const pid_t recorder = ::fork();
+  check(recorder >= 0, "fork");
+  if (recorder == 0) {
+    ::execl("/bin/perf", "perf", "record", "-q", "-a", "-e", "cpu-clock", "-c", "10000", "-o",
+            data.c_str(), nullptr);
+    ::_exit(122);
+  }
+  std::this_thread::sleep_for(3s);  // recording
+  for (int i = 0; i < chords; ++i) time_one_chord(contestant, i % 2 == 0 ? 0x04 : 0x08);
+  ::kill(recorder, SIGINT);
+  ::waitpid(recorder, nullptr, 0);
+  say(std::string("PERF ") + contestant.name + ", " + std::to_string(chords) +
+      " chords, samples of 10 us by program:");
+  report_profile(data, {"--sort", "comm", "--percent-limit", "0.5"});
+  say("PERF " + command + " by library:");
+  report_profile(data, {"--comm", command.c_str(), "--sort", "dso", "--percent-limit", "0.01"});
+  say("PERF " + command + " by function:");
+  report_profile(data, {"--comm", command.c_str(), "--sort", "dso,sym", "--percent-limit", "0.04"});
+}
+
 // The driver's start once more, under strace -f -r (relative time stamps): where its start-up
 // time goes, a "GUEST STARTTRACE" line per system call.
 void trace_start_up(const std::string& taken_a, const std::string& taken_b) {
@@ -444,6 +495,10 @@ void run(int chords) {
                   "%.2f p99 %.2f; driver/compared median %.2f p99 %.2f",
                   cm, cp, cm / mm, cp / mp, dm / cm, dp / cp);
     say(text);
+  }
+  if (std::filesystem::exists("/bin/perf")) {
+    profile_chords(driver, 1000, "plectrel");
+    profile_chords(minimal, 1000, "minimal");
   }
   if (std::filesystem::exists("/bin/strace")) {
     count_system_calls(driver, driver_pid, 200);

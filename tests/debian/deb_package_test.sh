@@ -98,6 +98,9 @@ fi
 dpkg-deb -e "$deb" control
 grep -qx /etc/plectrel/plec_defaults.ini control/conffiles || fail "the keymap is not a conffile"
 grep -qx /etc/default/plectrel control/conffiles || fail "/etc/default/plectrel is not a conffile"
+# The program loads libxkbcommon when a layout is named, so shlibs does not see it.
+grep -qE '^Depends:.*\blibxkbcommon0\b' control/control ||
+  fail "the package does not depend on libxkbcommon0 (loaded at run time for a layout)"
 # The maintainer scripts debhelper writes for the unit, and the trigger of the udev rule.
 grep -q "deb-systemd-helper update-state 'plectrel.service'" control/postinst ||
   fail "postinst does not record the unit (dh_installsystemd found no unit)"
@@ -168,6 +171,9 @@ in_root systemctl enable plectrel.service >>dpkg.log 2>&1 || { cat dpkg.log; fai
 [ "$(sha256sum <"$keymap")" = "$edited" ] || fail "the upgrade overwrote the edited keymap"
 in_root plectrel --check --output trace >check.log 2>&1 || { cat check.log; fail "--check of the installed keymap"; }
 grep -q ", 0 lines rejected" check.log || { cat check.log; fail "the installed keymap has rejected lines"; }
+# A layout: libxkbcommon, which the program loads only then, and the XKB data are there.
+in_root plectrel --check --layout us >layout.log 2>&1 ||
+  { cat layout.log; fail "--check --layout us in the root (libxkbcommon0 and xkb-data)"; }
 in_root plectrel-sim --version | grep -qx "plectrel-sim $version" || fail "plectrel-sim does not run"
 in_root man -w plectrel >/dev/null 2>&1 || [ -f root/usr/share/man/man1/plectrel.1.gz ] || fail "no man page"
 

@@ -415,5 +415,49 @@ TEST(LayoutChoice, LayoutOptionThenTheSystemFileThenUs) {
   EXPECT_FALSE(choose_keyboard_layout(unknown));
 }
 
+// libxkbcommon is loaded only for a layout; where it cannot be (not installed, or a library
+// without its functions), --layout fails saying so and the system's file falls back to US.
+TEST(LayoutChoice, WithoutTheXkbLibraryLayoutOptionFailsAndTheSystemFileFallsBackToUs) {
+  testing::TempDir dir;
+  const std::string fr_file = dir.write("fr", "XKBLAYOUT=\"fr\"\n");
+  struct Case {
+    std::string library;
+    std::string loader_says;  // part of dlerror()'s text
+  };
+  const Case cases[] = {
+      {"libxkbcommon-absent.so.0", "libxkbcommon-absent.so.0: cannot open shared object file"},
+      {"libm.so.6", "undefined symbol: xkb_context_new"},
+  };
+  for (const Case& c : cases) {
+    const std::string failure = "cannot load " + c.library + " to read keyboard layouts: ";
+    SystemInputOptions named;
+    named.layout = "de";
+    named.compose_locale = "en_US.UTF-8";
+    const auto refused = choose_keyboard_layout(named, c.library);
+    ASSERT_FALSE(refused) << c.library;
+    EXPECT_TRUE(refused.error().message.starts_with(failure)) << refused.error().message;
+    EXPECT_NE(refused.error().message.find(c.loader_says), std::string::npos)
+        << refused.error().message;
+
+    SystemInputOptions system;
+    system.keyboard_settings_path = fr_file;
+    system.compose_locale = "en_US.UTF-8";
+    const auto fallback = choose_keyboard_layout(system, c.library);
+    ASSERT_TRUE(fallback) << fallback.error().message;
+    const std::string& description = fallback.value().description;
+    EXPECT_TRUE(description.starts_with("us (fr from " + fr_file + " is not available: " + failure))
+        << description;
+    EXPECT_NE(description.find(c.loader_says), std::string::npos) << description;
+    EXPECT_EQ(fallback.value().layout.vk_key_scan, us_keyboard_layout().vk_key_scan);
+
+    // Without a layout named anywhere the library is never asked for.
+    SystemInputOptions none;
+    none.keyboard_settings_path = dir.file("absent");
+    const auto us = choose_keyboard_layout(none, c.library);
+    ASSERT_TRUE(us) << us.error().message;
+    EXPECT_EQ(us.value().description, "us (" + dir.file("absent") + " names none; the default)");
+  }
+}
+
 }  // namespace
 }  // namespace plectrel

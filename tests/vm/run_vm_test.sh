@@ -34,6 +34,10 @@ cp "$plectrel" "$root/bin/plectrel"
 ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do
   cp -L --parents "$library" "$root"
 done
+# libxkbcommon, which plectrel loads only for a layout, as the package's dependency brings it.
+xkb_library=$(ldconfig -p | awk '$1 == "libxkbcommon.so.0" && /x86-64/ && !found { found = $NF } END { print found }')
+[ -n "$xkb_library" ] || skip "libxkbcommon.so.0 not found (Debian: libxkbcommon0)"
+cp -L --parents "$xkb_library" "$root"
 cp "$guest" "$root/init"
 cp "$case_file" "$root/vm.case"
 # The kernel's own initramfs normally brings /dev/console; make sure of it where we can.

@@ -18,10 +18,11 @@ std::string compose_locale_of_environment() {
   return kUtf8Default;
 }
 
-Result<LayoutChoice> choose_keyboard_layout(const SystemInputOptions& options) {
+Result<LayoutChoice> choose_keyboard_layout(const SystemInputOptions& options,
+                                            const std::string& xkb_library_name) {
   const std::string locale = options.compose_locale.value_or(compose_locale_of_environment());
   if (!options.layout.empty()) {
-    auto layout = xkb_keyboard_layout(options.layout, locale);
+    auto layout = xkb_keyboard_layout(options.layout, locale, xkb_library_name);
     if (!layout) return layout.error();
     return LayoutChoice{std::move(layout.value()), options.layout + " (from --layout)"};
   }
@@ -30,7 +31,13 @@ Result<LayoutChoice> choose_keyboard_layout(const SystemInputOptions& options) {
   if (!named) {
     return LayoutChoice{us_keyboard_layout(), "us (" + path + " names none; the default)"};
   }
-  auto layout = xkb_keyboard_layout(*named, locale);
+  const Result<XkbLibrary> xkb = load_xkb_library(xkb_library_name);
+  if (!xkb) {
+    return LayoutChoice{
+        us_keyboard_layout(),
+        "us (" + *named + " from " + path + " is not available: " + xkb.error().message + ")"};
+  }
+  auto layout = xkb_keyboard_layout(xkb.value(), *named, locale);
   if (!layout) {
     return LayoutChoice{us_keyboard_layout(),
                         "us (" + *named + " from " + path + " is not a known XKB layout)"};

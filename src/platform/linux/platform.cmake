@@ -1,8 +1,14 @@
-# Linux: the uinput output needs libevdev (the virtual device) and libxkbcommon (--layout).
+# Linux: the uinput output needs libevdev (the virtual device) and libxkbcommon (a layout).
+# libxkbcommon is loaded with dlopen when a layout is compiled (xkb_library.cpp), not linked:
+# only its headers are used here, and the package depends on it by name (debian/control).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBEVDEV REQUIRED IMPORTED_TARGET GLOBAL libevdev)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET GLOBAL xkbcommon)
-target_link_libraries(plectrel_platform PUBLIC PkgConfig::LIBEVDEV PkgConfig::XKBCOMMON)
+get_target_property(PLECTREL_XKBCOMMON_INCLUDES PkgConfig::XKBCOMMON INTERFACE_INCLUDE_DIRECTORIES)
+if(PLECTREL_XKBCOMMON_INCLUDES)
+  target_include_directories(plectrel_platform PUBLIC ${PLECTREL_XKBCOMMON_INCLUDES})
+endif()
+target_link_libraries(plectrel_platform PUBLIC PkgConfig::LIBEVDEV ${CMAKE_DL_LIBS})
 
 # Running as a user: the udev rule for /dev/uinput, the systemd unit and the man page go in
 # place with the binary. The rule and the unit directories are where udev and systemd look

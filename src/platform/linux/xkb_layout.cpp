@@ -59,11 +59,11 @@ LayoutName split_layout_name(const std::string& name) {
   return {name.substr(0, open), name.substr(open + 1, name.size() - open - 2)};
 }
 
-std::uint16_t find_level3_key(xkb_keymap* keymap) {
-  StatePtr state(xkb_state_new(keymap), &xkb_state_unref);
+std::uint16_t find_level3_key(const XkbLibrary& xkb, xkb_keymap* keymap) {
+  StatePtr state(xkb.state_new(keymap), xkb.state_unref);
   if (!state) return 0;
   auto selects_level3 = [&](std::uint16_t key) {
-    return xkb_state_key_get_one_sym(state.get(), key + kXkbKeycodeOffset) ==
+    return xkb.state_key_get_one_sym(state.get(), key + kXkbKeycodeOffset) ==
            XKB_KEY_ISO_Level3_Shift;
   };
   if (selects_level3(KEY_RIGHTALT)) return KEY_RIGHTALT;
@@ -74,12 +74,13 @@ std::uint16_t find_level3_key(xkb_keymap* keymap) {
 }
 
 // An XKB state with the level's modifier keys held, as the compositor's state is while they are.
-StatePtr state_at_level(xkb_keymap* keymap, Level level, std::uint16_t level3_key) {
-  StatePtr state(xkb_state_new(keymap), &xkb_state_unref);
+StatePtr state_at_level(const XkbLibrary& xkb, xkb_keymap* keymap, Level level,
+                        std::uint16_t level3_key) {
+  StatePtr state(xkb.state_new(keymap), xkb.state_unref);
   if (!state) return state;
   if (level.shift)
-    xkb_state_update_key(state.get(), KEY_LEFTSHIFT + kXkbKeycodeOffset, XKB_KEY_DOWN);
-  if (level.altgr) xkb_state_update_key(state.get(), level3_key + kXkbKeycodeOffset, XKB_KEY_DOWN);
+    xkb.state_update_key(state.get(), KEY_LEFTSHIFT + kXkbKeycodeOffset, XKB_KEY_DOWN);
+  if (level.altgr) xkb.state_update_key(state.get(), level3_key + kXkbKeycodeOffset, XKB_KEY_DOWN);
   return state;
 }
 
@@ -91,11 +92,11 @@ bool is_printable_ascii(char32_t c) {
 // lower levels first. Printable ASCII goes to vk_key_scan, every other character to
 // `characters`; every keysym, dead keys and the Compose key included, to `keysyms`.
 template <class KeyFilter>
-void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout& layout,
-                      KeysymStrokes& keysyms) {
+void place_characters(const XkbLibrary& xkb, xkb_keymap* keymap, KeyFilter is_candidate,
+                      KeyboardLayout& layout, KeysymStrokes& keysyms) {
   for (const Level& level : kLevels) {
     if (level.altgr && layout.level3_key == 0) continue;
-    StatePtr state = state_at_level(keymap, level, layout.level3_key);
+    StatePtr state = state_at_level(xkb, keymap, level, layout.level3_key);
     if (!state) continue;
     // Printable ASCII keeps AltGr as Ctrl+Alt in vk_key_scan, as Windows reports it (typing_of
     // types it with AltGr itself); everything else names AltGr itself, where right Alt is the
@@ -108,9 +109,9 @@ void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout
     for (unsigned vk = 0; vk < 256; ++vk) {
       if (!is_candidate(vk)) continue;
       const std::uint16_t key = linux_key_for_virtual_key(static_cast<std::uint8_t>(vk));
-      const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), key + kXkbKeycodeOffset);
+      const xkb_keysym_t keysym = xkb.state_key_get_one_sym(state.get(), key + kXkbKeycodeOffset);
       if (keysym == XKB_KEY_NoSymbol) continue;
-      const char32_t character = xkb_keysym_to_utf32(keysym);
+      const char32_t character = xkb.keysym_to_utf32(keysym);
       if (is_printable_ascii(character)) {
         if (layout.vk_key_scan[character] != kCannotType) continue;
         layout.vk_key_scan[character] = key_scan_of({static_cast<std::uint8_t>(vk), shift_state});
@@ -131,11 +132,11 @@ void place_characters(xkb_keymap* keymap, KeyFilter is_candidate, KeyboardLayout
   }
 }
 
-void invert_printable_characters(xkb_keymap* keymap, KeyboardLayout& layout,
+void invert_printable_characters(const XkbLibrary& xkb, xkb_keymap* keymap, KeyboardLayout& layout,
                                  KeysymStrokes& keysyms) {
-  place_characters(keymap, is_typing_key, layout, keysyms);
+  place_characters(xkb, keymap, is_typing_key, layout, keysyms);
   place_characters(
-      keymap, [](unsigned vk) { return vk == kIsoExtraKey; }, layout, keysyms);
+      xkb, keymap, [](unsigned vk) { return vk == kIsoExtraKey; }, layout, keysyms);
   std::sort(layout.altgr_keys.begin(), layout.altgr_keys.end());
   layout.altgr_keys.erase(std::unique(layout.altgr_keys.begin(), layout.altgr_keys.end()),
                           layout.altgr_keys.end());
@@ -173,9 +174,9 @@ bool starts_sequences(xkb_keysym_t keysym) {
 constexpr std::size_t kLongestSequence = 4;
 
 // The one character a Compose result gives, or 0 when it gives none or several.
-char32_t single_character(xkb_compose_state* state) {
+char32_t single_character(const XkbLibrary& xkb, xkb_compose_state* state) {
   char text[16];
-  const int length = xkb_compose_state_get_utf8(state, text, sizeof text);
+  const int length = xkb.compose_state_get_utf8(state, text, sizeof text);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return 0;
   const TextUnit unit = decode_text_unit(std::string_view(text, static_cast<std::size_t>(length)));
   return unit.kind == TextUnit::Kind::Character && unit.length == static_cast<std::size_t>(length)
@@ -187,8 +188,10 @@ char32_t single_character(xkb_compose_state* state) {
 // and places each character it makes that no key (and no shorter sequence) gives.
 class ComposeSearch {
  public:
-  ComposeSearch(xkb_compose_table* table, const KeysymStrokes& keysyms, KeyboardLayout& layout)
-      : state_(xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS), &xkb_compose_state_unref),
+  ComposeSearch(const XkbLibrary& xkb, xkb_compose_table* table, const KeysymStrokes& keysyms,
+                KeyboardLayout& layout)
+      : xkb_(xkb),
+        state_(xkb.compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS), xkb.compose_state_unref),
         keysyms_(keysyms),
         layout_(layout) {}
 
@@ -209,10 +212,10 @@ class ComposeSearch {
   void extend(const std::vector<xkb_keysym_t>& prefix,
               std::vector<std::vector<xkb_keysym_t>>& longer) {
     for (const auto& [keysym, stroke] : keysyms_) {
-      xkb_compose_state_reset(state_.get());
-      for (const xkb_keysym_t step : prefix) xkb_compose_state_feed(state_.get(), step);
-      xkb_compose_state_feed(state_.get(), keysym);
-      switch (xkb_compose_state_get_status(state_.get())) {
+      xkb_.compose_state_reset(state_.get());
+      for (const xkb_keysym_t step : prefix) xkb_.compose_state_feed(state_.get(), step);
+      xkb_.compose_state_feed(state_.get(), keysym);
+      switch (xkb_.compose_state_get_status(state_.get())) {
         case XKB_COMPOSE_COMPOSING:
           if (prefix.size() + 1 < kLongestSequence) {
             longer.push_back(prefix);
@@ -229,7 +232,7 @@ class ComposeSearch {
   }
 
   void place(const std::vector<xkb_keysym_t>& prefix, xkb_keysym_t last) {
-    const char32_t character = single_character(state_.get());
+    const char32_t character = single_character(xkb_, state_.get());
     if (character == 0 || layout_.typing_of(character).way != TypingWay::Cannot) return;
     // A control character from a sequence would be a keyboard shortcut, not text.
     if (character < 0x20 || (character >= 0x7F && character < 0xA0)) return;
@@ -239,19 +242,21 @@ class ComposeSearch {
     layout_.characters.emplace(character, std::move(typing));
   }
 
+  const XkbLibrary& xkb_;
   ComposeStatePtr state_;
   const KeysymStrokes& keysyms_;
   KeyboardLayout& layout_;
 };
 
-void place_composed_characters(xkb_context* context, const std::string& locale,
-                               const KeysymStrokes& keysyms, KeyboardLayout& layout) {
+void place_composed_characters(const XkbLibrary& xkb, xkb_context* context,
+                               const std::string& locale, const KeysymStrokes& keysyms,
+                               KeyboardLayout& layout) {
   if (locale.empty()) return;
   ComposeTablePtr table(
-      xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS),
-      &xkb_compose_table_unref);
+      xkb.compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS),
+      xkb.compose_table_unref);
   if (!table) return;
-  ComposeSearch(table.get(), keysyms, layout).run();
+  ComposeSearch(xkb, table.get(), keysyms, layout).run();
 }
 
 }  // namespace
@@ -283,17 +288,17 @@ KeyboardLayout us_keyboard_layout() {
   return layout;
 }
 
-Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name,
+Result<KeyboardLayout> xkb_keyboard_layout(const XkbLibrary& xkb, const std::string& name,
                                            const std::string& compose_locale) {
   // Only the layout named here counts, not XKB_DEFAULT_* from the environment.
-  ContextPtr context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES), &xkb_context_unref);
+  ContextPtr context(xkb.context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES), xkb.context_unref);
   if (!context) return Error{"cannot set up XKB to read keyboard layouts"};
-  xkb_context_set_log_level(context.get(), XKB_LOG_LEVEL_CRITICAL);  // we report failure ourselves
+  xkb.context_set_log_level(context.get(), XKB_LOG_LEVEL_CRITICAL);  // we report failure ourselves
   const LayoutName parts = split_layout_name(name);
   const xkb_rule_names names{"evdev", "pc105", parts.layout.c_str(), parts.variant.c_str(),
                              nullptr};
-  KeymapPtr keymap(xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS),
-                   &xkb_keymap_unref);
+  KeymapPtr keymap(xkb.keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS),
+                   xkb.keymap_unref);
   if (parts.layout.empty() || !keymap) {
     return Error{"unknown keyboard layout \"" + name +
                  "\" (an XKB layout such as de, fr or de(nodeadkeys); the layouts come with "
@@ -301,12 +306,20 @@ Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name,
   }
   KeyboardLayout layout;
   layout.vk_key_scan.fill(kCannotType);
-  layout.level3_key = find_level3_key(keymap.get());
+  layout.level3_key = find_level3_key(xkb, keymap.get());
   KeysymStrokes keysyms;
-  invert_printable_characters(keymap.get(), layout, keysyms);
+  invert_printable_characters(xkb, keymap.get(), layout, keysyms);
   invert_control_characters(layout);
-  place_composed_characters(context.get(), compose_locale, keysyms, layout);
+  place_composed_characters(xkb, context.get(), compose_locale, keysyms, layout);
   return layout;
+}
+
+Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name,
+                                           const std::string& compose_locale,
+                                           const std::string& library_name) {
+  const Result<XkbLibrary> xkb = load_xkb_library(library_name);
+  if (!xkb) return xkb.error();
+  return xkb_keyboard_layout(xkb.value(), name, compose_locale);
 }
 
 }  // namespace plectrel

@@ -11,6 +11,7 @@
 
 #include "base/character_typing.hpp"
 #include "base/result.hpp"
+#include "platform/linux/xkb_library.hpp"
 
 namespace plectrel {
 
@@ -42,7 +43,13 @@ KeyboardLayout us_keyboard_layout();
 // by itself is reached through the Compose table of `compose_locale` (what the desktop applies
 // to dead keys and the Compose key): `ü` on us(intl) is dead_diaeresis, then u. The shortest
 // sequence wins. An empty locale, or one without a Compose table, leaves dead keys out.
+Result<KeyboardLayout> xkb_keyboard_layout(const XkbLibrary& xkb, const std::string& name,
+                                           const std::string& compose_locale);
+
+// The same with libxkbcommon (`library_name`) loaded for it and let go of after: an error when
+// the library cannot be loaded.
 Result<KeyboardLayout> xkb_keyboard_layout(const std::string& name,
-                                           const std::string& compose_locale = "en_US.UTF-8");
+                                           const std::string& compose_locale = "en_US.UTF-8",
+                                           const std::string& library_name = kXkbLibraryName);
 
 }  // namespace plectrel

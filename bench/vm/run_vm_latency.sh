@@ -12,6 +12,10 @@
 # With PLECTREL_VM_PERF=1 the guest also gets the host's perf and reports a profile of the whole
 # guest (cpu-clock, a sample every 10 us) over 1000 chords to the driver and 1000 to the minimal
 # program: the samples of each program ("PERF ..." lines), and the driver's by function.
+#
+# PLECTREL_VM_LAYOUT=us (or another XKB layout) gives the guest an /etc/default/keyboard naming
+# it, with libxkbcommon, the host's XKB data and Compose tables, as a desktop system has them:
+# the driver then compiles that layout at its start.
 set -euo pipefail
 
 plectrel=$1 guest=$2 work=$3 chords=${4:-2000} other=${5:-}
@@ -30,6 +34,15 @@ if [ -n "$other" ]; then
   ldd "$other" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
 fi
 cp "$guest" "$root/init"
+if [ -n "${PLECTREL_VM_LAYOUT:-}" ]; then
+  mkdir -p "$root/etc/default" "$root/usr/share/X11"
+  printf 'XKBMODEL="pc105"\nXKBLAYOUT="%s"\n' "$PLECTREL_VM_LAYOUT" >"$root/etc/default/keyboard"
+  cp -r /usr/share/X11/xkb /usr/share/X11/locale "$root/usr/share/X11/" ||
+    die "no XKB data or Compose tables in /usr/share/X11 (Debian: xkb-data, libx11-data)"
+  xkb_library=$(ldconfig -p | awk '$1 == "libxkbcommon.so.0" && /x86-64/ && !found { found = $NF } END { print found }')
+  [ -n "$xkb_library" ] || die "libxkbcommon.so.0 not found (Debian: libxkbcommon0)"
+  cp -L --parents "$xkb_library" "$root"
+fi
 # The dynamic linker's cache, as every installed system has it: without it each library is
 # searched for through a dozen directories first, which a driver started at boot never does.
 mkdir -p "$root/etc"

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "guest_system.hpp"
+#include "platform/linux/vk_to_linux_key.hpp"
 #include "recognizer/packet.hpp"
 #include "support/case_file.hpp"
 #include "support/child_process.hpp"
@@ -251,6 +252,68 @@ class LedKeyboard {
 
 // ---- reading the virtual device ----
 
+// The bits of one EVIOCGBIT/EVIOCGPROP answer that are set, as numbers.
+std::vector<unsigned> set_bits(const std::vector<unsigned char>& bits) {
+  std::vector<unsigned> set;
+  for (unsigned bit = 0; bit < bits.size() * 8; ++bit) {
+    if ((bits[bit / 8] >> (bit % 8)) & 1) set.push_back(bit);
+  }
+  return set;
+}
+
+std::vector<unsigned> device_bits(int fd, unsigned type, unsigned count, const std::string& what) {
+  std::vector<unsigned char> bits((count + 7) / 8);
+  const unsigned long request =
+      type == INPUT_PROP_CNT ? EVIOCGPROP(bits.size()) : EVIOCGBIT(type, bits.size());
+  check(::ioctl(fd, request, bits.data()) >= 0, "read the device's " + what);
+  return set_bits(bits);
+}
+
+std::string bit_list(const std::vector<unsigned>& bits) {
+  std::string text;
+  for (unsigned bit : bits) text += (text.empty() ? "" : " ") + std::to_string(bit);
+  return text;
+}
+
+// The device is what programs of the system were always shown: its name, a virtual bus with no
+// vendor, the keys the driver can send with the three buttons, relative X and Y, and nothing
+// else (no property, no LED, no repeat of its own).
+void check_device_identity(const std::string& node) {
+  const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+  check(fd >= 0, "open " + node);
+  char name[256] = {};
+  check(::ioctl(fd, EVIOCGNAME(sizeof name - 1), name) >= 0, "read the device's name");
+  input_id id{};
+  check(::ioctl(fd, EVIOCGID, &id) >= 0, "read the device's id");
+  const std::vector<std::uint16_t> sendable = plectrel::sendable_linux_keys();
+  std::vector<unsigned> keys(sendable.begin(), sendable.end());
+  keys.insert(keys.end(), {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE});
+  std::sort(keys.begin(), keys.end());
+  struct Expected {
+    std::string what;
+    std::vector<unsigned> found;
+    std::vector<unsigned> expected;
+  };
+  const Expected bits[] = {
+      {"event types", device_bits(fd, 0, EV_CNT, "event types"), {EV_SYN, EV_KEY, EV_REL}},
+      {"keys", device_bits(fd, EV_KEY, KEY_CNT, "keys"), keys},
+      {"relative axes", device_bits(fd, EV_REL, REL_CNT, "relative axes"), {REL_X, REL_Y}},
+      {"properties", device_bits(fd, INPUT_PROP_CNT, INPUT_PROP_CNT, "properties"), {}},
+  };
+  ::close(fd);
+  if (std::string(name) != kDeviceName) fail("CHECK device: named \"" + std::string(name) + "\"");
+  if (id.bustype != BUS_VIRTUAL || id.vendor != 0 || id.product != 0 || id.version != 0) {
+    fail("CHECK device: id " + std::to_string(id.bustype) + " " + std::to_string(id.vendor) + " " +
+         std::to_string(id.product) + " " + std::to_string(id.version));
+  }
+  for (const Expected& b : bits) {
+    if (b.found != b.expected) {
+      fail("CHECK device: " + b.what + " " + bit_list(b.found) + ", not " + bit_list(b.expected));
+    }
+  }
+  say("CHECK device ok: " + std::to_string(keys.size()) + " keys");
+}
+
 // Collects the device's events on a thread of its own, one text line per frame.
 class FrameReader {
  public:
@@ -447,7 +510,9 @@ void drive(const std::string& mode, const Case& c, ByteSink& sink, FrameReader& 
 void run_replay(const std::string& plectrel, const std::string& keymap, const Case& c,
                 LedKeyboard& keyboard) {
   Program program(plectrel, "/tmp/replay.out", {{"-f", keymap, "--replay", "-"}, true, true});
-  FrameReader reader(wait_for_event_node(kDeviceName));
+  const std::string node = wait_for_event_node(kDeviceName);
+  check_device_identity(node);
+  FrameReader reader(node);
   // plectrel found NumLock on (it can read the LED as a user of the input group) and typed it.
   keyboard.wait_numlock(false, "NumLock is still on after plectrel started");
   say("NUMLOCK off after start");

@@ -1,6 +1,9 @@
-# Linux: the uinput output needs libevdev (the virtual device) and libxkbcommon (a layout).
-# libxkbcommon is loaded with dlopen when a layout is compiled (xkb_library.cpp), not linked:
-# only its headers are used here, and the package depends on it by name (debian/control).
+# Linux: the virtual device is made with the kernel's uinput ioctls themselves, and libxkbcommon
+# (a layout) is loaded with dlopen when a layout is compiled (xkb_library.cpp), not linked: only
+# its headers are used here, and the package depends on it by name (debian/control). Each
+# library linked is mapped and relocated on every start, before the device can be created.
+# libevdev is for the VM test's and the VM bench's guests (tests/vm, bench/vm), which read the
+# device with it.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBEVDEV REQUIRED IMPORTED_TARGET GLOBAL libevdev)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET GLOBAL xkbcommon)
@@ -8,7 +11,7 @@ get_target_property(PLECTREL_XKBCOMMON_INCLUDES PkgConfig::XKBCOMMON INTERFACE_I
 if(PLECTREL_XKBCOMMON_INCLUDES)
   target_include_directories(plectrel_platform PUBLIC ${PLECTREL_XKBCOMMON_INCLUDES})
 endif()
-target_link_libraries(plectrel_platform PUBLIC PkgConfig::LIBEVDEV ${CMAKE_DL_LIBS})
+target_link_libraries(plectrel_platform PUBLIC ${CMAKE_DL_LIBS})
 
 # Running as a user: the udev rule for /dev/uinput, the systemd unit and the man page go in
 # place with the binary. The rule and the unit directories are where udev and systemd look

@@ -1,9 +1,9 @@
 #include "platform/linux/uinput_device.hpp"
 
 #include <fcntl.h>
-#include <libevdev/libevdev-uinput.h>
-#include <libevdev/libevdev.h>
 #include <linux/input.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,10 +31,30 @@ std::string system_text(int error_number) {
   return std::strerror(error_number);
 }
 
-bool enable_codes(libevdev* description, unsigned type, std::span<const std::uint16_t> codes) {
-  if (libevdev_enable_event_type(description, type) != 0) return false;
+// One ioctl of the uinput node; false with errno set when the kernel refused it.
+template <class Argument>
+bool uinput_ioctl(int fd, unsigned long request, Argument argument) {
+  int result;
+  do {
+    result = ::ioctl(fd, request, argument);
+  } while (result < 0 && errno == EINTR);
+  return result >= 0;
+}
+
+bool uinput_ioctl(int fd, unsigned long request) {
+  int result;
+  do {
+    result = ::ioctl(fd, request);
+  } while (result < 0 && errno == EINTR);
+  return result >= 0;
+}
+
+// The event type and, through `code_request` (UI_SET_KEYBIT, UI_SET_RELBIT), each of its codes.
+bool enable_codes(int fd, unsigned type, unsigned long code_request,
+                  std::span<const std::uint16_t> codes) {
+  if (!uinput_ioctl(fd, UI_SET_EVBIT, type)) return false;
   for (std::uint16_t code : codes) {
-    if (libevdev_enable_event_code(description, type, code, nullptr) != 0) return false;
+    if (!uinput_ioctl(fd, code_request, static_cast<unsigned>(code))) return false;
   }
   return true;
 }
@@ -68,40 +88,32 @@ Result<std::unique_ptr<UinputDevice>> UinputDevice::create(const std::string& no
                                                            std::span<const std::uint16_t> keys) {
   UniqueFd fd(open_retrying(node));
   if (!fd.valid()) return Error{uinput_open_error_message(node, errno)};
-  Description description(libevdev_new());
-  if (!description) return Error{"cannot describe the virtual input device: out of memory"};
-  libevdev_set_name(description.get(), name.c_str());
-  libevdev_set_id_bustype(description.get(), BUS_VIRTUAL);
   constexpr std::uint16_t kButtons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
   constexpr std::uint16_t kAxes[] = {REL_X, REL_Y};
-  if (!enable_codes(description.get(), EV_KEY, keys) ||
-      !enable_codes(description.get(), EV_KEY, kButtons) ||
-      !enable_codes(description.get(), EV_REL, kAxes)) {
-    return Error{"cannot describe the virtual input device"};
+  uinput_setup setup{};
+  setup.id.bustype = BUS_VIRTUAL;  // vendor, product and version 0
+  name.copy(setup.name, sizeof setup.name - 1);
+  const bool created = enable_codes(fd.get(), EV_KEY, UI_SET_KEYBIT, keys) &&
+                       enable_codes(fd.get(), EV_KEY, UI_SET_KEYBIT, kButtons) &&
+                       enable_codes(fd.get(), EV_REL, UI_SET_RELBIT, kAxes) &&
+                       uinput_ioctl(fd.get(), UI_DEV_SETUP, &setup) &&
+                       uinput_ioctl(fd.get(), UI_DEV_CREATE);
+  if (!created) {
+    const int error_number = errno;
+    return Error{"cannot create the virtual input device on " + node + ": " +
+                 system_text(error_number)};
   }
-  libevdev_uinput* created = nullptr;
-  const int result = libevdev_uinput_create_from_device(description.get(), fd.get(), &created);
-  if (result != 0) {
-    return Error{"cannot create the virtual input device on " + node + ": " + system_text(-result)};
-  }
-  Device device(created);
-  return std::unique_ptr<UinputDevice>(
-      new UinputDevice(std::move(fd), std::move(description), std::move(device)));
+  return std::unique_ptr<UinputDevice>(new UinputDevice(std::move(fd)));
 }
 
-void UinputDevice::FreeDescription::operator()(libevdev* description) const {
-  libevdev_free(description);
+UinputDevice::~UinputDevice() {
+  // The kernel releases whatever is still held. Closing the node would destroy the device as
+  // well; destroying it first is the order uinput documents.
+  uinput_ioctl(fd_.get(), UI_DEV_DESTROY);
 }
 
-void UinputDevice::DestroyDevice::operator()(libevdev_uinput* device) const {
-  libevdev_uinput_destroy(device);  // the kernel releases whatever is still held
-}
-
-UinputDevice::UinputDevice(UniqueFd fd, Description description, Device device)
-    : fd_(std::move(fd)),
-      description_(std::move(description)),
-      device_(std::move(device)),
-      settled_at_(std::chrono::steady_clock::now() + kSettleTime) {}
+UinputDevice::UinputDevice(UniqueFd fd)
+    : fd_(std::move(fd)), settled_at_(std::chrono::steady_clock::now() + kSettleTime) {}
 
 void UinputDevice::wait_until_settled() {
   if (settled_) return;
@@ -125,7 +137,7 @@ void UinputDevice::end_frame() {
 
 void UinputDevice::write_frame() {
   wait_until_settled();
-  const int fd = libevdev_uinput_get_fd(device_.get());
+  const int fd = fd_.get();
   const auto* bytes = reinterpret_cast<const char*>(frame_.data());
   std::size_t left = frame_size_ * sizeof(input_event);
   frame_size_ = 0;

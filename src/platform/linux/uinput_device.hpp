@@ -14,9 +14,6 @@
 #include "base/result.hpp"
 #include "platform/linux/unique_fd.hpp"
 
-struct libevdev;
-struct libevdev_uinput;
-
 namespace plectrel {
 
 inline constexpr const char* kUinputNode = "/dev/uinput";
@@ -34,6 +31,7 @@ class UinputDevice {
                                                       std::span<const std::uint16_t> keys);
   UinputDevice(const UinputDevice&) = delete;
   UinputDevice& operator=(const UinputDevice&) = delete;
+  ~UinputDevice();
 
   // One event (EV_KEY, EV_REL) of the frame that end_frame ends with its SYN_REPORT and writes
   // in one write(): a reader of the device is woken by the SYN_REPORT only, so the events before
@@ -43,24 +41,13 @@ class UinputDevice {
   void end_frame();
 
  private:
-  struct FreeDescription {
-    void operator()(libevdev* description) const;
-  };
-  struct DestroyDevice {
-    void operator()(libevdev_uinput* device) const;
-  };
-  using Description = std::unique_ptr<libevdev, FreeDescription>;
-  using Device = std::unique_ptr<libevdev_uinput, DestroyDevice>;
-
-  UinputDevice(UniqueFd fd, Description description, Device device);
+  // `fd`: the node on which the device was created.
+  explicit UinputDevice(UniqueFd fd);
   void wait_until_settled();
   // Writes out the events gathered.
   void write_frame();
 
-  // Destroyed in reverse order: the device first, then its description, then the node.
-  UniqueFd fd_;
-  Description description_;
-  Device device_;
+  UniqueFd fd_;  // closed after the destructor has destroyed the device
   std::chrono::steady_clock::time_point settled_at_;
   bool settled_ = false;
   std::array<input_event, 8> frame_{};  // a frame has at most three events and its SYN_REPORT

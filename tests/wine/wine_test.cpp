@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -196,9 +197,35 @@ class WineTest : public ::testing::Test {
   void SetUp() override {
     for (const int port : WinePrefix::kPorts) wine().point_port(port, "");
   }
-  void TearDown() override { wine().end_session(); }
+  void TearDown() override {
+    recorder_.reset();
+    com1_.reset();
+    wine().end_session();
+  }
+
+  // The device on COM1 has tapped L, which the keymap binds to Enter held down (with
+  // `more_keymap` after it), and the recorder takes the session's key events: the program a test
+  // starts next presses Enter and holds it until something makes it let go.
+  void hold_enter_on_com1(const std::string& more_keymap = "") {
+    dir_.write("keymap.ini", "0 L000 = ENTER+\n" + more_keymap);
+    com1_.emplace();
+    com1_->write(probe_bytes() + tap(0x01));
+    wine().point_port(1, com1_->path());
+    recorder_.emplace(dir_);
+    ASSERT_TRUE(recorder_->ready()) << recorder_->err();
+  }
+
+  // Once the session has ended: Enter was pressed and let go of, and nothing else was typed.
+  void expect_enter_pressed_then_released() {
+    EXPECT_TRUE(recorder_->wait_for_events(2));
+    wine().end_session();
+    EXPECT_EQ(recorder_->events(),
+              (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+  }
 
   TempDir dir_;
+  std::optional<PseudoTerminal> com1_;  // set by hold_enter_on_com1
+  std::optional<Recorder> recorder_;
 };
 
 // --- The same events as the trace, case by case ---
@@ -674,33 +701,25 @@ TEST_F(WineTest, PortThatCannotBeOpenedIsReportedInTheSystemsWords) {
 // the console window's own Ctrl+C does. Like the device, the test keeps sending idle packets:
 // the driver sees the stop request between two bytes.
 TEST_F(WineTest, CtrlCReleasesAHeldKeyAndEndsTheDriverWithStatus0) {
-  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x01));
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_NO_FATAL_FAILURE(hold_enter_on_com1());
   WindowsProgram stopper(
       {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
       "stopper");
-  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
-  ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
+  ASSERT_TRUE(recorder_->wait_for_events(1)) << stopper.err();
+  ASSERT_EQ(recorder_->events(), std::vector<std::string>{"key down 0x0d 0x1c"});
 
   dir_.write("go", "");
   std::optional<int> status;
   wait_until(
       [&] {
-        com1.write(packets(0, 1));
+        com1_->write(packets(0, 1));
         status = stopper.wait_for_exit(std::chrono::milliseconds(0));
         return status.has_value();
       },
       kWaitLimit);
   EXPECT_EQ(status, 0) << stopper.err();
   EXPECT_EQ(stopper.err(), "sent\n");
-  EXPECT_TRUE(recorder.wait_for_events(2));
-  wine().end_session();
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+  expect_enter_pressed_then_released();
 }
 
 // The processor time a process has used so far (user and system), from /proc.
@@ -750,41 +769,28 @@ void expect_stopped_within_a_second(WindowsProgram& stopper, const TempDir& dir)
 // binding left down is released before the driver exits. The silence rule is turned off, so that
 // the key is still down when the stop comes.
 TEST_F(WineTest, CtrlCWhileTheDeviceIsSilentReleasesAHeldKeyWithinASecond) {
-  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x01));
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_NO_FATAL_FAILURE(hold_enter_on_com1());
   WindowsProgram stopper({PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f",
                           "keymap.ini", "--silence-timeout", "0"},
                          dir_, "stopper");
-  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
-  ASSERT_EQ(recorder.events(), std::vector<std::string>{"key down 0x0d 0x1c"});
-  ASSERT_TRUE(com1.wait_until_read());
+  ASSERT_TRUE(recorder_->wait_for_events(1)) << stopper.err();
+  ASSERT_EQ(recorder_->events(), std::vector<std::string>{"key down 0x0d 0x1c"});
+  ASSERT_TRUE(com1_->wait_until_read());
 
   expect_stopped_within_a_second(stopper, dir_);
-  EXPECT_TRUE(recorder.wait_for_events(2));
-  wine().end_session();
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+  expect_enter_pressed_then_released();
 }
 
 // The device gone (the port's terminal closed): the driver let go of the key a binding held at
 // the loss and waits for the device to come back; Ctrl+C ends that wait within a second.
 TEST_F(WineTest, CtrlCWhileTheDeviceIsGoneEndsTheDriverWithinASecond) {
-  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x01));
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_NO_FATAL_FAILURE(hold_enter_on_com1());
   WindowsProgram stopper(
       {PLECTREL_CONSOLE_STOPPER, "go", "c", PLECTREL_WINDOWS_EXECUTABLE, "-f", "keymap.ini"}, dir_,
       "stopper");
-  ASSERT_TRUE(recorder.wait_for_events(1)) << stopper.err();
+  ASSERT_TRUE(recorder_->wait_for_events(1)) << stopper.err();
   wine().point_port(1, "");
-  com1.unplug();
+  com1_->unplug();
   const std::string lost = "Plectrel connection lost on COM1, waiting for it to come back\n";
   ASSERT_TRUE(wait_until([&] { return stopper.err().starts_with(lost); }, kWaitLimit))
       << stopper.err();
@@ -792,7 +798,7 @@ TEST_F(WineTest, CtrlCWhileTheDeviceIsGoneEndsTheDriverWithinASecond) {
   EXPECT_EQ(status_of_stop_within_a_second(stopper, dir_), 0) << stopper.err();
   EXPECT_NE(stopper.err().find("sent\n"), std::string::npos) << stopper.err();
   wine().end_session();
-  EXPECT_EQ(recorder.events(),
+  EXPECT_EQ(recorder_->events(),
             (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
 }
 
@@ -818,22 +824,14 @@ TEST_F(WineTest, CtrlCWhileTheNotDetectedBoxShowsEndsTheDriverWithinASecond) {
 // are answered. The session ender does just that, so the held key must be released before the
 // answer.
 TEST_F(WineTest, TheSessionsEndReleasesAHeldKeyBeforeTheProcessEnds) {
-  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x01));
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_NO_FATAL_FAILURE(hold_enter_on_com1());
   auto driver = start_driver({"-f", "keymap.ini", "--silence-timeout", "0"}, dir_);
-  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+  ASSERT_TRUE(recorder_->wait_for_events(1)) << driver->err();
   WindowsProgram ender({PLECTREL_SESSION_ENDER, "plectrel-session-end"}, dir_, "ender");
   EXPECT_EQ(ender.wait_for_exit(), 0) << driver->err();
   EXPECT_EQ(ender.out(), "ended\n");
   EXPECT_TRUE(driver->wait_for_exit().has_value());
-  EXPECT_TRUE(recorder.wait_for_events(2));
-  wine().end_session();
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+  expect_enter_pressed_then_released();
 }
 
 // The terminal behind COM1 closes, as a USB adapter pulled out does: the driver says the device is
@@ -980,26 +978,18 @@ TEST_F(WineTest, ReloadMakesTheRunningDriverTypeTheNewBinding) {
 // --quit stops the running copy as Ctrl+C does: the key that a binding left down is released
 // first, and the copy has ended when --quit returns.
 TEST_F(WineTest, QuitReleasesAHeldKeyAndEndsTheRunningDriver) {
-  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x01));
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_NO_FATAL_FAILURE(hold_enter_on_com1());
   auto driver = start_driver({"-f", "keymap.ini"}, dir_);
-  ASSERT_TRUE(recorder.wait_for_events(1)) << driver->err();
+  ASSERT_TRUE(recorder_->wait_for_events(1)) << driver->err();
 
   std::string err;
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_while_idle({"--quit"}, com1, dir_, "quit", &err), 0) << err;
+  EXPECT_EQ(run_while_idle({"--quit"}, *com1_, dir_, "quit", &err), 0) << err;
   EXPECT_EQ(driver->wait_for_exit(std::chrono::seconds(1)), 0) << driver->err();
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - asked);
   std::cout << "--quit returned with the driver ended after " << took.count() << " ms\n";
-  EXPECT_TRUE(recorder.wait_for_events(2));
-  wine().end_session();
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+  expect_enter_pressed_then_released();
 }
 
 TEST_F(WineTest, ReloadAndQuitWithNoDriverRunningSaySo) {
@@ -1127,22 +1117,14 @@ TEST_F(TrayTest, TypesKeepsItsLogAndStopsOnQuit) {
 // WM_ENDSESSION, and the process may end as soon as they are answered; the key it held is
 // released first.
 TEST_F(TrayTest, TheSessionsEndReleasesAHeldKeyBeforeTheProcessEnds) {
-  dir_.write("keymap.ini", "0 L000 = ENTER+\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x01));
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_NO_FATAL_FAILURE(hold_enter_on_com1());
   auto tray = start_tray({"-f", "keymap.ini", "--silence-timeout", "0"}, dir_);
-  ASSERT_TRUE(recorder.wait_for_events(1)) << tray_log();
+  ASSERT_TRUE(recorder_->wait_for_events(1)) << tray_log();
   WindowsProgram ender({PLECTREL_SESSION_ENDER, "plectrel-notification-area"}, dir_, "ender");
   EXPECT_EQ(ender.wait_for_exit(), 0) << tray_log();
   EXPECT_EQ(ender.out(), "ended\n");
   EXPECT_TRUE(tray->wait_for_exit().has_value());
-  EXPECT_TRUE(recorder.wait_for_events(2));
-  wine().end_session();
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"key down 0x0d 0x1c", "key up 0x0d 0x1c"}));
+  expect_enter_pressed_then_released();
 }
 
 // "Show chart" (menu command 3) writes the chart of the driver's keymaps to the temporary folder.
@@ -1285,14 +1267,9 @@ TEST_F(DisplayedTrayTest, TheIconsTooltipFollowsTheLinkAndTheNumLatch) {
 // made while paused are not typed, the icon says so; typing again, the next chord is typed and
 // none from the pause.
 TEST_F(DisplayedTrayTest, PauseTypingTypesNothingUntilTypingIsResumed) {
-  dir_.write("keymap.ini", "0 L000 = ENTER+\n0 0L00 = \"a\"\n0 0M00 = \"b\"\n");
-  PseudoTerminal com1;
-  com1.write(probe_bytes() + tap(0x01));  // ENTER, held
-  wine().point_port(1, com1.path());
-  Recorder recorder(dir_);
-  ASSERT_TRUE(recorder.ready()) << recorder.err();
+  ASSERT_NO_FATAL_FAILURE(hold_enter_on_com1("0 0L00 = \"a\"\n0 0M00 = \"b\"\n"));
   auto tray = start_tray({"-f", "keymap.ini"}, dir_);
-  ASSERT_TRUE(recorder.wait_for_events(1)) << tray_log();
+  ASSERT_TRUE(recorder_->wait_for_events(1)) << tray_log();
   ASSERT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
 
   choose(kPauseTypingCommand);
@@ -1300,23 +1277,23 @@ TEST_F(DisplayedTrayTest, PauseTypingTypesNothingUntilTypingIsResumed) {
   const std::string released = "key up 0x0d 0x1c";
   EXPECT_TRUE(wait_until(
       [&] {
-        com1.write(packets(0, 1));
-        return recorder.events().size() >= 2;
+        com1_->write(packets(0, 1));
+        return recorder_->events().size() >= 2;
       },
       kWaitLimit))
       << tray_log();
   EXPECT_TRUE(shows_tooltip("Plectrel: paused, connected on COM1"));
   // b, and a chord still down when typing resumes.
-  com1.write(tap(0x08) + packets(0, 2) + packets(0x04, 3));
-  ASSERT_TRUE(com1.wait_until_read());
+  com1_->write(tap(0x08) + packets(0, 2) + packets(0x04, 3));
+  ASSERT_TRUE(com1_->wait_until_read());
 
   choose(kPauseTypingCommand);
   EXPECT_TRUE(shows_tooltip("Plectrel: connected on COM1"));
-  com1.write(packets(0x04, 2) + packets(0, 2) + tap(0x08));
-  ASSERT_TRUE(recorder.wait_for_events(4)) << tray_log();
+  com1_->write(packets(0x04, 2) + packets(0, 2) + tap(0x08));
+  ASSERT_TRUE(recorder_->wait_for_events(4)) << tray_log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   wine().end_session();
-  EXPECT_EQ(recorder.events(),
+  EXPECT_EQ(recorder_->events(),
             (std::vector<std::string>{"key down 0x0d 0x1c", released, "key down 0x42 0x30",
                                       "key up 0x42 0x30"}));
 }

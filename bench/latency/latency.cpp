@@ -145,13 +145,8 @@ std::variant<Options, std::string> parse_options(int argc, char** argv) {
   for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--help") return std::string();
-    constexpr const char* kKnown[] = {"--chords", "--idle-seconds", "--timeout", "--plectrel",
-                                      "--vs",     "--burst",        "--only",    "--cpus"};
-    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
-      return "unknown option " + name;
-    }
-    if (i + 1 >= argc) return name + " wants a value";
-    const std::string value = argv[i + 1];
+    const bool has_value = i + 1 < argc;
+    const std::string value = has_value ? argv[i + 1] : "";
     const auto number = [&](int least, int& into) {
       const auto parsed = whole_number(value, least);
       if (parsed) into = *parsed;
@@ -174,12 +169,15 @@ std::variant<Options, std::string> parse_options(int argc, char** argv) {
     } else if (name == "--only") {
       good = value == "latency" || value == "idle";
       options.only = value;
-    } else {  // --cpus
+    } else if (name == "--cpus") {
       char rest = 0;
       good = std::sscanf(value.c_str(), "%d,%d%c", &options.tool_cpu, &options.measured_cpu,
                          &rest) == 2 &&
              options.tool_cpu >= 0 && options.measured_cpu >= 0;
+    } else {
+      return "unknown option " + name;
     }
+    if (!has_value) return name + " wants a value";
     if (!good) return "bad value for " + name + ": \"" + value + "\"";
   }
   return options;

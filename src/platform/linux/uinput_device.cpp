@@ -31,20 +31,13 @@ std::string system_text(int error_number) {
   return std::strerror(error_number);
 }
 
-// One ioctl of the uinput node; false with errno set when the kernel refused it.
-template <class Argument>
-bool uinput_ioctl(int fd, unsigned long request, Argument argument) {
+// One ioctl of the uinput node; false with errno set when the kernel refused it. Requests that
+// take no argument (UI_DEV_CREATE, UI_DEV_DESTROY) ignore the 0 passed.
+template <class Argument = int>
+bool uinput_ioctl(int fd, unsigned long request, Argument argument = 0) {
   int result;
   do {
     result = ::ioctl(fd, request, argument);
-  } while (result < 0 && errno == EINTR);
-  return result >= 0;
-}
-
-bool uinput_ioctl(int fd, unsigned long request) {
-  int result;
-  do {
-    result = ::ioctl(fd, request);
   } while (result < 0 && errno == EINTR);
   return result >= 0;
 }

@@ -87,22 +87,31 @@ class XkbCompositor {
       nullptr, &xkb_compose_state_unref};
 };
 
+// A keymap read against the layout-only uinput output of `layout`.
+struct LayoutKeymap {
+  explicit LayoutKeymap(const KeyboardLayout& layout,
+                        UnicodeInput unicode_input = UnicodeInput::None)
+      : output(layout, nullptr, unicode_input) {}
+
+  LinuxInputServices output;
+  const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
+  const KeyNameTable key_names{output};
+  ChordTable table;
+  std::ostringstream messages;
+  KeymapContext context{table, key_names, modifiers, output, messages};
+};
+
 // One keymap line parsed against the layout-only uinput output of `layout`, and the key changes
 // its binding sends.
 std::vector<KeyChange> changes_of_line(const KeyboardLayout& layout, std::string line,
                                        UnicodeInput unicode_input = UnicodeInput::None) {
-  LinuxInputServices output(layout, nullptr, unicode_input);
-  const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
-  const KeyNameTable key_names(output);
-  ChordTable table;
-  std::ostringstream messages;
-  KeymapContext context{table, key_names, modifiers, output, messages};
-  const ChordCode code = parse_keymap_line(line, 1, context);
-  EXPECT_NE(code, -1) << line << ": " << messages.str();
+  LayoutKeymap keymap(layout, unicode_input);
+  const ChordCode code = parse_keymap_line(line, 1, keymap.context);
+  EXPECT_NE(code, -1) << line << ": " << keymap.messages.str();
   std::vector<KeyChange> changes;
   if (code == -1) return changes;
   UinputKeyTranslator translator(layout);
-  for (const KeyEvent& event : table.lookup(code)->events) {
+  for (const KeyEvent& event : keymap.table.lookup(code)->events) {
     const auto direction = event.is_release() ? KeyDirection::Release : KeyDirection::Press;
     for (const KeyChange& change :
          translator.translate(static_cast<std::uint8_t>(event.virtual_key & 0xFF), direction)) {
@@ -207,21 +216,17 @@ TEST(XkbLayout, TextItemsNeedNoAltGrStandIn) {
   };
   for (const auto& c : kCases) {
     const KeyboardLayout layout = layout_named(c.layout);
-    LinuxInputServices output(layout, nullptr);
-    const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
-    const KeyNameTable key_names(output);
-    ChordTable table;
-    std::ostringstream messages;
-    KeymapContext context{table, key_names, modifiers, output, messages};
+    LayoutKeymap keymap(layout);
     std::string escaped;
     for (const char ch : std::string(c.text)) {
       if (ch == '"' || ch == '\\') escaped += '\\';
       escaped += ch;
     }
     std::string line = "0 L000 = \"" + escaped + "\"\n";
-    ASSERT_EQ(parse_keymap_line(line, 1, context), 1) << c.layout << ": " << messages.str();
+    ASSERT_EQ(parse_keymap_line(line, 1, keymap.context), 1)
+        << c.layout << ": " << keymap.messages.str();
     std::vector<KeyChange> changes;
-    for (const KeyEvent& event : table.lookup(1)->events) {
+    for (const KeyEvent& event : keymap.table.lookup(1)->events) {
       // AltGr as the Linux output sends it: the layout's level-3 key.
       const std::uint16_t key =
           event.is_altgr()
@@ -239,20 +244,16 @@ TEST(XkbLayout, TextItemsNeedNoAltGrStandIn) {
 // event of its own: the output sends the layout's AltGr key, never a Ctrl+Alt to undo.
 TEST(XkbLayout, TextAtTheAltGrLevelHoldsTheAltGrKey) {
   const KeyboardLayout layout = layout_named("de");
-  LinuxInputServices output(layout, nullptr);
-  const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
-  const KeyNameTable key_names(output);
-  ChordTable table;
-  std::ostringstream messages;
-  KeymapContext context{table, key_names, modifiers, output, messages};
+  LayoutKeymap keymap(layout);
   std::string line = "0 L000 = \"\xe2\x82\xac\"\n";  // the euro sign: AltGr+E
-  ASSERT_EQ(parse_keymap_line(line, 1, context), 1) << messages.str();
-  const auto altgr_scan =
-      static_cast<std::int32_t>(output.MapVirtualKeyA(win32::VK_RMENU, win32::MAPVK_VK_TO_VSC));
-  const auto e_scan = static_cast<std::int32_t>(output.MapVirtualKeyA('E', win32::MAPVK_VK_TO_VSC));
+  ASSERT_EQ(parse_keymap_line(line, 1, keymap.context), 1) << keymap.messages.str();
+  const auto altgr_scan = static_cast<std::int32_t>(
+      keymap.output.MapVirtualKeyA(win32::VK_RMENU, win32::MAPVK_VK_TO_VSC));
+  const auto e_scan =
+      static_cast<std::int32_t>(keymap.output.MapVirtualKeyA('E', win32::MAPVK_VK_TO_VSC));
   const std::vector<KeyEvent> expected = {altgr_press(altgr_scan), key_press('E', e_scan),
                                           key_release('E', e_scan), altgr_release(altgr_scan)};
-  EXPECT_EQ(table.lookup(1)->events, expected);
+  EXPECT_EQ(keymap.table.lookup(1)->events, expected);
   EXPECT_TRUE(expected.front().is_altgr());
 }
 
@@ -314,15 +315,10 @@ TEST(XkbLayout, NoComposeTableLeavesOnlyTheKeys) {
 }
 
 TEST(XkbLayout, CharactersNoWayReachesAreRejectedWithTheOldText) {
-  LinuxInputServices output(layout_named("de"), nullptr);
-  const ModifierScanCodes modifiers = obtain_modifier_scan_codes(output);
-  const KeyNameTable key_names(output);
-  ChordTable table;
-  std::ostringstream messages;
-  KeymapContext context{table, key_names, modifiers, output, messages};
+  LayoutKeymap keymap(layout_named("de"));
   std::string line = "0 L000 = \"aЖ\"\n";
-  EXPECT_EQ(parse_keymap_line(line, 3, context), kNoChord);
-  EXPECT_EQ(messages.str(), "Error in config file, line 3: Character cannot be typed\n");
+  EXPECT_EQ(parse_keymap_line(line, 3, keymap.context), kNoChord);
+  EXPECT_EQ(keymap.messages.str(), "Error in config file, line 3: Character cannot be typed\n");
 }
 
 // Ctrl+Alt chords of keys without an AltGr character stay shortcuts.

@@ -48,7 +48,9 @@ class LinuxWatchedOutput final : public WatchedOutput, private std::streambuf {
   bool write_without_waiting_ = true;  // until the descriptor refuses RWF_NOWAIT
   bool never_waits_ = false;           // a regular file: no reader to wait for
   // Large, so that a replay's output leaves in few writes; a packet's lines leave at its end.
-  std::array<char, 64 * 1024> buffer_{};
+  // Left uninitialized: only the bytes put into it are read, and zeroing it would touch its 16
+  // pages at every start, also of a driver that types and never writes a line.
+  std::array<char, 64 * 1024> buffer_;
   std::ostream stream_;
 };
 

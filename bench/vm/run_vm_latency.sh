@@ -28,10 +28,10 @@ find_kernel_with_input_modules || die "no readable /boot/vmlinuz-* with uinput a
 make_guest_root "$work"
 copy_input_modules "$modules" "$root" die die
 cp "$plectrel" "$root/bin/plectrel"
-ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+copy_shared_libraries "$plectrel" "$root"
 if [ -n "$other" ]; then
   cp "$other" "$root/bin/plectrel-compared"
-  ldd "$other" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+  copy_shared_libraries "$other" "$root"
 fi
 cp "$guest" "$root/init"
 if [ -n "${PLECTREL_VM_LAYOUT:-}" ]; then
@@ -51,13 +51,13 @@ ldconfig -r "$root" 2>/dev/null || echo "run_vm_latency: no ld.so.cache in the g
 # strace, where the host has it: the driver's system calls per chord.
 if command -v strace >/dev/null; then
   cp "$(command -v strace)" "$root/bin/strace"
-  ldd "$(command -v strace)" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+  copy_shared_libraries "$(command -v strace)" "$root"
 fi
 # perf, with PLECTREL_VM_PERF=1 and where the host has it: a profile of the guest over 1000 chords
 # of the driver and of the minimal program each.
 if [ -n "${PLECTREL_VM_PERF:-}" ] && command -v perf >/dev/null; then
   cp "$(command -v perf)" "$root/bin/perf"
-  ldd "$(command -v perf)" | grep -oE '/[^ ]+' | while read -r library; do cp -L --parents "$library" "$root"; done
+  copy_shared_libraries "$(command -v perf)" "$root"
 fi
 if [ "$(id -u)" -eq 0 ]; then mknod -m 600 "$root/dev/console" c 5 1; fi
 (cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$work/initramfs.gz"

@@ -25,6 +25,17 @@ make_guest_root() {
   root=$1/root
 }
 
+# copy_shared_libraries PROGRAM ROOT: the shared libraries PROGRAM was linked with (and the dynamic
+# linker) into ROOT at their own paths; nothing for a statically linked program, which ldd
+# reports as "not a dynamic executable" with a failure status.
+copy_shared_libraries() {
+  local program=$1 root=$2 listing library
+  listing=$(ldd "$program" 2>/dev/null) || return 0
+  while read -r library; do
+    cp -L --parents "$library" "$root"
+  done < <(grep -oE '/[^ ]+' <<<"$listing")
+}
+
 # copy_input_modules MODULES ROOT MISSING FAULT: evdev and uinput from the module folder MODULES
 # into ROOT/lib/modules, uncompressed: the guest loads them with finit_module and no
 # decompressor. MISSING is called with the message when a module or a decompressor is not

@@ -31,9 +31,7 @@ copy_input_modules "$modules" "$root" skip die
 
 # plectrel as it is installed, with the shared libraries it was linked with.
 cp "$plectrel" "$root/bin/plectrel"
-ldd "$plectrel" | grep -oE '/[^ ]+' | while read -r library; do
-  cp -L --parents "$library" "$root"
-done
+copy_shared_libraries "$plectrel" "$root"
 # libxkbcommon, which plectrel loads only for a layout, as the package's dependency brings it.
 xkb_library=$(ldconfig -p | awk '$1 == "libxkbcommon.so.0" && /x86-64/ && !found { found = $NF } END { print found }')
 [ -n "$xkb_library" ] || skip "libxkbcommon.so.0 not found (Debian: libxkbcommon0)"

@@ -48,21 +48,23 @@ void TapeFile::stop(const std::string& reason) {
 
 void TapeFile::write_line(std::string_view line) {
   if (stopped_) return;
-  if (!owned_) {
-    const LineWrite wrote = write_standard_output_line(line);
-    if (wrote.outcome == LineWritten::Failed) stop(wrote.reason);
-    if (wrote.outcome == LineWritten::NoRoom && !said_left_out_) {
-      said_left_out_ = true;
-      messages_.warning(
-          "plectrel: warning: the tape's reader is not keeping up: its lines are left out "
-          "while it is not; typing goes on\n");
-    }
-    return;
+  const LineWrite wrote = owned_ ? write_to_file(line) : write_standard_output_line(line);
+  if (wrote.outcome == LineWritten::Failed) stop(wrote.reason);
+  if (wrote.outcome == LineWritten::NoRoom && !said_left_out_) {
+    said_left_out_ = true;
+    messages_.warning(
+        "plectrel: warning: the tape's reader is not keeping up: its lines are left out "
+        "while it is not; typing goes on\n");
   }
+}
+
+LineWrite TapeFile::write_to_file(std::string_view line) {
+  // A FIFO's reader that takes nothing (a pager left alone) would hold the typing up.
+  if (file_has_no_room(file_)) return {LineWritten::NoRoom, {}};
   errno = 0;
   const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
-  if (written && std::fflush(file_) == 0) return;
-  stop(errno != 0 ? std::strerror(errno) : "the write failed");
+  if (written && std::fflush(file_) == 0) return {};
+  return {LineWritten::Failed, errno != 0 ? std::strerror(errno) : "the write failed"};
 }
 
 }  // namespace plectrel

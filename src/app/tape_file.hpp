@@ -2,8 +2,8 @@
 // --tape FILE: the paper tape's lines appended to a file ("-": standard output) as the chords are
 // typed, each line in one write, so that "tail -f FILE" shows the tape as it grows and never
 // half a line. The tape is a bystander: a write that fails is said once, the tape stops, and
-// the typing goes on; on standard output a line the reader has no room for now is left out
-// (said once) rather than waited for.
+// the typing goes on; on standard output or in a FIFO a line the reader has no room for now is
+// left out (said once) rather than waited for.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 #include "base/message_sink.hpp"
 #include "base/result.hpp"
 #include "output/chord_tape.hpp"
+#include "platform/standard_output_lines.hpp"
 
 namespace plectrel {
 
@@ -31,6 +32,7 @@ class TapeFile final : public TapeLines {
   TapeFile(std::FILE* file, bool owned, std::string name, const MessageSink& messages);
 
   void stop(const std::string& reason);
+  LineWrite write_to_file(std::string_view line);
 
   std::FILE* file_;  // null for standard output
   bool owned_;       // not standard output

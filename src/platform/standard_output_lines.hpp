@@ -1,8 +1,9 @@
 #pragma once
-// Standard output for lines that must never hold the program up (the paper tape of "--tape -"):
-// a reader that stops reading (a pager left alone, a terminal stopped with Ctrl+S) would
-// otherwise stop the typing once the pipe is full. A line is written whole when there is room
-// for it now, and left out when there is none.
+// Lines that must never hold the program up (the paper tape of "--tape", on standard output or
+// in a FIFO): a reader that stops reading (a pager left alone, a terminal stopped with Ctrl+S)
+// would otherwise stop the typing once the pipe is full. A line is written whole when there is
+// room for it now, and left out when there is none.
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ struct LineWrite {
 };
 
 LineWrite write_standard_output_line(std::string_view line);
+
+// Whether a line written to `file` (opened by its path, its buffer empty) would have to wait for
+// a reader: a FIFO or a terminal that takes nothing now. A regular file always has room.
+bool file_has_no_room(std::FILE* file);
 
 }  // namespace plectrel

@@ -3,6 +3,7 @@
 // which must not stop the typing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -133,6 +134,58 @@ TEST(Tape, OnStandardOutputAReaderThatTakesNothingIsNotWaitedFor) {
   EXPECT_EQ(messages.str(),
             "plectrel: warning: the tape's reader is not keeping up: its lines are left out "
             "while it is not; typing goes on\n");
+}
+
+// --tape FIFO whose reader takes nothing (a "less" left alone on it): the line is left out, said
+// once, and the typing goes on; once the reader has read, the lines go through again.
+TEST(Tape, InAFifoAReaderThatTakesNothingIsNotWaitedFor) {
+  testing::TempDir dir;
+  const std::string keymap = dir.write("keymap.ini", kKeymap);
+  const std::string fifo = dir.file("tape.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  {
+    // Full before the driver writes its first line.
+    const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+  }
+  ChildProcess driver(
+      piped_driver_launch({"-f", keymap, "--output", "trace", "--replay", "-", "--tape", fifo},
+                          DriverMessages::WithOutput));
+  ASSERT_GT(driver.pid(), 0);
+  driver.write_input(testing::device_packets({0, 4, 4, 0}));
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, kTypedA)) << driver.text(Channel::Out);
+  const std::string warning =
+      "plectrel: warning: the tape's reader is not keeping up: its lines are left out while it "
+      "is not; typing goes on\n";
+  // Said before the packet's trace, which goes out after the packet.
+  ASSERT_NE(driver.text(Channel::Out).find(warning), std::string::npos)
+      << driver.text(Channel::Out);
+
+  std::string drained;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;) drained.append(chunk, got);
+  EXPECT_EQ(drained.find("0 0L00"), std::string::npos);
+  driver.write_input(testing::device_packets({1, 1, 0}));
+  ASSERT_TRUE(driver.wait_for_text(Channel::Out, kTypedHi)) << driver.text(Channel::Out);
+  std::string after;
+  for (int attempt = 0; attempt < 200 && after.find('\n') == std::string::npos; ++attempt) {
+    const ssize_t got = ::read(reader, chunk, sizeof chunk);
+    if (got > 0) after.append(chunk, got);
+    if (got <= 0) ::usleep(10'000);
+  }
+  EXPECT_EQ(after, "0 L000  Hi{ENTER}\n");
+
+  driver.close_in_pipe();
+  EXPECT_EQ(driver.wait_for_exit(kPatience, WhileWaiting::LeaveOutput), 0);
+  ::close(reader);
+  const std::string seen = driver.text(Channel::Out);
+  EXPECT_EQ(seen.find(warning), seen.rfind(warning)) << "said more than once: " << seen;
 }
 
 }  // namespace

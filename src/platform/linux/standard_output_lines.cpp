@@ -41,4 +41,9 @@ LineWrite write_standard_output_line(std::string_view line) {
   return {};
 }
 
+bool file_has_no_room(std::FILE* file) {
+  const int fd = ::fileno(file);
+  return !is_regular_file(fd) && has_no_room(fd);
+}
+
 }  // namespace plectrel

@@ -17,4 +17,9 @@ LineWrite write_standard_output_line(std::string_view line) {
   return {};
 }
 
+// A file always has room; a named pipe given as the tape is waited for, as a file is.
+bool file_has_no_room(std::FILE* /*file*/) {
+  return false;
+}
+
 }  // namespace plectrel

@@ -27,7 +27,11 @@ Result<std::unique_ptr<TapeFile>> TapeFile::open(const std::string& path,
 }
 
 TapeFile::TapeFile(std::FILE* file, bool owned, std::string name, const MessageSink& messages)
-    : file_(file), owned_(owned), name_(std::move(name)), messages_(messages) {
+    : file_(file),
+      owned_(owned),
+      can_be_full_(owned && file_can_be_full(file)),
+      name_(std::move(name)),
+      messages_(messages) {
   if (owned_) {
     buffer_.resize(kTapeBufferSize);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
@@ -60,7 +64,7 @@ void TapeFile::write_line(std::string_view line) {
 
 LineWrite TapeFile::write_to_file(std::string_view line) {
   // A FIFO's reader that takes nothing (a pager left alone) would hold the typing up.
-  if (file_has_no_room(file_)) return {LineWritten::NoRoom, {}};
+  if (can_be_full_ && file_has_no_room(file_)) return {LineWritten::NoRoom, {}};
   errno = 0;
   const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
   if (written && std::fflush(file_) == 0) return {};

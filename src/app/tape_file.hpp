@@ -34,8 +34,9 @@ class TapeFile final : public TapeLines {
   void stop(const std::string& reason);
   LineWrite write_to_file(std::string_view line);
 
-  std::FILE* file_;  // null for standard output
-  bool owned_;       // not standard output
+  std::FILE* file_;   // null for standard output
+  bool owned_;        // not standard output
+  bool can_be_full_;  // a FIFO or a terminal, whose reader may take nothing for a while
   bool stopped_ = false;
   bool said_left_out_ = false;
   std::vector<char> buffer_;

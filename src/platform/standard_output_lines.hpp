@@ -18,8 +18,12 @@ struct LineWrite {
 
 LineWrite write_standard_output_line(std::string_view line);
 
-// Whether a line written to `file` (opened by its path, its buffer empty) would have to wait for
-// a reader: a FIFO or a terminal that takes nothing now. A regular file always has room.
+// Whether `file` (opened by its path) has a reader that can stop taking lines, a FIFO or a
+// terminal; a regular file always has room. Its kind does not change, so this is asked once.
+bool file_can_be_full(std::FILE* file);
+
+// Whether a line written to `file`, one that can be full (its buffer empty), would have to wait
+// for its reader now.
 bool file_has_no_room(std::FILE* file);
 
 }  // namespace plectrel

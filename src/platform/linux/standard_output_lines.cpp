@@ -41,9 +41,12 @@ LineWrite write_standard_output_line(std::string_view line) {
   return {};
 }
 
+bool file_can_be_full(std::FILE* file) {
+  return !is_regular_file(::fileno(file));
+}
+
 bool file_has_no_room(std::FILE* file) {
-  const int fd = ::fileno(file);
-  return !is_regular_file(fd) && has_no_room(fd);
+  return has_no_room(::fileno(file));
 }
 
 }  // namespace plectrel

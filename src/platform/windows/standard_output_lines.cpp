@@ -18,6 +18,10 @@ LineWrite write_standard_output_line(std::string_view line) {
 }
 
 // A file always has room; a named pipe given as the tape is waited for, as a file is.
+bool file_can_be_full(std::FILE* /*file*/) {
+  return false;
+}
+
 bool file_has_no_room(std::FILE* /*file*/) {
   return false;
 }
